@@ -1,0 +1,70 @@
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/store/store.hpp"
+
+namespace zorbel::data {
+
+// Box names.
+inline constexpr std::string_view settingsBox = "settings";
+inline constexpr std::string_view scoresBox = "scores";
+inline constexpr std::string_view myRateBox = "myRate";
+
+// Keys of `settings`, with their defaults and ranges.
+inline constexpr std::string_view onOffKey = "OnOff";
+inline constexpr std::string_view volumeKey = "volume";
+inline constexpr std::string_view timerKey = "timer";
+inline constexpr bool defaultOnOff = true;
+inline constexpr double defaultVolume = 1;
+inline constexpr double defaultTimer = 5000;
+inline constexpr double minVolume = 0;
+inline constexpr double maxVolume = 1;
+inline constexpr double minTimer = 5000;
+inline constexpr double maxTimer = 15000;
+
+// Key of `myRate`.
+inline constexpr std::string_view rateTimeKey = "time";
+
+// Level key prefixes and total keys of `scores`, by operation.
+inline constexpr std::string_view addLevelPrefix = "addLevel";
+inline constexpr std::string_view subLevelPrefix = "subLevel";
+inline constexpr std::string_view multLevelPrefix = "multLevel";
+inline constexpr std::string_view divLevelPrefix = "divLevel";
+inline constexpr std::string_view additionBestKey = "addition_Best";
+inline constexpr std::string_view minusBestKey = "minus_Best";
+inline constexpr std::string_view multiplyBestKey = "multiply_Best";
+inline constexpr std::string_view dvisionBestKey = "dvision_Best";
+
+struct OperationKeys {
+  int index;  // 1 Add, 2 Subtract, 3 Multiply, 4 Division
+  std::string_view levelPrefix;
+  std::string_view totalKey;
+};
+
+// The four operations in index order.
+inline constexpr std::array<OperationKeys, 4> operationKeys{{
+    {1, addLevelPrefix, additionBestKey},
+    {2, subLevelPrefix, minusBestKey},
+    {3, multLevelPrefix, multiplyBestKey},
+    {4, divLevelPrefix, dvisionBestKey},
+}};
+
+// The name of a level's best score: the prefix followed by the level in decimal ("addLevel3").
+std::string levelKey(std::string_view prefix, int level);
+
+// Opens `settings`; only when `OnOff` reads nothing stores if new volume, OnOff and timer; saves in either case.
+// Returns whether the save was written.
+bool seedSettings(engine::Store& store);
+
+// Opens `scores`; stores if new 0 for the four totals, then for each level the four level keys; saves.
+// Returns whether the save was written.
+bool seedScores(engine::Store& store, int levelCount);
+
+// Stores score under key only when strictly greater than the saved value (a missing one counts as 0),
+// then saves the box; returns whether it was stored. A save that fails is said in its own line and the
+// value stays in memory for the next successful save.
+bool updateBest(engine::Box& scores, std::string_view key, double score);
+
+}  // namespace zorbel::data

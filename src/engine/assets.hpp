@@ -1,0 +1,59 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "engine/display/image.hpp"
+#include "engine/display/text.hpp"
+#include "engine/log.hpp"
+
+namespace zorbel::engine {
+
+// Finds asset files and makes display objects from them. A missing file is
+// reported once by name and stands in as a placeholder.
+class Assets {
+ public:
+  Assets(std::filesystem::path root, Log& log) : root_(std::move(root)), log_(log) {}
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path path(const std::string& relative) const { return root_ / relative; }
+
+  // Device pixels per content unit; picks the @2x, @3x or @4x file where one exists.
+  void setContentScale(double scale) { contentScale_ = scale; }
+  double contentScale() const { return contentScale_; }
+  // The file to load for an image at the current content scale.
+  std::filesystem::path bestImageFile(const std::string& file) const;
+  // Pixel size of the plain (1x) file, read from its header; nothing when it is missing.
+  std::optional<std::pair<int, int>> imageSize(const std::string& file) const;
+
+  void setMeasurer(const TextMeasurer* m) { measurer_ = m; }
+  const TextMeasurer* measurer() const { return measurer_; }
+
+  // An image at its own size (a missing file gives a 32 x 32 placeholder).
+  std::unique_ptr<Image> newImage(const std::string& file) const;
+  // An image stretched to w x h content units.
+  std::unique_ptr<Image> newImage(const std::string& file, double w, double h) const;
+  std::unique_ptr<Text> newText(std::string text, std::string font, double size) const;
+
+  // The font file for a font name ("Harrowprint" -> Harrowprint.ttf).
+  std::filesystem::path fontFile(const std::string& font) const { return root_ / (font + ".ttf"); }
+
+  // Reports a missing or unreadable file once per run.
+  void reportMissing(const std::string& what) const;
+
+ private:
+  std::filesystem::path root_;
+  Log& log_;
+  double contentScale_ = 1;
+  const TextMeasurer* measurer_ = nullptr;
+  mutable std::map<std::string, std::optional<std::pair<int, int>>> sizes_;
+  mutable std::set<std::string> reported_;
+};
+
+// Reads the pixel size from a PNG file's header; nothing when it is not a PNG.
+std::optional<std::pair<int, int>> readPngSize(const std::filesystem::path& file);
+
+}  // namespace zorbel::engine

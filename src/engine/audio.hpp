@@ -1,0 +1,48 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorbel::engine {
+
+class Log;
+
+// Master volume and short sound cues. Without a sound device the game stays silent
+// but still records what it would have played.
+class Audio {
+ public:
+  class Device {
+   public:
+    virtual ~Device() = default;
+    virtual bool load(const std::filesystem::path& file) = 0;
+    virtual void play(const std::filesystem::path& file, double volume) = 0;
+  };
+
+  explicit Audio(Log& log) : log_(log) {}
+  void setDevice(std::unique_ptr<Device> d) { device_ = std::move(d); }
+
+  // Master volume, held within 0..1.
+  void setVolume(double v);
+  double volume() const { return volume_; }
+  // Loads a cue ahead of use; false (and one line) when the file is missing or unreadable.
+  bool load(const std::filesystem::path& file);
+  // Plays a cue at the master volume and records it.
+  void play(const std::filesystem::path& file);
+
+  // Files played since the last drain, for the automation's state.
+  std::vector<std::string> drainPlayed();
+  void setRecordRoot(std::filesystem::path root) { recordRoot_ = std::move(root); }
+
+ private:
+  Log& log_;
+  std::unique_ptr<Device> device_;
+  double volume_ = 1;
+  std::vector<std::string> played_;
+  std::filesystem::path recordRoot_;
+};
+
+// The SDL_mixer device; nullptr when no sound device can be opened.
+std::unique_ptr<Audio::Device> makeSdlAudioDevice(Log& log);
+
+}  // namespace zorbel::engine

@@ -1,0 +1,183 @@
+#include "engine/automation.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/engine.hpp"
+
+namespace zorbel::engine {
+
+using nlohmann::json;
+
+json Automation::ok(json extra) {
+  json j = json::object();
+  j["ok"] = true;
+  for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
+  return j;
+}
+
+json Automation::error(const std::string& message) { return json{{"ok", false}, {"error", message}}; }
+
+Automation::Args Automation::split(const std::string& line) {
+  Args out;
+  std::string cur;
+  for (char ch : line) {
+    if (ch == ' ' || ch == '\t' || ch == '\r') {
+      if (!cur.empty()) out.push_back(std::move(cur)), cur.clear();
+    } else {
+      cur.push_back(ch);
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+std::optional<double> Automation::number(const std::string& s) {
+  if (s.empty() || s.size() > 40) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+namespace {
+
+std::optional<TouchPhase> phaseFrom(const std::string& s) {
+  if (s == "began") return TouchPhase::Began;
+  if (s == "moved") return TouchPhase::Moved;
+  if (s == "ended") return TouchPhase::Ended;
+  if (s == "cancelled") return TouchPhase::Cancelled;
+  return std::nullopt;
+}
+
+json hitName(DisplayObject* hit) {
+  if (hit == nullptr) return nullptr;
+  return hit->name().empty() ? json("(unnamed)") : json(hit->name());
+}
+
+// Virtual waits above a day are refused: a typo must not freeze the run.
+constexpr double kMaxWaitMs = 24.0 * 3600.0 * 1000.0;
+
+}  // namespace
+
+Automation::Automation(Engine& engine) : engine_(engine) {
+  addCommand("wait", [this](const Args& a) -> json {
+    if (a.size() != 1) return error("usage: wait MS");
+    auto ms = number(a[0]);
+    if (!ms || *ms < 0 || *ms > kMaxWaitMs) return error("wait needs milliseconds from 0 to 86400000");
+    engine_.advanceTo(engine_.clock.now() + msToUs(*ms));
+    return ok({{"t", engine_.clock.nowMs()}});
+  });
+  addCommand("touch", [this](const Args& a) -> json {
+    if (a.size() != 3) return error("usage: touch PHASE X Y");
+    auto phase = phaseFrom(a[0]);
+    auto x = number(a[1]), y = number(a[2]);
+    if (!phase) return error("touch phase must be began, moved, ended or cancelled");
+    if (!x || !y) return error("touch needs numeric X and Y");
+    engine_.sampleNow();
+    DisplayObject* target = engine_.stage.hitTest(*x, *y);
+    json name = hitName(target);
+    engine_.dispatch(InputEvent{InputEvent::Kind::Touch, *phase, *x, *y, 0});
+    return ok({{"hit", name}});
+  });
+  addCommand("tap", [this](const Args& a) -> json {
+    if (a.size() != 1) return error("usage: tap NAME");
+    if (!locator_) return error("no widgets to tap");
+    engine_.sampleNow();
+    auto p = locator_(a[0]);
+    if (!p) return error("no widget named " + a[0]);
+    return tapAt(p->x, p->y);
+  });
+  addCommand("drag", [this](const Args& a) -> json {
+    if (a.size() != 3) return error("usage: drag NAME DX DY");
+    auto dx = number(a[1]), dy = number(a[2]);
+    if (!dx || !dy) return error("drag needs numeric DX and DY");
+    if (!locator_) return error("no widgets to drag");
+    engine_.sampleNow();
+    auto p = locator_(a[0]);
+    if (!p) return error("no widget named " + a[0]);
+    json name = hitName(engine_.stage.hitTest(p->x, p->y));
+    engine_.dispatch(InputEvent{InputEvent::Kind::Touch, TouchPhase::Began, p->x, p->y, 0});
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) {
+      engine_.advanceTo(engine_.clock.now() + msToUs(Engine::kFrameMs));
+      engine_.dispatch(InputEvent{InputEvent::Kind::Touch, TouchPhase::Moved, p->x + *dx * i / steps,
+                                  p->y + *dy * i / steps, 0});
+    }
+    engine_.dispatch(InputEvent{InputEvent::Kind::Touch, TouchPhase::Ended, p->x + *dx, p->y + *dy, 0});
+    return ok({{"hit", name}});
+  });
+  addCommand("state", [this](const Args&) -> json { return state(); });
+  addCommand("screenshot", [this](const Args& a) -> json {
+    if (a.size() != 1) return error("usage: screenshot FILE");
+    if (engine_.backend() == nullptr) return error("no drawing backend in this run");
+    engine_.sampleNow();
+    std::string err;
+    if (!engine_.backend()->screenshot(engine_.stage, a[0], err)) return error(err);
+    return ok({{"file", a[0]}});
+  });
+  addCommand("quit", [this](const Args&) -> json {
+    engine_.requestQuit();
+    return ok();
+  });
+}
+
+void Automation::addCommand(const std::string& name, Command cmd) { commands_[name] = std::move(cmd); }
+
+void Automation::addState(const std::string& key, StatePart part) {
+  for (auto& p : parts_)
+    if (p.first == key) {
+      p.second = std::move(part);
+      return;
+    }
+  parts_.emplace_back(key, std::move(part));
+}
+
+json Automation::tapAt(double x, double y) {
+  json name = hitName(engine_.stage.hitTest(x, y));
+  engine_.dispatch(InputEvent{InputEvent::Kind::Touch, TouchPhase::Began, x, y, 0});
+  engine_.dispatch(InputEvent{InputEvent::Kind::Touch, TouchPhase::Ended, x, y, 0});
+  return ok({{"hit", name}, {"x", x}, {"y", y}});
+}
+
+json Automation::state() {
+  engine_.sampleNow();
+  json s = json::object();
+  s["t"] = engine_.clock.nowMs();
+  s["scene"] = engine_.scenes.current();
+  s["volume"] = engine_.audio.volume();
+  for (auto& [key, part] : parts_) s[key] = part();
+  s["log"] = engine_.log.drain();
+  s["sounds"] = engine_.audio.drainPlayed();
+  json urls = json::array();
+  for (auto& r : engine_.urls.drainRecords()) urls.push_back({{"url", r.url}, {"opened", r.opened}});
+  s["urls"] = urls;
+  return s;
+}
+
+std::optional<json> Automation::execute(const std::string& raw) {
+  std::string line = raw;
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] == '#') return std::nullopt;
+  Args words = split(line);
+  auto it = commands_.find(words[0]);
+  if (it == commands_.end()) return error("unknown command: " + words[0].substr(0, 64));
+  Args args(words.begin() + 1, words.end());
+  return it->second(args);
+}
+
+int Automation::run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (!engine_.quitRequested() && std::getline(in, line)) {
+    if (line.size() > 65536) {
+      out << error("line too long").dump() << '\n' << std::flush;
+      continue;
+    }
+    auto answer = execute(line);
+    if (answer) out << answer->dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace zorbel::engine

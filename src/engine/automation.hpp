@@ -1,0 +1,60 @@
+#pragma once
+#include <functional>
+#include <istream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/display/affine.hpp"
+
+namespace zorbel::engine {
+
+class Engine;
+
+// The headless command interface: one command a line, one JSON answer a command.
+// The engine knows the generic commands; the game adds its own and its parts of `state`.
+class Automation {
+ public:
+  using Args = std::vector<std::string>;
+  using Command = std::function<nlohmann::json(const Args& args)>;
+  using StatePart = std::function<nlohmann::json()>;
+  // Finds a widget's centre by name, for `tap` and `drag`.
+  using Locator = std::function<std::optional<Point>(const std::string& name)>;
+
+  explicit Automation(Engine& engine);
+
+  // Adds or replaces a command; a handler answers with ok/error JSON.
+  void addCommand(const std::string& name, Command cmd);
+  // Adds a key of `state`, computed when `state` is asked for.
+  void addState(const std::string& key, StatePart part);
+  void setLocator(Locator l) { locator_ = std::move(l); }
+
+  // Runs one line; nothing for blank lines and comments.
+  std::optional<nlohmann::json> execute(const std::string& line);
+  // Runs every line of `in`, writing one JSON line each to `out`, until `quit` or the end.
+  int run(std::istream& in, std::ostream& out);
+
+  nlohmann::json state();
+  // A touch that begins and ends at a content point; answers with what was hit.
+  nlohmann::json tapAt(double x, double y);
+
+  static nlohmann::json ok(nlohmann::json extra = nlohmann::json::object());
+  static nlohmann::json error(const std::string& message);
+
+  // Splits a command line on blanks.
+  static Args split(const std::string& line);
+  // A number argument; nothing when it is not a finite number.
+  static std::optional<double> number(const std::string& s);
+
+ private:
+  Engine& engine_;
+  std::map<std::string, Command> commands_;
+  std::vector<std::pair<std::string, StatePart>> parts_;
+  Locator locator_;
+};
+
+}  // namespace zorbel::engine

@@ -1,0 +1,53 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/display_object.hpp"
+#include "engine/display/text.hpp"
+
+namespace zorbel::engine {
+
+class Stage;
+class Assets;
+class Log;
+
+struct InputEvent {
+  enum class Kind { Touch, Quit, Redraw };
+  Kind kind = Kind::Touch;
+  TouchPhase phase = TouchPhase::Began;
+  double x = 0;  // content coordinates
+  double y = 0;
+  int id = 0;
+};
+
+struct BackendOptions {
+  bool headless = false;
+  int screenWidth = 640;   // device pixels the 320 x 480 content is stretched to
+  int screenHeight = 960;
+  int windowWidth = 0;     // 0: the screen size, shrunk to fit the desktop
+  int windowHeight = 0;
+  std::string title = "Zorbel";
+  bool softwareRenderer = false;
+};
+
+// Where the stage is drawn and input comes from: a window, or nothing at all.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const TextMeasurer& measurer() const = 0;
+  // Draws the stage into the window and shows it; headless, draws nothing.
+  virtual void present(Stage& stage) = 0;
+  // Draws the stage offscreen at the screen size and writes it as a PNG.
+  virtual bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) = 0;
+  // Waits at most timeoutMs for input and appends what arrived.
+  virtual void waitEvents(double timeoutMs, std::vector<InputEvent>& out) = 0;
+  // Monotonic real time in milliseconds.
+  virtual double realTimeMs() const = 0;
+};
+
+// The SDL backend; on failure returns nullptr and says why in `error`.
+std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& assets, Log& log, std::string& error);
+
+}  // namespace zorbel::engine

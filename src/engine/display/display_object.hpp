@@ -1,0 +1,115 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/display/affine.hpp"
+
+namespace zorbel::engine {
+
+class Group;
+
+enum class NodeKind { Group, Image, Rect, Text, Sprite, Particles, Custom };
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+const char* phaseName(TouchPhase phase);
+
+struct TouchEvent {
+  TouchPhase phase = TouchPhase::Began;
+  double x = 0;  // content coordinates
+  double y = 0;
+  double startX = 0;
+  double startY = 0;
+  int id = 0;
+};
+
+enum class BlendMode { Normal, Additive };
+
+// A node of the display tree. Position is the anchor point's place in the parent;
+// the anchor is a fraction of the node's size (0.5, 0.5 is the centre).
+class DisplayObject {
+ public:
+  using TouchHandler = std::function<bool(DisplayObject& self, const TouchEvent&)>;
+
+  explicit DisplayObject(NodeKind kind) : kind_(kind) {}
+  DisplayObject(const DisplayObject&) = delete;
+  DisplayObject& operator=(const DisplayObject&) = delete;
+  virtual ~DisplayObject() = default;
+
+  NodeKind kind() const { return kind_; }
+  Group* parent() const { return parent_; }
+
+  double x() const { return x_; }
+  double y() const { return y_; }
+  double alpha() const { return alpha_; }
+  double xScale() const { return xScale_; }
+  double yScale() const { return yScale_; }
+  double rotation() const { return rotation_; }
+  bool visible() const { return visible_; }
+  double anchorX() const { return anchorX_; }
+  double anchorY() const { return anchorY_; }
+  BlendMode blend() const { return blend_; }
+
+  void setX(double v) { if (v != x_) { x_ = v; invalidate(); } }
+  void setY(double v) { if (v != y_) { y_ = v; invalidate(); } }
+  void setPosition(double px, double py) { setX(px); setY(py); }
+  // Opacity, held within 0..1.
+  void setAlpha(double v);
+  void setXScale(double v) { if (v != xScale_) { xScale_ = v; invalidate(); } }
+  void setYScale(double v) { if (v != yScale_) { yScale_ = v; invalidate(); } }
+  void setScale(double s) { setXScale(s); setYScale(s); }
+  void setRotation(double degrees) { if (degrees != rotation_) { rotation_ = degrees; invalidate(); } }
+  void setVisible(bool v) { if (v != visible_) { visible_ = v; invalidate(); } }
+  void setAnchor(double ax, double ay);
+  void setBlend(BlendMode m) { if (m != blend_) { blend_ = m; invalidate(); } }
+
+  // Size before scaling, in content units; groups report the bounds of their children.
+  virtual double width() const { return 0; }
+  virtual double height() const { return 0; }
+
+  // The map from this node's own units (0,0 at its top-left) to its parent's units.
+  Affine localTransform() const;
+  // The map from this node's own units to content coordinates.
+  Affine worldTransform() const;
+  // Opacity times the opacity of every ancestor.
+  double worldAlpha() const;
+  // Visible itself and every ancestor.
+  bool worldVisible() const;
+  // The centre of the node in content coordinates.
+  Point contentCentre() const;
+
+  // Whether a content point lies on the node; groups test their children.
+  virtual bool contains(Point content) const;
+
+  void setTouchHandler(TouchHandler h) { touch_ = std::move(h); }
+  const TouchHandler& touchHandler() const { return touch_; }
+
+  // A token that expires with the node: transitions and touch focus hold it weakly.
+  std::weak_ptr<void> lifeToken() const { return life_; }
+
+  // Name for diagnostics and automation.
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+
+  // Marks the node and its ancestors as changed since the last drawn frame.
+  void invalidate();
+  bool dirty() const { return dirty_; }
+  void clearDirty() { dirty_ = false; }
+
+ protected:
+  friend class Group;
+  Group* parent_ = nullptr;
+
+ private:
+  NodeKind kind_;
+  double x_ = 0, y_ = 0, alpha_ = 1, xScale_ = 1, yScale_ = 1, rotation_ = 0;
+  double anchorX_ = 0.5, anchorY_ = 0.5;
+  bool visible_ = true;
+  bool dirty_ = true;
+  BlendMode blend_ = BlendMode::Normal;
+  TouchHandler touch_;
+  std::string name_;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+}  // namespace zorbel::engine

@@ -1,0 +1,86 @@
+#include "engine/display/group.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace zorbel::engine {
+
+Group::~Group() {
+  // Last first, as the stacking order is built.
+  while (!children_.empty()) children_.pop_back();
+}
+
+void Group::insertNode(std::unique_ptr<DisplayObject> child) {
+  if (!child) return;
+  if (child->parent_ != nullptr) return;  // a node has one parent; callers move ownership
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  children_.back()->dirty_ = false;
+  children_.back()->invalidate();
+}
+
+std::unique_ptr<DisplayObject> Group::remove(DisplayObject& child) {
+  auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+  if (it == children_.end()) return nullptr;
+  std::unique_ptr<DisplayObject> out = std::move(*it);
+  children_.erase(it);
+  out->parent_ = nullptr;
+  invalidate();
+  return out;
+}
+
+void Group::removeAll() {
+  while (!children_.empty()) {
+    std::unique_ptr<DisplayObject> last = std::move(children_.back());
+    children_.pop_back();
+    last->parent_ = nullptr;
+  }
+  invalidate();
+}
+
+void Group::toFront(DisplayObject& child) {
+  auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+  if (it == children_.end() || it + 1 == children_.end()) return;
+  std::rotate(it, it + 1, children_.end());
+  invalidate();
+}
+
+std::size_t Group::indexOf(const DisplayObject& child) const {
+  for (std::size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].get() == &child) return i;
+  return std::numeric_limits<std::size_t>::max();
+}
+
+double Group::width() const {
+  double lo = 0, hi = 0;
+  bool any = false;
+  for (const auto& c : children_) {
+    const double l = c->x() - c->anchorX() * c->width() * c->xScale();
+    const double h = l + c->width() * c->xScale();
+    lo = any ? std::min(lo, l) : l;
+    hi = any ? std::max(hi, h) : h;
+    any = true;
+  }
+  return any ? hi - lo : 0;
+}
+
+double Group::height() const {
+  double lo = 0, hi = 0;
+  bool any = false;
+  for (const auto& c : children_) {
+    const double l = c->y() - c->anchorY() * c->height() * c->yScale();
+    const double h = l + c->height() * c->yScale();
+    lo = any ? std::min(lo, l) : l;
+    hi = any ? std::max(hi, h) : h;
+    any = true;
+  }
+  return any ? hi - lo : 0;
+}
+
+bool Group::contains(Point content) const {
+  for (const auto& c : children_)
+    if (c->visible() && c->contains(content)) return true;
+  return false;
+}
+
+}  // namespace zorbel::engine

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/assets.hpp"
+#include "engine/audio.hpp"
+#include "engine/backend.hpp"
+#include "engine/clock.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/frame_listeners.hpp"
+#include "engine/log.hpp"
+#include "engine/random.hpp"
+#include "engine/scenes.hpp"
+#include "engine/timers.hpp"
+#include "engine/transitions.hpp"
+#include "engine/urls.hpp"
+
+namespace zorbel::engine {
+
+struct EngineOptions {
+  bool headless = true;
+  std::int64_t epochSeconds = 0;
+  std::filesystem::path assetRoot;
+  BackendOptions backend;
+};
+
+// The device facilities the game is written against, on one thread and one clock.
+// Members are declared in dependency order, so they are destroyed in reverse.
+class Engine {
+ public:
+  explicit Engine(EngineOptions options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const EngineOptions& options() const { return options_; }
+
+  EngineOptions options_;
+  Log log;
+  Clock clock;
+  Timers timers{clock};
+  Transitions transitions{clock};
+  FrameListeners frames;
+  Random random;
+  Stage stage;
+  Assets assets;
+  Audio audio{log};
+  Urls urls{log};
+  SceneManager scenes;
+
+  // Opens the window or the offscreen drawing; false with a reason when it cannot.
+  bool startBackend(std::string& error);
+  Backend* backend() { return backend_.get(); }
+
+  // One frame of per-frame work: transition sampling, then the frame listeners.
+  void runFrame(double dtMs);
+  // Headless: moves the virtual clock to `target`, in 60 Hz frames with exact events between.
+  void advanceTo(TimeUs target);
+  // Delivers one input event (touches go to the stage).
+  void dispatch(const InputEvent& ev);
+  // Brings transitions up to the current time without running a frame.
+  void sampleNow() { transitions.sample(); }
+
+  // Runs the window loop until the platform ends the app; returns the exit status.
+  int runWindow();
+  void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Something that wants frames right now (animations, fades, particles).
+  bool animating() const { return transitions.liveCount() > 0 || frames.liveCount() > 0; }
+
+  static constexpr double kFrameMs = 1000.0 / 60.0;
+
+ private:
+  static TimeUs frameTime(std::int64_t k) { return k * 1'000'000 / 60; }
+  std::unique_ptr<Backend> backend_;
+  std::int64_t frameIndex_ = 1;
+  bool quit_ = false;
+};
+
+}  // namespace zorbel::engine

@@ -1,0 +1,79 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/display/group.hpp"
+#include "engine/log.hpp"
+#include "engine/scope.hpp"
+#include "engine/transitions.hpp"
+
+namespace zorbel::engine {
+
+enum class SceneEffect { None, Fade, FromRight, FromTop, FromLeft, Flip };
+
+// Parses "none", "fade", "fromRight", "fromTop", "fromLeft", "flip".
+std::optional<SceneEffect> sceneEffectFromName(const std::string& name);
+const char* sceneEffectName(SceneEffect e);
+
+// A screen of the game: its constructor is its load-time work (run once, on first
+// use), newScene() builds the screen. The clean hook is the returned group's `clean`
+// when set, else the module's clean().
+class SceneModule {
+ public:
+  virtual ~SceneModule() = default;
+  // Builds the screen; `scope` lives exactly as long as the built screen.
+  virtual std::unique_ptr<Group> newScene(Scope& scope) = 0;
+  virtual void clean() {}
+};
+
+class SceneManager {
+ public:
+  using Factory = std::function<std::unique_ptr<SceneModule>()>;
+  static constexpr double kEffectMs = 400;
+
+  SceneManager(Group& view, Transitions& transitions, Log& log)
+      : view_(view), transitions_(transitions), log_(log) {}
+  ~SceneManager();
+
+  // Makes a scene known by name; its module is created on the first request.
+  void registerScene(const std::string& name, Factory factory);
+  // Asks for a scene; it is built at the next safe point, after the caller returns.
+  void gotoScene(const std::string& name, SceneEffect effect = SceneEffect::None);
+  // Builds a requested scene, if any; the engine calls this between events.
+  void processPending();
+
+  const std::string& current() const { return current_.name; }
+  bool transitioning() const { return static_cast<bool>(leaving_.group); }
+  // The module of a scene that has been loaded, or nullptr.
+  SceneModule* module(const std::string& name) const;
+  Group* currentGroup() const { return current_.group; }
+  Group& view() { return view_; }
+
+  // Called after every scene change with the new scene's name.
+  void setOnChange(std::function<void(const std::string&)> fn) { onChange_ = std::move(fn); }
+
+ private:
+  struct Showing {
+    std::string name;
+    Group* group = nullptr;
+    std::unique_ptr<Scope> scope;
+  };
+  void build(const std::string& name, SceneEffect effect);
+  void finishLeaving();
+
+  Group& view_;
+  Transitions& transitions_;
+  Log& log_;
+  std::map<std::string, Factory> factories_;
+  std::map<std::string, std::unique_ptr<SceneModule>> modules_;
+  Showing current_;
+  Showing leaving_;
+  TransitionHandle leavingMove_, enteringMove_;
+  std::optional<std::pair<std::string, SceneEffect>> pending_;
+  std::function<void(const std::string&)> onChange_;
+};
+
+}  // namespace zorbel::engine

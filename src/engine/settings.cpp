@@ -1,0 +1,165 @@
+#include "engine/settings.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace zorbel::engine {
+
+namespace {
+
+struct SettingInfo {
+  std::string_view name;
+  const char* variable;
+  std::optional<std::string_view> fallback;
+  bool secret;
+};
+
+constexpr std::array<SettingInfo, 15> settingTable{{
+    {"packageId", "ZORBEL_PACKAGE_ID", "com.Tarnwick.Zorbel", false},
+    {"storeId", "ZORBEL_STORE_ID", "730519842", false},
+    {"storeAppHost", "ZORBEL_STORE_APP_HOST", std::nullopt, false},
+    {"storeWebHost", "ZORBEL_STORE_WEB_HOST", std::nullopt, false},
+    {"socialWebHost", "ZORBEL_SOCIAL_WEB_HOST", std::nullopt, false},
+    {"socialPageId", "ZORBEL_SOCIAL_PAGE_ID", std::nullopt, false},
+    {"adAppIdAndroid", "ZORBEL_AD_APP_ID_ANDROID", std::nullopt, false},
+    {"adAppIdIos", "ZORBEL_AD_APP_ID_IOS", std::nullopt, false},
+    {"trackingHost", "ZORBEL_TRACKING_HOST", std::nullopt, false},
+    {"trackingAppIdAndroid", "ZORBEL_TRACKING_APP_ID_ANDROID", std::nullopt, false},
+    {"trackingKeyAndroid", "ZORBEL_TRACKING_KEY_ANDROID", std::nullopt, true},
+    {"trackingKeyIos", "ZORBEL_TRACKING_KEY_IOS", std::nullopt, true},
+    {"openFeintProductKey", "ZORBEL_OPENFEINT_PRODUCT_KEY", std::nullopt, true},
+    {"openFeintProductSecret", "ZORBEL_OPENFEINT_PRODUCT_SECRET", std::nullopt, true},
+    {"openFeintGameId", "ZORBEL_OPENFEINT_GAME_ID", std::nullopt, false},
+}};
+
+const SettingInfo* findSetting(std::string_view name) {
+  const auto it = std::find_if(settingTable.begin(), settingTable.end(),
+                               [&](const SettingInfo& s) { return s.name == name; });
+  return it == settingTable.end() ? nullptr : &*it;
+}
+
+// A key name from the file as a quoted JSON text, so odd characters cannot garble the line.
+std::string quoted(const std::string& key) {
+  return nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Line and column of a byte offset, for a parse error the user can find in an editor.
+std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::size_t byte) {
+  std::size_t line = 1, column = 1;
+  const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+}  // namespace
+
+std::optional<std::string> Settings::processEnvironment(const char* variable) {
+  const char* v = std::getenv(variable);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+Settings Settings::load(const std::optional<std::filesystem::path>& file, Log& log, Getenv getenv) {
+  Settings settings(log);
+  for (const auto& info : settingTable) {
+    if (info.fallback) settings.values_.insert_or_assign(std::string(info.name), std::string(*info.fallback));
+  }
+
+  if (file) {
+    const std::string where = "settings file " + file->string();
+    std::error_code ec;
+    const bool isFolder = std::filesystem::is_directory(*file, ec);
+    std::ifstream in;
+    if (!isFolder) in.open(*file, std::ios::binary);
+    std::ostringstream buffer;
+    if (in) buffer << in.rdbuf();
+    if (isFolder || !in || in.bad()) {
+      log.line(where + " cannot be read; the defaults serve");
+    } else {
+      const std::string text = buffer.str();
+      nlohmann::json doc;
+      bool parsed = false;
+      try {
+        doc = nlohmann::json::parse(text);
+        parsed = true;
+      } catch (const nlohmann::json::parse_error& e) {
+        // The exception's own text quotes the file, which may hold secrets: give only the place.
+        const auto [line, column] = lineAndColumn(text, e.byte);
+        log.line(where + " is not valid JSON at line " + std::to_string(line) + ", column " +
+                 std::to_string(column) + " (byte " + std::to_string(e.byte) + "); the defaults serve");
+      }
+      if (parsed && !doc.is_object()) {
+        log.line(where + " does not hold a JSON object; the defaults serve");
+      } else if (parsed) {
+        for (const auto& [key, value] : doc.items()) {
+          const SettingInfo* info = findSetting(key);
+          if (info == nullptr) {
+            log.line(where + ": unknown key " + quoted(key) + " ignored");
+          } else if (value.is_string()) {
+            settings.values_.insert_or_assign(key, value.get<std::string>());
+          } else if (value.is_number()) {
+            settings.values_.insert_or_assign(key, value.dump());
+          } else {
+            log.line(where + ": key " + quoted(key) + " must be a text; ignored");
+          }
+        }
+      }
+    }
+  }
+
+  if (getenv) {
+    for (const auto& info : settingTable) {
+      // An empty variable is treated as unset, so a blank CI variable does not hide the file's value.
+      if (auto v = getenv(info.variable); v && !v->empty()) {
+        settings.values_.insert_or_assign(std::string(info.name), std::move(*v));
+      }
+    }
+  }
+
+  // An empty value is no value: features see it as not set.
+  std::erase_if(settings.values_, [](const auto& kv) { return kv.second.empty(); });
+  return settings;
+}
+
+std::optional<std::string> Settings::get(std::string_view name) const {
+  const auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> Settings::require(std::string_view name) const {
+  auto v = get(name);
+  if (!v && reported_.insert(std::string(name)).second) {
+    log_->line("setting " + std::string(name) + " is not set");
+  }
+  return v;
+}
+
+bool Settings::isSecret(std::string_view name) {
+  const SettingInfo* info = findSetting(name);
+  return info != nullptr && info->secret;
+}
+
+std::vector<std::string> Settings::secretValues() const {
+  std::vector<std::string> out;
+  for (const auto& info : settingTable) {
+    if (!info.secret) continue;
+    if (const auto it = values_.find(info.name); it != values_.end()) out.push_back(it->second);
+  }
+  return out;
+}
+
+}  // namespace zorbel::engine

@@ -1,0 +1,536 @@
+#include "engine/store/store.hpp"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <system_error>
+
+namespace zorbel::engine {
+
+namespace {
+
+constexpr int busyTimeoutMs = 250;
+constexpr const char* kindBoolean = "boolean";
+constexpr const char* kindNumber = "number";
+
+// Whole numbers that fit an SQLite integer are kept as integers, so the file reads naturally;
+// everything else is an 8-byte real, which holds a double exactly.
+bool storedAsInteger(double x) {
+  return std::trunc(x) == x && x >= -9223372036854775808.0 && x < 9223372036854775808.0 &&
+         !(x == 0.0 && std::signbit(x));
+}
+
+struct StmtDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+struct DbDeleter {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbDeleter>;
+
+// Resets a cached statement when a use of it ends, however it ends.
+class StmtUse {
+ public:
+  explicit StmtUse(sqlite3_stmt* s) : s_(s) {}
+  ~StmtUse() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  StmtUse(const StmtUse&) = delete;
+  StmtUse& operator=(const StmtUse&) = delete;
+  sqlite3_stmt* get() const { return s_; }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+std::string describe(sqlite3* db, int rc) {
+  std::string out = sqlite3_errstr(rc);
+  if (db != nullptr) {
+    const char* msg = sqlite3_errmsg(db);
+    if (msg != nullptr && out != msg) out += std::string(" (") + msg + ")";
+  }
+  return out;
+}
+
+int bindText(sqlite3_stmt* s, int index, std::string_view text) {
+  return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+std::string columnText(sqlite3_stmt* s, int col) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+  const int n = sqlite3_column_bytes(s, col);
+  return p == nullptr ? std::string() : std::string(p, static_cast<std::size_t>(n));
+}
+
+// A row's value, or what it holds instead when it is not one the game can have.
+struct Decoded {
+  std::optional<Value> value;
+  std::string holds;
+};
+
+std::string typeName(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "an integer";
+    case SQLITE_FLOAT: return "a real";
+    case SQLITE_TEXT: return "a text";
+    case SQLITE_BLOB: return "a blob";
+    default: return "a null";
+  }
+}
+
+Decoded decode(sqlite3_stmt* s, int kindCol, int valueCol) {
+  const std::string kind = columnText(s, kindCol);
+  const int type = sqlite3_column_type(s, valueCol);
+  if (kind == kindBoolean) {
+    if (type == SQLITE_INTEGER) {
+      const sqlite3_int64 v = sqlite3_column_int64(s, valueCol);
+      if (v == 0 || v == 1) return {Value(v == 1), {}};
+      return {std::nullopt, "the integer " + std::to_string(v) + " as a boolean"};
+    }
+    return {std::nullopt, typeName(type) + " as a boolean"};
+  }
+  if (kind == kindNumber) {
+    if (type == SQLITE_INTEGER) return {Value(static_cast<double>(sqlite3_column_int64(s, valueCol))), {}};
+    if (type == SQLITE_FLOAT) {
+      const double v = sqlite3_column_double(s, valueCol);
+      if (std::isfinite(v)) return {Value(v), {}};
+      return {std::nullopt, "a number that is not finite"};
+    }
+    return {std::nullopt, typeName(type) + " as a number"};
+  }
+  return {std::nullopt, typeName(type) + " of an unknown kind"};
+}
+
+std::string timeSuffix() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return std::string(buf, n);
+}
+
+std::string immutableUri(const std::filesystem::path& file) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (const unsigned char c : std::filesystem::absolute(file).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out + "?immutable=1";
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_view suffix) {
+  std::filesystem::path out = p;
+  out += std::string(suffix);
+  return out;
+}
+
+}  // namespace
+
+struct Store::Db {
+  DbHandle handle;
+  bool readOnly = false;
+  Stmt begin, commit, rollback, upsert, selectBox, selectAll, insertScore, selectScores;
+
+  sqlite3* get() const { return handle.get(); }
+
+  // Runs a statement that returns no rows we need.
+  std::optional<std::string> exec(const char* sql) const {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(handle.get(), sql, nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) return std::nullopt;
+    std::string out = sqlite3_errstr(rc);
+    if (err != nullptr) {
+      out += std::string(" (") + err + ")";
+      sqlite3_free(err);
+    }
+    return out;
+  }
+
+  // Runs one step of a cached statement that returns no rows.
+  std::optional<std::string> step(sqlite3_stmt* s) const {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return std::nullopt;
+    return describe(handle.get(), rc);
+  }
+
+  int prepare(const char* sql, Stmt& out) const {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(handle.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    out.reset(raw);
+    return rc;
+  }
+};
+
+// ---- Box ----
+
+void Box::reportUnreadable(std::string_view key) const {
+  const auto it = unreadable_.find(key);
+  if (it == unreadable_.end()) return;
+  store_->log_.line("saved data: box " + name_ + " key " + std::string(key) + " holds " + it->second +
+                    "; treated as missing");
+}
+
+std::optional<Value> Box::read(std::string_view key) const {
+  const auto it = values_.find(std::string(key));
+  if (it != values_.end()) return it->second;
+  reportUnreadable(key);
+  return std::nullopt;
+}
+
+std::optional<double> Box::readNumber(std::string_view key) const {
+  const auto it = values_.find(std::string(key));
+  if (it == values_.end()) {
+    reportUnreadable(key);
+    return std::nullopt;
+  }
+  if (const double* d = std::get_if<double>(&it->second)) return *d;
+  store_->log_.line("saved data: box " + name_ + " key " + std::string(key) +
+                    " holds a boolean, not a number; treated as missing");
+  return std::nullopt;
+}
+
+std::optional<double> Box::readNumberIn(std::string_view key, double lo, double hi) const {
+  const std::optional<double> v = readNumber(key);
+  if (!v) return std::nullopt;
+  if (*v >= lo && *v <= hi) return v;
+  store_->log_.line("saved data: box " + name_ + " key " + std::string(key) + " holds " + toJson(*v).dump() +
+                    ", outside " + toJson(lo).dump() + " to " + toJson(hi).dump() + "; treated as missing");
+  return std::nullopt;
+}
+
+std::optional<bool> Box::readBool(std::string_view key) const {
+  const auto it = values_.find(std::string(key));
+  if (it == values_.end()) {
+    reportUnreadable(key);
+    return std::nullopt;
+  }
+  if (const bool* b = std::get_if<bool>(&it->second)) return *b;
+  store_->log_.line("saved data: box " + name_ + " key " + std::string(key) +
+                    " holds a number, not a boolean; treated as missing");
+  return std::nullopt;
+}
+
+void Box::store(std::string_view key, Value value) {
+  if (const double* d = std::get_if<double>(&value); d != nullptr && !std::isfinite(*d)) {
+    store_->log_.line("saved data: refused a number that is not finite for box " + name_ + " key " +
+                      std::string(key) + "; the old value stays");
+    return;
+  }
+  std::string k(key);
+  unreadable_.erase(k);
+  values_.insert_or_assign(std::move(k), value);
+}
+
+void Box::storeIfNew(std::string_view key, Value value) {
+  if (values_.contains(std::string(key))) return;
+  store(key, value);
+}
+
+bool Box::save() { return store_->saveBox(name_, values_); }
+
+// ---- Store ----
+
+Store::Store(Key, std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
+
+Store::~Store() = default;
+
+std::unique_ptr<Store> Store::open(const std::filesystem::path& file, Log& log) {
+  auto store = std::make_unique<Store>(Key{}, file, log);
+  if (auto err = store->connect()) {
+    log.line("saved data: cannot write to " + file.string() + ": " + *err +
+             "; changes are kept in memory until they can be written");
+  }
+  return store;
+}
+
+std::optional<std::string> Store::connect() {
+  bool broken = false;
+  auto err = tryConnect(OpenMode::readWrite, broken);
+  if (broken) {
+    const std::string reason = err.value_or("not a usable database");
+    if (auto moveErr = moveAside()) {
+      return "it is not a usable database (" + reason + ") and could not be moved aside: " + *moveErr;
+    }
+    err = tryConnect(OpenMode::readWrite, broken);
+  }
+  if (err && !broken) {
+    // A folder we may not write to may still let us read what was saved there.
+    bool ignored = false;
+    if (tryConnect(OpenMode::readOnly, ignored)) tryConnect(OpenMode::immutable, ignored);
+  }
+  if (!err && db_->readOnly) err = "the file can only be read";
+  return err;
+}
+
+std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
+  const bool readOnly = mode != OpenMode::readWrite;
+  broken = false;
+  db_.reset();
+  std::error_code ec;
+  if (!readOnly && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+  if (ec) return "cannot create the folder " + file_.parent_path().string() + ": " + ec.message();
+
+  auto db = std::make_unique<Db>();
+  sqlite3* raw = nullptr;
+  // Immutable: a WAL file in a folder we cannot write, without its journals, is readable no other way.
+  const int flags = mode == OpenMode::readWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                    : mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY
+                                                 : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+  const std::string name = mode == OpenMode::immutable ? immutableUri(file_) : file_.string();
+  int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+  db->handle.reset(raw);
+  if (rc != SQLITE_OK) return describe(raw, rc);
+  if ((rc = sqlite3_extended_result_codes(raw, 1)) != SQLITE_OK) return describe(raw, rc);
+  if ((rc = sqlite3_busy_timeout(raw, busyTimeoutMs)) != SQLITE_OK) return describe(raw, rc);
+  const auto isBroken = [](int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  };
+
+  // A quick check reads every page once, so a broken file shows itself here rather than in a later save.
+  {
+    Stmt check;
+    if ((rc = db->prepare("PRAGMA quick_check", check)) != SQLITE_OK) {
+      broken = isBroken(rc);
+      return describe(raw, rc);
+    }
+    rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW) {
+      broken = isBroken(rc);
+      return describe(raw, rc);
+    }
+    const std::string verdict = columnText(check.get(), 0);
+    if (verdict != "ok") {
+      broken = true;
+      return "damaged: " + verdict;
+    }
+  }
+
+  std::optional<std::string> createErr;
+  if (!readOnly) {
+    // WAL with full sync: one fsync per save, and a save cut short by a kill is simply not there.
+    Stmt mode;
+    if ((rc = db->prepare("PRAGMA journal_mode=WAL", mode)) != SQLITE_OK) return describe(raw, rc);
+    if ((rc = sqlite3_step(mode.get())) != SQLITE_ROW) return describe(raw, rc);
+    if (auto err = db->exec("PRAGMA synchronous=FULL")) return err;
+    // On a file we may only read this fails; what is there can still be read.
+    createErr = db->exec(
+        "CREATE TABLE IF NOT EXISTS box_values ("
+        " box TEXT NOT NULL, key TEXT NOT NULL, kind TEXT NOT NULL, value,"
+        " PRIMARY KEY (box, key)) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS posted_scores ("
+        " board TEXT NOT NULL, score REAL NOT NULL, posted INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS posted_scores_by_board ON posted_scores (board, score DESC, posted);");
+  }
+
+  const std::pair<const char*, Stmt*> statements[] = {
+      {"BEGIN IMMEDIATE", &db->begin},
+      {"COMMIT", &db->commit},
+      {"ROLLBACK", &db->rollback},
+      {"INSERT INTO box_values (box, key, kind, value) VALUES (?1, ?2, ?3, ?4)"
+       " ON CONFLICT (box, key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+       &db->upsert},
+      {"SELECT key, kind, value FROM box_values WHERE box = ?1", &db->selectBox},
+      {"SELECT box, key, kind, value FROM box_values ORDER BY box, key", &db->selectAll},
+      {"INSERT INTO posted_scores (board, score, posted) VALUES (?1, ?2, ?3)", &db->insertScore},
+      {"SELECT score, posted FROM posted_scores WHERE board = ?1 ORDER BY score DESC, posted ASC, rowid ASC"
+       " LIMIT ?2",
+       &db->selectScores},
+  };
+  for (const auto& [sql, stmt] : statements) {
+    if ((rc = db->prepare(sql, *stmt)) != SQLITE_OK) {
+      if (createErr) return createErr;
+      // Tables of another shape (or none, when only reading): not a file of ours.
+      broken = !readOnly && ((rc & 0xff) == SQLITE_ERROR || isBroken(rc));
+      return describe(raw, rc);
+    }
+  }
+  db->readOnly = readOnly || sqlite3_db_readonly(raw, "main") == 1;
+  db_ = std::move(db);
+  return std::nullopt;
+}
+
+std::optional<std::string> Store::moveAside() {
+  db_.reset();
+  const std::string suffix = ".corrupt-" + timeSuffix();
+  std::filesystem::path target = withSuffix(file_, suffix);
+  std::error_code ec;
+  for (int n = 1; std::filesystem::exists(target, ec) || std::filesystem::exists(withSuffix(target, "-wal"), ec);
+       ++n) {
+    target = withSuffix(file_, suffix + "-" + std::to_string(n));
+  }
+  std::filesystem::rename(file_, target, ec);
+  if (ec) return ec.message();
+  // Journals belong to the broken file; left here they could be replayed into the fresh one.
+  for (const char* journal : {"-wal", "-journal"}) {
+    const auto from = withSuffix(file_, journal);
+    if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, withSuffix(target, journal), ec);
+  }
+  std::filesystem::remove(withSuffix(file_, "-shm"), ec);
+  log_.line("saved data: " + file_.string() + " is not a usable database; moved aside to " + target.string() +
+            " and a fresh store created");
+  return std::nullopt;
+}
+
+Box Store::openBox(std::string_view name) {
+  Box box(*this, std::string(name));
+  if (db_) {
+    StmtUse use(db_->selectBox.get());
+    int rc = bindText(use.get(), 1, name);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+      rc = SQLITE_OK;
+      std::string key = columnText(use.get(), 0);
+      Decoded d = decode(use.get(), 1, 2);
+      if (d.value) {
+        box.values_.insert_or_assign(std::move(key), *d.value);
+      } else {
+        box.unreadable_.insert_or_assign(std::move(key), std::move(d.holds));
+      }
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+      log_.line("saved data: box " + box.name_ + " could not be read: " + describe(db_->get(), rc) +
+                "; it opens with what this run kept of it");
+    }
+  }
+  if (const auto it = pending_.find(name); it != pending_.end()) {
+    for (const auto& [key, value] : it->second) {
+      box.unreadable_.erase(key);
+      box.values_.insert_or_assign(key, value);
+    }
+  }
+  return box;
+}
+
+bool Store::saveBox(const std::string& name, const std::map<std::string, Value>& values) {
+  auto& pending = pending_[name];
+  for (const auto& [key, value] : values) pending.insert_or_assign(key, value);
+
+  std::optional<std::string> err;
+  if (!db_ || db_->readOnly) err = connect();
+  if (!err) err = writePending();
+  if (err) {
+    log_.line("saved data: box " + name + " could not be saved: " + *err +
+              "; its values are kept in memory and written by the next successful save");
+    return false;
+  }
+  pending_.clear();
+  return true;
+}
+
+std::optional<std::string> Store::writePending() {
+  if (auto err = db_->step(StmtUse(db_->begin.get()).get())) return err;
+  std::optional<std::string> err;
+  for (const auto& [box, values] : pending_) {
+    for (const auto& [key, value] : values) {
+      StmtUse use(db_->upsert.get());
+      sqlite3_stmt* s = use.get();
+      int rc = bindText(s, 1, box);
+      if (rc == SQLITE_OK) rc = bindText(s, 2, key);
+      if (const bool* b = std::get_if<bool>(&value)) {
+        if (rc == SQLITE_OK) rc = bindText(s, 3, kindBoolean);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 4, *b ? 1 : 0);
+      } else {
+        const double d = std::get<double>(value);
+        if (rc == SQLITE_OK) rc = bindText(s, 3, kindNumber);
+        if (rc == SQLITE_OK) {
+          rc = storedAsInteger(d) ? sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(d))
+                                  : sqlite3_bind_double(s, 4, d);
+        }
+      }
+      if (rc != SQLITE_OK) {
+        err = describe(db_->get(), rc);
+      } else {
+        err = db_->step(s);
+      }
+      if (err) break;
+    }
+    if (err) break;
+  }
+  if (!err) err = db_->step(StmtUse(db_->commit.get()).get());
+  if (err && sqlite3_get_autocommit(db_->get()) == 0) {
+    if (auto rollbackErr = db_->step(StmtUse(db_->rollback.get()).get())) {
+      *err += "; rolling back failed too: " + *rollbackErr;
+    }
+  }
+  return err;
+}
+
+std::map<std::string, std::map<std::string, Value>> Store::snapshot() const {
+  std::map<std::string, std::map<std::string, Value>> out;
+  if (!db_) return out;
+  StmtUse use(db_->selectAll.get());
+  int rc;
+  while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+    Decoded d = decode(use.get(), 2, 3);
+    if (d.value) out[columnText(use.get(), 0)].insert_or_assign(columnText(use.get(), 1), *d.value);
+  }
+  if (rc != SQLITE_DONE) log_.line("saved data: the boxes could not be read: " + describe(db_->get(), rc));
+  return out;
+}
+
+bool Store::appendScore(std::string_view board, double score, std::int64_t whenSeconds) {
+  if (!std::isfinite(score)) {
+    log_.line("saved data: refused a posted score that is not finite for board " + std::string(board));
+    return false;
+  }
+  std::optional<std::string> err;
+  if (!db_ || db_->readOnly) err = connect();
+  if (!err) {
+    StmtUse use(db_->insertScore.get());
+    int rc = bindText(use.get(), 1, board);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_double(use.get(), 2, score);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(use.get(), 3, whenSeconds);
+    err = rc == SQLITE_OK ? db_->step(use.get()) : describe(db_->get(), rc);
+  }
+  if (err) {
+    log_.line("saved data: a score for board " + std::string(board) + " could not be saved: " + *err);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::pair<double, std::int64_t>> Store::topScores(std::string_view board, int limit) const {
+  std::vector<std::pair<double, std::int64_t>> out;
+  if (!db_ || limit <= 0) return out;
+  StmtUse use(db_->selectScores.get());
+  int rc = bindText(use.get(), 1, board);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(use.get(), 2, limit);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    out.emplace_back(sqlite3_column_double(use.get(), 0), sqlite3_column_int64(use.get(), 1));
+  }
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+    log_.line("saved data: the scores of board " + std::string(board) + " could not be read: " +
+              describe(db_->get(), rc));
+  }
+  return out;
+}
+
+// ---- JSON ----
+
+nlohmann::json toJson(const Value& value) {
+  if (const bool* b = std::get_if<bool>(&value)) return *b;
+  const double d = std::get<double>(value);
+  if (storedAsInteger(d) || d == 0.0) return static_cast<std::int64_t>(d);
+  return d;
+}
+
+nlohmann::json toJson(const std::map<std::string, Value>& values) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [key, value] : values) out[key] = toJson(value);
+  return out;
+}
+
+}  // namespace zorbel::engine

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/clock.hpp"
+#include "engine/scope.hpp"
+
+namespace zorbel::engine {
+
+struct TimerHandle {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const TimerHandle&) const = default;
+};
+
+// One-shot and repeating timers on the virtual clock.
+class Timers {
+ public:
+  explicit Timers(Clock& clock) : clock_(clock) {}
+  Timers(const Timers&) = delete;
+  Timers& operator=(const Timers&) = delete;
+  ~Timers();
+
+  // Fires fn once, delayMs from now.
+  TimerHandle after(double delayMs, std::function<void()> fn, Scope* owner = nullptr);
+  // Fires fn every periodMs; iterations 0 repeats without end.
+  TimerHandle every(double periodMs, std::function<void()> fn, int iterations = 0, Scope* owner = nullptr);
+
+  // Stops the countdown, keeping what is left. A repeating timer paused from inside
+  // its own firing keeps nothing: its next firing follows the resume at once.
+  void pause(TimerHandle h);
+  void resume(TimerHandle h);
+  // Ends the timer; a finished or cancelled handle is ignored.
+  void cancel(TimerHandle h);
+
+  bool alive(TimerHandle h) const { return timers_.count(h.id) != 0; }
+  bool paused(TimerHandle h) const;
+  std::size_t liveCount() const { return timers_.size(); }
+
+ private:
+  struct Timer {
+    TimeUs period;
+    int iterationsLeft;  // 0: without end
+    std::function<void()> fn;
+    EventId event;
+    TimeUs due = 0;
+    TimeUs remaining = 0;
+    bool paused = false;
+    bool firing = false;
+  };
+  TimerHandle start(TimeUs period, int iterations, std::function<void()> fn, Scope* owner);
+  void arm(std::uint64_t id, TimeUs due);
+  void fire(std::uint64_t id);
+
+  Clock& clock_;
+  std::uint64_t nextId_ = 0;
+  std::unordered_map<std::uint64_t, Timer> timers_;
+  std::shared_ptr<Timers*> self_ = std::make_shared<Timers*>(this);
+};
+
+}  // namespace zorbel::engine

@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "engine/http/http_client.hpp"
+#include "engine/log.hpp"
+
+namespace zorbel::services {
+
+// The two shapes of the install-tracking request.
+enum class Form { Android, Ios };
+
+// What the install-tracking request needs; an empty value is one that is not set.
+struct TrackingSettings {
+  std::string host;          // trackingHost: a host, or host:port
+  std::string deviceId;      // the platform's device id
+  std::string appIdAndroid;  // trackingAppIdAndroid
+  std::string keyAndroid;    // trackingKeyAndroid
+  std::string keyIos;        // trackingKeyIos
+  std::string storeId;       // storeId: the appid of the iOS form
+};
+
+// The request's URL, every value written as it is.
+std::string trackingUrl(Form form, const std::string& host, const std::string& deviceId, const std::string& appId,
+                        const std::string& key);
+
+// The text made fit for one log line: control characters and bytes that are not UTF-8 become escapes.
+std::string oneLine(std::string_view text);
+
+// Sends the form's request and logs its answer when it completes; returns false, with one line
+// naming what is missing or wrong, when it cannot be sent. The key is never logged.
+bool sendTracking(engine::HttpClient& http, engine::Log& log, Form form, const TrackingSettings& settings);
+
+}  // namespace zorbel::services

@@ -1,0 +1,76 @@
+#include "shell/app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "shell/demo_scene.hpp"
+
+namespace zorbel::shell {
+
+using namespace zorbel::engine;
+
+namespace {
+
+std::filesystem::path assetRoot() {
+  if (const char* env = std::getenv("ZORBEL_ASSET_DIR"); env != nullptr && env[0] != '\0') return env;
+  return ZORBEL_ASSET_DIR;
+}
+
+}  // namespace
+
+App::App(const CliOptions& options) : options_(options) {
+  const DeviceProfile profile = *findProfile(options_.device);
+  device_.platformName = options_.platform.value_or(profile.platform.empty() ? hostPlatformName() : profile.platform);
+  device_.simulator = options_.simulator.value_or(profile.simulator);
+  device_.screenWidth = options_.screen ? options_.screen->first : profile.width;
+  device_.screenHeight = options_.screen ? options_.screen->second : profile.height;
+
+  EngineOptions eo;
+  eo.headless = options_.headless;
+  eo.epochSeconds = options_.epoch.value_or(0);
+  eo.assetRoot = assetRoot();
+  eo.backend.headless = options_.headless;
+  eo.backend.screenWidth = device_.screenWidth;
+  eo.backend.screenHeight = device_.screenHeight;
+  if (options_.window) {
+    eo.backend.windowWidth = options_.window->first;
+    eo.backend.windowHeight = options_.window->second;
+  }
+  eo.backend.softwareRenderer = options_.softwareRenderer;
+  engine_ = std::make_unique<Engine>(eo);
+  automation_ = std::make_unique<Automation>(*engine_);
+  for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
+}
+
+App::~App() = default;
+
+int App::run() {
+  Engine& e = *engine_;
+  if (options_.headless) {
+    e.log.setSink([](std::string_view text) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fputc('\n', stderr);
+    });
+  }
+  std::string error;
+  if (!e.startBackend(error)) {
+    std::fprintf(stderr, "zorbel: %s\n", error.c_str());
+    return 1;
+  }
+  e.scenes.registerScene("demo", [&e] { return std::make_unique<DemoScene>(e); });
+  e.scenes.gotoScene("demo");
+  e.scenes.processPending();
+
+  if (!options_.headless) return e.runWindow();
+  if (!options_.script || *options_.script == "-") return automation_->run(std::cin, std::cout);
+  std::ifstream in(*options_.script);
+  if (!in) {
+    std::fprintf(stderr, "zorbel: cannot read the script %s\n", options_.script->c_str());
+    return 2;
+  }
+  return automation_->run(in, std::cout);
+}
+
+}  // namespace zorbel::shell

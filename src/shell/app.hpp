@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+
+#include "engine/automation.hpp"
+#include "engine/device.hpp"
+#include "engine/engine.hpp"
+#include "shell/cli.hpp"
+
+namespace zorbel::shell {
+
+// The program: the engine, the game's start-up and the chosen way of running.
+class App {
+ public:
+  static constexpr const char* kVersion = "1.9.1";
+
+  explicit App(const CliOptions& options);
+  ~App();
+  // Starts the game and runs until the platform (or the script) ends it.
+  int run();
+
+  engine::Engine& engine() { return *engine_; }
+  engine::Automation& automation() { return *automation_; }
+
+ private:
+  CliOptions options_;
+  engine::Device device_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::Automation> automation_;
+};
+
+}  // namespace zorbel::shell

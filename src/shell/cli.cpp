@@ -1,0 +1,130 @@
+#include "shell/cli.hpp"
+
+#include <charconv>
+
+namespace zorbel::shell {
+
+const std::vector<DeviceProfile>& deviceProfiles() {
+  static const std::vector<DeviceProfile> profiles{
+      {"simulator", "", true, 640, 960},       {"iphone", "iPhone OS", false, 640, 960},
+      {"ipad", "iPhone OS", false, 768, 1024}, {"android", "Android", false, 480, 800},
+      {"android-tablet", "Android", false, 800, 1280}, {"desktop", "", false, 640, 960}};
+  return profiles;
+}
+
+std::optional<DeviceProfile> findProfile(const std::string& name) {
+  for (const auto& p : deviceProfiles())
+    if (p.name == name) return p;
+  return std::nullopt;
+}
+
+std::string usage() {
+  return "usage: zorbel [options]\n"
+         "  --help                 show this help\n"
+         "  --version              print the version\n"
+         "  --headless             no window; a virtual clock driven by --script\n"
+         "  --script FILE|-        automation commands, one a line (headless)\n"
+         "  --epoch SECONDS        the wall-clock second at start (default: now)\n"
+         "  --data DIR             folder for saved data\n"
+         "  --config FILE          product and service settings (JSON)\n"
+         "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop\n"
+         "  --platform NAME        override the platform name\n"
+         "  --simulator on|off     override the simulator flag\n"
+         "  --screen WxH           override the screen size in device pixels\n"
+         "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
+         "  --software             draw with the software renderer\n"
+         "  --url-fail SCHEME      links of this scheme fail to open (repeatable)\n"
+         "  --gamenet ok|fail|silent  the game network's login result\n"
+         "  --ads on|off           whether the advert service has adverts\n"
+         "  --record FILE          write the run's touches as an automation script\n"
+         "  --gallery              show every kind of control, for review\n";
+}
+
+namespace {
+
+std::optional<std::int64_t> toInt(const std::string& s) {
+  std::int64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::pair<int, int>> toSize(const std::string& s) {
+  const auto x = s.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  auto w = toInt(s.substr(0, x)), h = toInt(s.substr(x + 1));
+  if (!w || !h || *w < 16 || *h < 16 || *w > 16384 || *h > 16384) return std::nullopt;
+  return std::pair<int, int>{static_cast<int>(*w), static_cast<int>(*h)};
+}
+
+}  // namespace
+
+std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args) {
+  CliOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--gallery") {
+      o.gallery = true;
+    } else if (a == "--software") {
+      o.softwareRenderer = true;
+    } else if (a == "--script") {
+      if (!value(v) || v.empty()) return CliError{"--script needs a file or -"};
+      o.script = v;
+    } else if (a == "--epoch") {
+      if (!value(v)) return CliError{"--epoch needs seconds"};
+      auto n = toInt(v);
+      if (!n || *n < 0) return CliError{"--epoch needs whole seconds, not \"" + v + "\""};
+      o.epoch = *n;
+    } else if (a == "--data") {
+      if (!value(v) || v.empty()) return CliError{"--data needs a folder"};
+      o.data = v;
+    } else if (a == "--config") {
+      if (!value(v) || v.empty()) return CliError{"--config needs a file"};
+      o.config = v;
+    } else if (a == "--device") {
+      if (!value(v) || !findProfile(v)) return CliError{"--device needs one of simulator, iphone, ipad, android, android-tablet, desktop"};
+      o.device = v;
+    } else if (a == "--platform") {
+      if (!value(v) || v.empty()) return CliError{"--platform needs a name"};
+      o.platform = v;
+    } else if (a == "--simulator") {
+      if (!value(v) || (v != "on" && v != "off")) return CliError{"--simulator needs on or off"};
+      o.simulator = v == "on";
+    } else if (a == "--screen" || a == "--window") {
+      if (!value(v)) return CliError{a + " needs WxH"};
+      auto s = toSize(v);
+      if (!s) return CliError{a + " needs WxH in pixels, not \"" + v + "\""};
+      (a == "--screen" ? o.screen : o.window) = s;
+    } else if (a == "--url-fail") {
+      if (!value(v) || v.empty()) return CliError{"--url-fail needs a scheme"};
+      o.urlFail.push_back(v);
+    } else if (a == "--gamenet") {
+      if (!value(v) || (v != "ok" && v != "fail" && v != "silent")) return CliError{"--gamenet needs ok, fail or silent"};
+      o.gamenet = v;
+    } else if (a == "--ads") {
+      if (!value(v) || (v != "on" && v != "off")) return CliError{"--ads needs on or off"};
+      o.ads = v == "on";
+    } else if (a == "--record") {
+      if (!value(v) || v.empty()) return CliError{"--record needs a file"};
+      o.record = v;
+    } else {
+      return CliError{"unknown option: " + a};
+    }
+  }
+  if (o.script && !o.headless) return CliError{"--script needs --headless"};
+  return o;
+}
+
+}  // namespace zorbel::shell

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zorbel::shell {
+
+struct CliOptions {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  bool gallery = false;
+  std::optional<std::string> script;  // a file, or "-" for standard input
+  std::optional<std::int64_t> epoch;
+  std::optional<std::filesystem::path> data;
+  std::optional<std::filesystem::path> config;
+  std::string device = "simulator";
+  std::optional<std::string> platform;
+  std::optional<bool> simulator;
+  std::optional<std::pair<int, int>> screen;
+  std::optional<std::pair<int, int>> window;
+  std::vector<std::string> urlFail;
+  std::string gamenet = "ok";  // ok, fail, silent
+  bool ads = true;
+  std::optional<std::filesystem::path> record;
+  bool softwareRenderer = false;
+};
+
+struct CliError {
+  std::string message;
+};
+
+// Reads the command line; an unknown option or a bad value is an error.
+std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args);
+std::string usage();
+
+// The device profiles: screen in device pixels, platform name and simulator flag.
+struct DeviceProfile {
+  std::string name;
+  std::string platform;  // empty: the host's name
+  bool simulator;
+  int width;
+  int height;
+};
+const std::vector<DeviceProfile>& deviceProfiles();
+std::optional<DeviceProfile> findProfile(const std::string& name);
+
+}  // namespace zorbel::shell

@@ -1,0 +1,31 @@
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/cli.hpp"
+
+int main(int argc, char** argv) {
+  using namespace zorbel::shell;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = parseCli(args);
+  if (auto* err = std::get_if<CliError>(&parsed)) {
+    std::fprintf(stderr, "zorbel: %s\n%s", err->message.c_str(), usage().c_str());
+    return 2;
+  }
+  CliOptions opts = std::get<CliOptions>(parsed);
+  if (opts.help) {
+    std::fputs(usage().c_str(), stdout);
+    return 0;
+  }
+  if (opts.version) {
+    std::puts(App::kVersion);
+    return 0;
+  }
+  if (!opts.epoch) opts.epoch = static_cast<std::int64_t>(std::time(nullptr));
+  App app(opts);
+  return app.run();
+}

@@ -1,0 +1,626 @@
+#include "engine/store/store.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace zorbel::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    path_ = fs::temp_directory_path() /
+            ("zorbel-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+             std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class StoreTest : public ::testing::Test {
+ protected:
+  StoreTest() { log.setSink(nullptr); }
+  std::unique_ptr<Store> openStore() { return Store::open(file(), log); }
+  fs::path file() const { return dir.path() / "saved.db"; }
+  std::size_t linesContaining(std::string_view text) const {
+    std::size_t n = 0;
+    for (const auto& l : log.history()) n += l.find(text) != std::string::npos;
+    return n;
+  }
+
+  TempDir dir;
+  Log log;
+};
+
+// A raw connection, as a person editing the file by hand would have.
+class RawDb {
+ public:
+  explicit RawDb(const fs::path& file) {
+    if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "raw open failed";
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+  int exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+  std::string text(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    std::string out = "<none>";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+      const auto* p = sqlite3_column_text(s, 0);
+      out = p ? reinterpret_cast<const char*>(p) : "<null>";
+    }
+    sqlite3_finalize(s);
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+bool sameValue(const Value& a, const Value& b) {
+  if (a.index() != b.index()) return false;
+  if (const bool* x = std::get_if<bool>(&a)) return *x == std::get<bool>(b);
+  return std::bit_cast<std::uint64_t>(std::get<double>(a)) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+}
+
+std::string show(const Value& v) {
+  if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", std::get<double>(v));
+  return buf;
+}
+
+// Runs body in a child process (so limits and identity changes stay there); "" means it passed.
+std::string inChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string result = body();
+    const ssize_t w = ::write(fds[1], result.data(), result.size());
+    (void)w;
+    ::close(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + out;
+  return out;
+}
+
+// ---- values ----
+
+TEST_F(StoreTest, ValuesReadBackExactlyAfterReopen) {
+  const std::pair<const char*, Value> cases[] = {
+      {"true", true},
+      {"false", false},
+      {"zero", 0.0},
+      {"one", 1.0},
+      {"fraction", 0.37},
+      {"timer", 5000.0},
+      {"tiny", 1e-9},
+      {"negative", -5.0},
+      {"negativeFraction", -0.25},
+      {"negativeZero", -0.0},
+      {"twoTo53", 9007199254740992.0},
+      {"oddAbove52", 4503599627370497.0},
+      {"large", 1e18},
+      {"beyondInteger", 1e300},
+      {"largestDouble", std::numeric_limits<double>::max()},
+      {"smallestDenormal", std::numeric_limits<double>::denorm_min()},
+  };
+  {
+    auto store = openStore();
+    Box box = store->openBox("values");
+    for (const auto& [key, value] : cases) box.store(key, value);
+    ASSERT_TRUE(box.save());
+  }
+  auto store = openStore();
+  const Box box = store->openBox("values");
+  EXPECT_EQ(box.values().size(), std::size(cases));
+  for (const auto& [key, value] : cases) {
+    const auto got = box.read(key);
+    ASSERT_TRUE(got.has_value()) << key;
+    EXPECT_TRUE(sameValue(*got, value)) << key << ": stored " << show(value) << ", read " << show(*got);
+  }
+  EXPECT_TRUE(log.history().empty());
+}
+
+TEST_F(StoreTest, StoredFalseAndZeroAreNotMissing) {
+  auto store = openStore();
+  {
+    Box box = store->openBox("b");
+    box.store("off", false);
+    box.store("none", 0);
+    ASSERT_TRUE(box.save());
+  }
+  Box box = store->openBox("b");
+  EXPECT_EQ(box.readBool("off"), std::optional<bool>(false));
+  EXPECT_EQ(box.readNumber("none"), std::optional<double>(0));
+  EXPECT_FALSE(box.read("absent").has_value());
+  EXPECT_FALSE(box.readNumber("absent").has_value());
+  EXPECT_FALSE(box.readBool("absent").has_value());
+
+  box.storeIfNew("off", true);
+  box.storeIfNew("none", 7);
+  box.storeIfNew("absent", 3);
+  EXPECT_EQ(box.readBool("off"), std::optional<bool>(false));
+  EXPECT_EQ(box.readNumber("none"), std::optional<double>(0));
+  EXPECT_EQ(box.readNumber("absent"), std::optional<double>(3));
+  EXPECT_TRUE(log.history().empty()) << "a missing key is not worth a line";
+}
+
+TEST_F(StoreTest, StoreReplacesAndKeepsTypes) {
+  auto store = openStore();
+  Box box = store->openBox("b");
+  box.store("k", 1);
+  box.store("k", true);
+  EXPECT_EQ(box.readBool("k"), std::optional<bool>(true));
+  // A boolean is not a number and a number is not a boolean, even 1 and true.
+  EXPECT_FALSE(box.readNumber("k").has_value());
+  box.store("n", 1);
+  EXPECT_FALSE(box.readBool("n").has_value());
+  EXPECT_EQ(log.history().size(), 2u);
+}
+
+TEST_F(StoreTest, NonFiniteNumbersAreRefusedAndTheOldValueStays) {
+  auto store = openStore();
+  Box box = store->openBox("b");
+  box.store("v", 0.5);
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    const std::size_t before = log.history().size();
+    box.store("v", bad);
+    box.storeIfNew("w", bad);
+    EXPECT_EQ(box.readNumber("v"), std::optional<double>(0.5));
+    EXPECT_FALSE(box.read("w").has_value());
+    EXPECT_EQ(log.history().size(), before + 2);
+  }
+}
+
+TEST_F(StoreTest, ReadNumberInRefusesValuesOutsideTheRange) {
+  auto store = openStore();
+  Box box = store->openBox("settings");
+  box.store("timer", 99999);
+  box.store("volume", 0.37);
+  box.store("flag", true);
+  EXPECT_FALSE(box.readNumberIn("timer", 5000, 15000).has_value());
+  ASSERT_EQ(log.history().size(), 1u);
+  EXPECT_NE(log.history()[0].find("timer"), std::string::npos);
+  EXPECT_NE(log.history()[0].find("99999"), std::string::npos);
+  EXPECT_EQ(box.readNumberIn("volume", 0, 1), std::optional<double>(0.37));
+  EXPECT_EQ(box.readNumberIn("volume", 0.37, 0.37), std::optional<double>(0.37));
+  EXPECT_FALSE(box.readNumberIn("flag", 0, 1).has_value());
+  EXPECT_FALSE(box.readNumberIn("absent", 0, 1).has_value());
+  EXPECT_EQ(log.history().size(), 2u);
+}
+
+// ---- boxes and opens ----
+
+TEST_F(StoreTest, BoxNeverSavedOpensEmptyAndBoxesAreSeparate) {
+  auto store = openStore();
+  EXPECT_TRUE(store->openBox("never").values().empty());
+  // Names are data: quotes and SQL in them change nothing but the name.
+  const std::string odd = "a'); DELETE FROM box_values; --";
+  Box a = store->openBox(odd);
+  a.store("k'\"", 1);
+  ASSERT_TRUE(a.save());
+  Box b = store->openBox("b");
+  b.store("k'\"", 2);
+  ASSERT_TRUE(b.save());
+  EXPECT_EQ(store->openBox(odd).readNumber("k'\""), std::optional<double>(1));
+  EXPECT_EQ(store->openBox("b").readNumber("k'\""), std::optional<double>(2));
+  EXPECT_TRUE(store->openBox("never").values().empty());
+  EXPECT_EQ(store->openBox(odd).name(), odd);
+}
+
+TEST_F(StoreTest, ChangesAreInvisibleUntilSaved) {
+  auto store = openStore();
+  Box box = store->openBox("b");
+  box.store("k", 1);
+  EXPECT_TRUE(store->openBox("b").values().empty());
+  ASSERT_TRUE(box.save());
+  box.store("k", 2);
+  EXPECT_EQ(store->openBox("b").readNumber("k"), std::optional<double>(1));
+}
+
+TEST_F(StoreTest, EveryOpenSeesEarlierSavesInThisAndLaterStores) {
+  auto first = openStore();
+  auto second = openStore();  // two live stores on one file
+  Box box = first->openBox("settings");
+  box.store("volume", 0.37);
+  ASSERT_TRUE(box.save());
+  EXPECT_EQ(second->openBox("settings").readNumber("volume"), std::optional<double>(0.37));
+  Box other = second->openBox("settings");
+  other.store("timer", 6000);
+  ASSERT_TRUE(other.save());
+  EXPECT_EQ(first->openBox("settings").readNumber("timer"), std::optional<double>(6000));
+  first.reset();
+  second.reset();
+  auto later = openStore();
+  const auto all = later->snapshot();
+  ASSERT_EQ(all.count("settings"), 1u);
+  EXPECT_EQ(toJson(all.at("settings")).dump(), R"({"timer":6000,"volume":0.37})");
+}
+
+TEST_F(StoreTest, SnapshotListsEverySavedBoxAndNotTheScores) {
+  auto store = openStore();
+  Box a = store->openBox("a");
+  a.store("x", true);
+  ASSERT_TRUE(a.save());
+  Box b = store->openBox("b");
+  ASSERT_TRUE(b.save());  // empty save: nothing to list
+  store->appendScore("board", 10, 1);
+  Box unsaved = store->openBox("c");
+  unsaved.store("y", 1);
+  const auto all = store->snapshot();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(toJson(all.at("a")).dump(), R"({"x":true})");
+}
+
+// ---- failed saves ----
+
+TEST_F(StoreTest, SaveBlockedByAnotherWriterFailsKeepsDiskAndIsWrittenLater) {
+  auto store = openStore();
+  Box box = store->openBox("settings");
+  box.store("volume", 1);
+  box.store("timer", 5000);
+  ASSERT_TRUE(box.save());
+
+  RawDb other(file());
+  ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+  box.store("volume", 0.37);
+  box.store("OnOff", false);
+  EXPECT_FALSE(box.save());
+  EXPECT_EQ(log.history().size(), 1u);
+  EXPECT_EQ(linesContaining("settings"), 1u);
+  // The disk holds the last written content, whole.
+  EXPECT_EQ(toJson(store->snapshot().at("settings")).dump(), R"({"timer":5000,"volume":1})");
+  // This run goes on with the new values.
+  EXPECT_EQ(store->openBox("settings").readNumber("volume"), std::optional<double>(0.37));
+  ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+
+  // The next successful save, of any box, writes what was kept.
+  Box scores = store->openBox("scores");
+  scores.store("addLevel1", 3);
+  EXPECT_TRUE(scores.save());
+  auto later = Store::open(file(), log);
+  EXPECT_EQ(toJson(later->snapshot().at("settings")).dump(), R"({"OnOff":false,"timer":5000,"volume":0.37})");
+  EXPECT_EQ(later->openBox("scores").readNumber("addLevel1"), std::optional<double>(3));
+  EXPECT_EQ(log.history().size(), 1u);
+}
+
+TEST_F(StoreTest, SaveInReadOnlyFolderFailsKeepsDiskAndValuesInMemory) {
+  {
+    auto store = openStore();
+    Box box = store->openBox("settings");
+    box.store("volume", 1);
+    ASSERT_TRUE(box.save());
+  }
+  // Root ignores permissions: the child gives them up first.
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(file().c_str(), 65534, 65534), 0);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string result = inChild([&]() -> std::string {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "cannot drop root";
+    if (std::ofstream(dir.path() / "probe")) return "skip";
+    Log childLog;
+    childLog.setSink(nullptr);
+    auto store = Store::open(file(), childLog);
+    Box box = store->openBox("settings");
+    if (box.readNumber("volume") != std::optional<double>(1)) return "saved content not readable";
+    box.store("volume", 0.37);
+    if (box.save()) return "save reported success";
+    if (store->openBox("settings").readNumber("volume") != std::optional<double>(0.37)) {
+      return "values not kept in memory";
+    }
+    if (childLog.history().size() != 2) return "expected one line at open and one per failed save";
+    return "";
+  });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  if (result == "skip") GTEST_SKIP() << "the folder stays writable here";
+  EXPECT_EQ(result, "");
+  auto store = openStore();
+  EXPECT_EQ(store->openBox("settings").readNumber("volume"), std::optional<double>(1));
+}
+
+TEST_F(StoreTest, SaveIntoFullDiskFailsAndLeavesTheOldContent) {
+  {
+    auto store = openStore();
+    Box box = store->openBox("big");
+    box.store("k", 1);
+    ASSERT_TRUE(box.save());
+  }
+  const std::string result = inChild([&]() -> std::string {
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Files may not grow past 64 KiB: a large save cannot fit.
+    const rlimit limit{64 * 1024, 64 * 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit failed";
+    Log childLog;
+    childLog.setSink(nullptr);
+    auto store = Store::open(file(), childLog);
+    Box box = store->openBox("big");
+    for (int i = 0; i < 5000; ++i) box.store("key number " + std::to_string(i), i + 0.5);
+    if (box.save()) return "save reported success";
+    if (childLog.history().size() != 1) return "expected exactly one line";
+    return "";
+  });
+  EXPECT_EQ(result, "");
+  auto store = openStore();
+  const Box box = store->openBox("big");
+  EXPECT_EQ(box.values().size(), 1u);
+  EXPECT_EQ(box.readNumber("k"), std::optional<double>(1));
+}
+
+TEST_F(StoreTest, KillDuringSavesLeavesEachBoxBeforeOrAfterASave) {
+  for (int round = 0; round < 4; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(ready[0]);
+      Log childLog;
+      childLog.setSink(nullptr);
+      auto store = Store::open(file(), childLog);
+      for (int i = 1; i < 1'000'000; ++i) {
+        Box box = store->openBox("crash");
+        // Every key of one save holds the same number: a mixed box is a torn save.
+        for (int k = 0; k < 400; ++k) box.store("key" + std::to_string(k), round * 1'000'000 + i);
+        if (!box.save()) ::_exit(2);
+        if (i == 1) {
+          const ssize_t w = ::write(ready[1], "x", 1);
+          (void)w;
+        }
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
+
+    auto store = openStore();
+    const Box box = store->openBox("crash");
+    ASSERT_EQ(box.values().size(), 400u) << "round " << round;
+    const Value first = box.values().begin()->second;
+    const double saved = std::get<double>(first);
+    EXPECT_GE(saved, round * 1'000'000 + 1) << "round " << round;
+    for (const auto& [key, value] : box.values()) {
+      ASSERT_TRUE(sameValue(value, first)) << "round " << round << ": torn save at " << key;
+    }
+  }
+  EXPECT_TRUE(log.history().empty());
+}
+
+// ---- broken files ----
+
+TEST_F(StoreTest, FileThatIsNotADatabaseIsMovedAsideAndAFreshStoreServes) {
+  const std::string garbage(5000, 'z');
+  std::ofstream(file(), std::ios::binary) << garbage;
+  auto store = openStore();
+  ASSERT_TRUE(store->isOpen());
+  ASSERT_EQ(log.history().size(), 1u);
+  const std::string& line = log.history()[0];
+  EXPECT_NE(line.find(file().string()), std::string::npos) << line;
+
+  fs::path moved;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().starts_with("saved.db.corrupt-")) moved = entry.path();
+  }
+  ASSERT_FALSE(moved.empty());
+  EXPECT_NE(line.find(moved.string()), std::string::npos) << line;
+  // The suffix is a time stamp YYYYMMDD-HHMMSS.
+  const std::string suffix = moved.filename().string().substr(std::string("saved.db.corrupt-").size());
+  EXPECT_EQ(suffix.size(), 15u);
+  EXPECT_EQ(suffix[8], '-');
+  std::ifstream in(moved, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+
+  EXPECT_TRUE(store->openBox("settings").values().empty());
+  Box box = store->openBox("settings");
+  box.store("OnOff", true);
+  EXPECT_TRUE(box.save());
+  EXPECT_EQ(openStore()->openBox("settings").readBool("OnOff"), std::optional<bool>(true));
+  EXPECT_EQ(log.history().size(), 1u);
+}
+
+TEST_F(StoreTest, DatabaseWithDamagedPagesIsMovedAside) {
+  {
+    auto store = openStore();
+    Box box = store->openBox("scores");
+    for (int i = 0; i < 300; ++i) box.store("level" + std::to_string(i), i);
+    ASSERT_TRUE(box.save());
+  }
+  // Keep the header, scribble over the pages after the first.
+  {
+    std::fstream f(file(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);
+    const std::string scribble(8192, '\x5a');
+    f.write(scribble.data(), static_cast<std::streamsize>(scribble.size()));
+  }
+  auto store = openStore();
+  ASSERT_EQ(log.history().size(), 1u) << "damage not noticed";
+  EXPECT_NE(log.history()[0].find(".corrupt-"), std::string::npos);
+  EXPECT_TRUE(store->openBox("scores").values().empty());
+  Box box = store->openBox("scores");
+  box.store("addLevel1", 4);
+  EXPECT_TRUE(box.save());
+}
+
+TEST_F(StoreTest, UnopenablePathKeepsTheRunGoingInMemory) {
+  fs::create_directories(file());  // a folder where the file should be
+  auto store = openStore();
+  EXPECT_FALSE(store->isOpen());
+  EXPECT_EQ(log.history().size(), 1u);
+  EXPECT_TRUE(fs::is_directory(file())) << "a folder is not a broken database to move aside";
+  Box box = store->openBox("settings");
+  box.store("timer", 7000);
+  EXPECT_FALSE(box.save());
+  EXPECT_EQ(log.history().size(), 2u);
+  EXPECT_EQ(store->openBox("settings").readNumber("timer"), std::optional<double>(7000));
+  EXPECT_TRUE(store->snapshot().empty());
+  EXPECT_FALSE(store->appendScore("b", 1, 1));
+  EXPECT_TRUE(store->topScores("b", 5).empty());
+}
+
+// ---- hand-edited values ----
+
+class StoreWrongTypeTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    auto store = openStore();
+    Box box = store->openBox("scores");
+    box.store("addLevel1", 5);
+    box.store("addLevel2", 6);
+    ASSERT_TRUE(box.save());
+  }
+};
+
+TEST_F(StoreWrongTypeTest, ReadersTreatUnreadableValuesAsMissingWithOneLine) {
+  const struct {
+    const char* key;
+    const char* row;  // kind, value as SQL
+  } cases[] = {
+      {"asText", "'number', 'twelve'"},
+      {"asBlob", "'number', x'00ff'"},
+      {"asNull", "'number', NULL"},
+      {"boolSeven", "'boolean', 7"},
+      {"boolText", "'boolean', 'yes'"},
+      {"unknownKind", "'colour', 3"},
+      {"infinite", "'number', 1e999"},
+  };
+  {
+    RawDb raw(file());
+    for (const auto& c : cases) {
+      ASSERT_EQ(raw.exec(std::string("INSERT INTO box_values VALUES ('scores', '") + c.key + "', " + c.row + ")"),
+                SQLITE_OK)
+          << c.key;
+    }
+  }
+  auto store = openStore();
+  const Box box = store->openBox("scores");
+  for (const auto& c : cases) {
+    for (int reader = 0; reader < 3; ++reader) {
+      const std::size_t before = log.history().size();
+      const bool got = reader == 0   ? box.readNumber(c.key).has_value()
+                       : reader == 1 ? box.readBool(c.key).has_value()
+                                     : box.read(c.key).has_value();
+      EXPECT_FALSE(got) << c.key;
+      ASSERT_EQ(log.history().size(), before + 1) << c.key;
+      EXPECT_NE(log.history().back().find(c.key), std::string::npos) << log.history().back();
+    }
+  }
+  EXPECT_EQ(box.readNumber("addLevel1"), std::optional<double>(5));
+  EXPECT_EQ(box.values().size(), 2u);
+  // Not listed as saved content either.
+  EXPECT_EQ(store->snapshot().at("scores").size(), 2u);
+}
+
+TEST_F(StoreWrongTypeTest, NothingIsRewrittenUntilTheGameStoresTheKey) {
+  {
+    RawDb raw(file());
+    ASSERT_EQ(raw.exec("INSERT INTO box_values VALUES ('scores', 'addLevel3', 'number', 'twelve')"), SQLITE_OK);
+    ASSERT_EQ(raw.exec("UPDATE box_values SET value = X'0102' WHERE key = 'addLevel2'"), SQLITE_OK);
+  }
+  auto store = openStore();
+  Box box = store->openBox("scores");
+  EXPECT_FALSE(box.readNumber("addLevel3").has_value());
+  box.store("addLevel1", 9);
+  ASSERT_TRUE(box.save());
+  {
+    RawDb raw(file());
+    EXPECT_EQ(raw.text("SELECT value FROM box_values WHERE key = 'addLevel3'"), "twelve");
+    EXPECT_EQ(raw.text("SELECT typeof(value) FROM box_values WHERE key = 'addLevel2'"), "blob");
+  }
+  // Storing the key, also if new, replaces what could not be read.
+  box.storeIfNew("addLevel3", 0);
+  box.store("addLevel2", 4);
+  ASSERT_TRUE(box.save());
+  const Box again = openStore()->openBox("scores");
+  EXPECT_EQ(toJson(again.values()).dump(), R"({"addLevel1":9,"addLevel2":4,"addLevel3":0})");
+}
+
+// ---- posted scores ----
+
+TEST_F(StoreTest, PostedScoresComeBackBestFirstPerBoard) {
+  {
+    auto store = openStore();
+    EXPECT_TRUE(store->appendScore("add", 10, 100));
+    EXPECT_TRUE(store->appendScore("add", 30, 300));
+    EXPECT_TRUE(store->appendScore("add", 30, 200));
+    EXPECT_TRUE(store->appendScore("add", 20.5, 400));
+    EXPECT_TRUE(store->appendScore("sub", 99, 500));
+    EXPECT_FALSE(store->appendScore("add", std::nan(""), 600));
+    EXPECT_EQ(log.history().size(), 1u);
+  }
+  auto store = openStore();
+  using Row = std::pair<double, std::int64_t>;
+  EXPECT_EQ(store->topScores("add", 10), (std::vector<Row>{{30, 200}, {30, 300}, {20.5, 400}, {10, 100}}));
+  EXPECT_EQ(store->topScores("add", 2), (std::vector<Row>{{30, 200}, {30, 300}}));
+  EXPECT_EQ(store->topScores("sub", 10), (std::vector<Row>{{99, 500}}));
+  EXPECT_TRUE(store->topScores("mult", 10).empty());
+  EXPECT_TRUE(store->topScores("add", 0).empty());
+  EXPECT_TRUE(store->snapshot().empty()) << "posted scores are not boxes";
+}
+
+// ---- JSON ----
+
+TEST(StoreJson, WholeNumbersPrintAsIntegers) {
+  const std::pair<Value, const char*> cases[] = {
+      {true, "true"},         {false, "false"},      {0.0, "0"},          {-0.0, "0"},
+      {5000.0, "5000"},       {0.37, "0.37"},        {1e-9, "1e-09"},     {-3.0, "-3"},
+      {1e18, "1000000000000000000"}, {1e300, "1e+300"}, {2.5, "2.5"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(toJson(value).dump(), text) << show(value);
+  const std::map<std::string, Value> box{{"OnOff", true}, {"timer", 5000.0}, {"volume", 0.37}};
+  EXPECT_EQ(toJson(box).dump(), R"({"OnOff":true,"timer":5000,"volume":0.37})");
+  EXPECT_EQ(toJson(std::map<std::string, Value>{}).dump(), "{}");
+}
+
+}  // namespace
+}  // namespace zorbel::engine
