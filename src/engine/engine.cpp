@@ -9,7 +9,7 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       clock(options_.epochSeconds),
       assets(options_.assetRoot, log),
-      scenes(stage.sceneLayer(), transitions, log) {
+      scenes(transitions, log) {
   clock.setAfterEvent([this] { scenes.processPending(); });
   audio.setRecordRoot(options_.assetRoot);
 }
@@ -24,7 +24,15 @@ bool Engine::startBackend(std::string& error) {
   return true;
 }
 
+bool Engine::poll() {
+  bool busy = false;
+  for (std::size_t i = 0; i < pollers_.size(); ++i) busy = pollers_[i]() || busy;
+  scenes.processPending();
+  return busy;
+}
+
 void Engine::runFrame(double dtMs) {
+  poll();
   transitions.sample();
   frames.run(dtMs);
   scenes.processPending();
@@ -70,7 +78,7 @@ int Engine::runWindow() {
     // Sleep until the next frame while something moves; otherwise until the next
     // event is due, so a still screen costs almost nothing.
     double waitMs = kFrameMs - (backend_->realTimeMs() - real);
-    if (!animating()) {
+    if (!animating() && !poll()) {
       const TimeUs due = clock.nextDue();
       waitMs = due < 0 ? 500.0 : std::clamp(usToMs(due - clock.now()), 0.0, 500.0);
     }

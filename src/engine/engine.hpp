@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets.hpp"
 #include "engine/audio.hpp"
@@ -69,6 +70,10 @@ class Engine {
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
+  // Work polled every turn of the loop without counting as animation (network I/O);
+  // it returns whether it is still busy, which keeps the loop waking often.
+  void addPoller(std::function<bool()> poll) { pollers_.push_back(std::move(poll)); }
+
   // Something that wants frames right now (animations, fades, particles).
   bool animating() const { return transitions.liveCount() > 0 || frames.liveCount() > 0; }
 
@@ -76,6 +81,8 @@ class Engine {
 
  private:
   static TimeUs frameTime(std::int64_t k) { return k * 1'000'000 / 60; }
+  bool poll();
+  std::vector<std::function<bool()>> pollers_;
   std::unique_ptr<Backend> backend_;
   std::int64_t frameIndex_ = 1;
   bool quit_ = false;

@@ -25,6 +25,11 @@ const char* sceneEffectName(SceneEffect e) {
   return "none";
 }
 
+SceneManager::SceneManager(Transitions& transitions, Log& log)
+    : ownedView_(std::make_unique<Group>()), view_(ownedView_.get()), transitions_(transitions), log_(log) {
+  view_->setName("sceneView");
+}
+
 SceneManager::~SceneManager() {
   // Scopes first, so nothing of a scene runs while its group goes.
   leaving_.scope.reset();
@@ -67,7 +72,7 @@ void SceneManager::finishLeaving() {
     mod->clean();
   }
   old.scope.reset();
-  view_.remove(*old.group);
+  view_->remove(*old.group);
 }
 
 void SceneManager::build(const std::string& name, SceneEffect effect) {
@@ -87,7 +92,7 @@ void SceneManager::build(const std::string& name, SceneEffect effect) {
   auto scope = std::make_unique<Scope>();
   std::unique_ptr<Group> group = slot->newScene(*scope);
   if (!group) group = std::make_unique<Group>();
-  Group& incoming = view_.insert(std::move(group));
+  Group& incoming = view_->insert(std::move(group));
 
   leaving_ = std::move(current_);
   // What the old screen scheduled ends now; only its picture stays for the effect.

@@ -34,8 +34,7 @@ class SceneManager {
   using Factory = std::function<std::unique_ptr<SceneModule>()>;
   static constexpr double kEffectMs = 400;
 
-  SceneManager(Group& view, Transitions& transitions, Log& log)
-      : view_(view), transitions_(transitions), log_(log) {}
+  SceneManager(Transitions& transitions, Log& log);
   ~SceneManager();
 
   // Makes a scene known by name; its module is created on the first request.
@@ -50,7 +49,9 @@ class SceneManager {
   // The module of a scene that has been loaded, or nullptr.
   SceneModule* module(const std::string& name) const;
   Group* currentGroup() const { return current_.group; }
-  Group& view() { return view_; }
+  Group& view() { return *view_; }
+  // Hands the view (the group that holds the showing scene) to whoever places it in the tree.
+  std::unique_ptr<Group> takeView() { return std::move(ownedView_); }
 
   // Called after every scene change with the new scene's name.
   void setOnChange(std::function<void(const std::string&)> fn) { onChange_ = std::move(fn); }
@@ -64,7 +65,8 @@ class SceneManager {
   void build(const std::string& name, SceneEffect effect);
   void finishLeaving();
 
-  Group& view_;
+  std::unique_ptr<Group> ownedView_;
+  Group* view_;
   Transitions& transitions_;
   Log& log_;
   std::map<std::string, Factory> factories_;

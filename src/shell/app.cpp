@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "shell/demo_scene.hpp"
 
 namespace zorbel::shell {
 
@@ -46,6 +45,33 @@ App::App(const CliOptions& options) : options_(options) {
 
 App::~App() = default;
 
+void App::addStateParts() {
+  using nlohmann::json;
+  automation_->addState("globals", [this] {
+    const Globals& g = main_->globals();
+    return json{{"isTablet", g.isTablet},   {"GUIScale", g.GUIScale},         {"gc_or_else", g.gc_or_else},
+                {"debug", g.debug},         {"levelCount", g.levelCount},     {"backgroundImage", g.backgroundImage}};
+  });
+  automation_->addState("device", [this] {
+    return json{{"platformName", device_.platformName}, {"simulator", device_.simulator},
+                {"screenWidth", device_.screenWidth},   {"screenHeight", device_.screenHeight}};
+  });
+  automation_->addState("boxes", [this] {
+    json boxes = json::object();
+    auto snap = main_->store().snapshot();
+    for (const char* name : {"settings", "scores", "myRate"}) {
+      auto it = snap.find(name);
+      boxes[name] = it == snap.end() ? json::object() : engine::toJson(it->second);
+    }
+    return boxes;
+  });
+  automation_->addState("http", [this] {
+    json list = json::array();
+    for (auto& r : main_->http().drainRecords()) list.push_back({{"method", r.method}, {"url", r.url}});
+    return list;
+  });
+}
+
 int App::run() {
   Engine& e = *engine_;
   if (options_.headless) {
@@ -59,9 +85,13 @@ int App::run() {
     std::fprintf(stderr, "zorbel: %s\n", error.c_str());
     return 1;
   }
-  e.scenes.registerScene("demo", [&e] { return std::make_unique<DemoScene>(e); });
-  e.scenes.gotoScene("demo");
-  e.scenes.processPending();
+  StartupOptions so;
+  so.dataDir = options_.data ? *options_.data : defaultDataDir("Tarnwick", "Zorbel");
+  so.configFile = options_.config;
+  device_.deviceId = loadOrCreateDeviceId(so.dataDir, e.log);
+  main_ = std::make_unique<Main>(e, device_, so);
+  addStateParts();
+  main_->start();
 
   if (!options_.headless) return e.runWindow();
   if (!options_.script || *options_.script == "-") return automation_->run(std::cin, std::cout);

@@ -5,6 +5,7 @@
 #include "engine/device.hpp"
 #include "engine/engine.hpp"
 #include "shell/cli.hpp"
+#include "shell/startup.hpp"
 
 namespace zorbel::shell {
 
@@ -20,12 +21,16 @@ class App {
 
   engine::Engine& engine() { return *engine_; }
   engine::Automation& automation() { return *automation_; }
+  Main& startup() { return *main_; }
 
  private:
   CliOptions options_;
   engine::Device device_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::Automation> automation_;
+  std::unique_ptr<Main> main_;
+
+  void addStateParts();
 };
 
 }  // namespace zorbel::shell

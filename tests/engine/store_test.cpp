@@ -336,8 +336,6 @@ TEST_F(StoreTest, SaveInReadOnlyFolderFailsKeepsDiskAndValuesInMemory) {
     ASSERT_TRUE(box.save());
   }
   // Root ignores permissions: the child gives them up first.
-  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chown(file().c_str(), 65534, 65534), 0);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   const std::string result = inChild([&]() -> std::string {

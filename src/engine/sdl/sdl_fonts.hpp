@@ -1,0 +1,43 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/display/text.hpp"
+#include "engine/sdl/sdl_handles.hpp"
+
+namespace zorbel::engine {
+class Assets;
+}
+
+namespace zorbel::engine::sdl {
+
+// Open TrueType fonts by (name, pixel size). A font file that cannot be opened is
+// reported once and asked for no more.
+class Fonts {
+ public:
+  explicit Fonts(const Assets& assets) : assets_(assets) {}
+  // The font at `pixels` pixels high, or nullptr when its file is missing or unreadable.
+  TTF_Font* get(const std::string& name, int pixels);
+
+ private:
+  const Assets& assets_;
+  std::map<std::pair<std::string, int>, FontPtr> open_;
+  std::set<std::string> failed_;
+};
+
+// Measures text with the real font at a large size, so that sizes do not jump with hinting.
+class FontMeasurer final : public TextMeasurer {
+ public:
+  explicit FontMeasurer(Fonts& fonts) : fonts_(fonts) {}
+  TextSize measure(const std::string& font, double size, const std::string& text) const override;
+
+  // The size a line would have without its font.
+  static TextSize estimate(double size, const std::string& text);
+
+ private:
+  Fonts& fonts_;
+};
+
+}  // namespace zorbel::engine::sdl

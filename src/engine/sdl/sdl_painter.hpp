@@ -1,0 +1,82 @@
+#pragma once
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/display/canvas.hpp"
+#include "engine/sdl/sdl_fonts.hpp"
+#include "engine/sdl/sdl_handles.hpp"
+
+namespace zorbel::engine {
+class Assets;
+class Stage;
+class Image;
+}  // namespace zorbel::engine
+
+namespace zorbel::engine::sdl {
+
+// Draws the display tree with one SDL renderer and keeps that renderer's textures.
+class Painter final : public Canvas {
+ public:
+  Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts);
+  ~Painter() override;
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  // Clears the target and draws the whole stage stretched to pixelsW x pixelsH.
+  void drawStage(const Stage& stage, int pixelsW, int pixelsH);
+  // Drops every texture (the renderer lost them).
+  void forgetTextures();
+
+  void image(const std::string& file, const Affine& world, double w, double h, double alpha, Color tint,
+             BlendMode blend) override;
+  void imagePart(const std::string& file, double sx, double sy, double sw, double sh, const Affine& world, double w,
+                 double h, double alpha, Color tint) override;
+  void rect(const Affine& world, double w, double h, Color top, Color bottom, double radius, double alpha,
+            Color stroke, double strokeWidth) override;
+  void text(const std::string& text, const std::string& font, double size, Color color, bool embossed,
+            const Affine& world, double alpha) override;
+
+  static constexpr std::size_t kTextCacheSize = 512;
+  std::size_t cachedTexts() const { return textOrder_.size(); }
+
+ private:
+  struct ImageTexture {
+    TexturePtr texture;  // null when the file could not be loaded
+    int w = 0, h = 0;
+    bool opaque = false;
+  };
+  struct TextTexture {
+    std::string key;
+    TexturePtr texture;
+    int w = 0, h = 0;
+  };
+
+  void drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
+  void drawImageNode(const Image& node, const Affine& world, double alpha);
+  const ImageTexture& imageTexture(const std::string& file);
+  const TextTexture* textTexture(const std::string& text, const std::string& font, int pixels);
+  void placeholder(const Affine& world, double w, double h, double alpha);
+  void fillBox(const Affine& world, double w, double h, Color top, Color bottom, double radius, double alpha,
+               Color stroke, double strokeWidth, SDL_BlendMode mode);
+  void drawText(const std::string& text, const std::string& font, double size, Color color, bool embossed,
+                const Affine& world, double alpha, SDL_BlendMode mode);
+  // Copies (part of) a texture onto the box (0,0)-(w,h) of `world`, ignoring shear.
+  void copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& world, double w, double h, double alpha,
+            Color tint, SDL_BlendMode mode, bool opaque);
+
+  SDL_Renderer* renderer_;
+  const Assets& assets_;
+  Fonts& fonts_;
+  Affine screen_;  // content to pixels
+  double pixelScale_ = 1;
+  std::unordered_map<std::string, ImageTexture> images_;
+  std::list<TextTexture> textOrder_;  // most recently used first
+  std::unordered_map<std::string, std::list<TextTexture>::iterator> texts_;
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+  std::vector<Point> outer_, inner_;
+};
+
+}  // namespace zorbel::engine::sdl

@@ -1,0 +1,22 @@
+#pragma once
+#include "engine/engine.hpp"
+#include "shell/globals.hpp"
+
+namespace zorbel::shell {
+
+// The loading screen: "Loading" for 4000 ms, then the menu.
+class loadmenu : public engine::SceneModule {
+ public:
+  static constexpr double kShowMs = 4000;
+
+  loadmenu(engine::Engine& engine, const Globals& globals) : engine_(engine), globals_(globals) {}
+  std::unique_ptr<engine::Group> newScene(engine::Scope& scope) override;
+  void clean() override;
+
+ private:
+  engine::Engine& engine_;
+  const Globals& globals_;
+  engine::Group* group_ = nullptr;
+};
+
+}  // namespace zorbel::shell

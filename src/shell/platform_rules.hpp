@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "services/tracking.hpp"
+
+namespace zorbel::shell {
+
+// Whether the screen counts as a tablet, and the GUI scale that follows.
+struct TabletTest {
+  bool isTablet;
+  double GUIScale;
+};
+// Screen size in device pixels from the content size, origin and content scale.
+TabletTest tabletTest(double contentW, double contentH, double originX, double originY, double scaleX, double scaleY);
+
+// What the platform decides: the install-tracking requests in order, the game
+// network provider and developer mode.
+struct PlatformOutcome {
+  std::vector<services::Form> requests;
+  bool gc_or_else = true;
+  bool debug = true;
+};
+PlatformOutcome platformRules(bool simulator, const std::string& platformName);
+
+}  // namespace zorbel::shell

@@ -1,0 +1,86 @@
+#include "shell/startup.hpp"
+
+#include "data/boxes.hpp"
+#include "engine/display/stage.hpp"
+#include "services/tracking.hpp"
+#include "shell/loadmenu.hpp"
+#include "shell/placeholder_menu.hpp"
+#include "shell/platform_rules.hpp"
+
+namespace zorbel::shell {
+
+using namespace zorbel::engine;
+
+Main::Main(Engine& engine, Device& device, StartupOptions options)
+    : engine_(engine), device_(device), options_(std::move(options)) {
+  settings_ = std::make_unique<Settings>(Settings::load(options_.configFile, engine_.log));
+  http_ = std::make_unique<HttpClient>(engine_.log);
+  for (const auto& secret : settings_->secretValues()) http_->addSecret(secret);
+  engine_.addPoller([this] {
+    http_->poll();
+    return http_->pending() > 0;
+  });
+}
+
+Main::~Main() = default;
+
+void Main::registerScenes() {
+  engine_.scenes.registerScene("loadmenu", [this] { return std::make_unique<loadmenu>(engine_, globals_); });
+  engine_.scenes.registerScene("menu", [this] { return std::make_unique<PlaceholderMenu>(engine_, globals_); });
+}
+
+void Main::sendTrackingRequests(const std::vector<services::Form>& forms) {
+  services::TrackingSettings t;
+  t.host = settings_->get("trackingHost").value_or("");
+  t.deviceId = device_.deviceId;
+  t.appIdAndroid = settings_->get("trackingAppIdAndroid").value_or("");
+  t.keyAndroid = settings_->get("trackingKeyAndroid").value_or("");
+  t.keyIos = settings_->get("trackingKeyIos").value_or("");
+  t.storeId = settings_->get("storeId").value_or("");
+  for (auto form : forms) services::sendTracking(*http_, engine_.log, form, t);
+}
+
+void Main::start() {
+  // 1-2. The scene manager and the GUI toolkit serve the whole run.
+  registerScenes();
+  // 3. The five themes.
+  // 4. The tablet test, before anything is drawn.
+  const TabletTest tablet = tabletTest(Stage::kContentWidth, Stage::kContentHeight, device_.screenOriginX,
+                                       device_.screenOriginY, device_.contentScaleX(), device_.contentScaleY());
+  globals_.isTablet = tablet.isTablet;
+  globals_.GUIScale = tablet.GUIScale;
+  // 5. The desktop has no status bar to hide.
+  // 6. The root group, which will hold the scene manager's view.
+  auto root = std::make_unique<Group>();
+  root->setName("root");
+  root_ = &engine_.stage.sceneLayer().insert(std::move(root));
+  // 7. The advertising app ids by platform name.
+  adAppIds_ = {{"Android", settings_->get("adAppIdAndroid").value_or("")},
+               {"iPhone OS", settings_->get("adAppIdIos").value_or("")}};
+  // 8. The saved-data store.
+  std::error_code ec;
+  std::filesystem::create_directories(options_.dataDir, ec);
+  store_ = Store::open(options_.dataDir / "zorbel.db", engine_.log);
+  // 9. The advertising client starts with both ids.
+  // 10-11. Developer mode and the provider by platform, with the install-tracking requests.
+  globals_.gc_or_else = true;
+  globals_.debug = true;
+  const PlatformOutcome outcome = platformRules(device_.simulator, device_.platformName);
+  globals_.gc_or_else = outcome.gc_or_else;
+  globals_.debug = outcome.debug;
+  sendTrackingRequests(outcome.requests);
+  // 12.
+  globals_.levelCount = 15;
+  globals_.backgroundImage = "background.png";
+  // 13-14. Seeding.
+  data::seedSettings(*store_);
+  data::seedScores(*store_, globals_.levelCount);
+  // 15. The game network module.
+  // 16. The scene manager's view goes into the root group.
+  root_->insert(engine_.scenes.takeView());
+  // 17. The first scene, at once.
+  engine_.scenes.gotoScene("loadmenu", SceneEffect::None);
+  engine_.scenes.processPending();
+}
+
+}  // namespace zorbel::shell

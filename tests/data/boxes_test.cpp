@@ -1,0 +1,185 @@
+#include "data/boxes.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <random>
+#include <set>
+
+namespace zorbel::data {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Box;
+using engine::Log;
+using engine::Store;
+using engine::toJson;
+
+class BoxesTest : public ::testing::Test {
+ protected:
+  BoxesTest() {
+    static std::atomic<int> counter{0};
+    dir = fs::temp_directory_path() / ("zorbel-boxes-" + std::to_string(::getpid()) + "-" +
+                                       std::to_string(counter++) + "-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    log.setSink(nullptr);
+  }
+  ~BoxesTest() override {
+    store.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // A new run: a fresh store object on the same file.
+  Store& restart() {
+    store.reset();
+    store = Store::open(dir / "saved.db", log);
+    return *store;
+  }
+  std::string onDisk(std::string_view box) {
+    const auto all = store->snapshot();
+    const auto it = all.find(std::string(box));
+    return it == all.end() ? "<no box>" : toJson(it->second).dump();
+  }
+
+  fs::path dir;
+  Log log;
+  std::unique_ptr<Store> store;
+};
+
+TEST(LevelKeys, PrefixThenLevelInDecimal) {
+  EXPECT_EQ(levelKey(addLevelPrefix, 1), "addLevel1");
+  EXPECT_EQ(levelKey(subLevelPrefix, 10), "subLevel10");
+  EXPECT_EQ(levelKey(multLevelPrefix, 7), "multLevel7");
+  EXPECT_EQ(levelKey(divLevelPrefix, 15), "divLevel15");
+  EXPECT_EQ(operationKeys[3].totalKey, "dvision_Best");
+  EXPECT_EQ(operationKeys[1].index, 2);
+  EXPECT_EQ(operationKeys[1].levelPrefix, "subLevel");
+}
+
+TEST_F(BoxesTest, FirstRunSeedsThreeSettingsAndSixtyFourZeroScores) {
+  Store& s = restart();
+  EXPECT_TRUE(seedSettings(s));
+  EXPECT_TRUE(seedScores(s, 15));
+  EXPECT_EQ(onDisk(settingsBox), R"({"OnOff":true,"timer":5000,"volume":1})");
+
+  const Box scores = s.openBox(scoresBox);
+  EXPECT_EQ(scores.values().size(), 64u);
+  std::set<std::string> expected{"addition_Best", "minus_Best", "multiply_Best", "dvision_Best"};
+  for (int level = 1; level <= 15; ++level) {
+    for (const char* prefix : {"addLevel", "subLevel", "multLevel", "divLevel"}) {
+      expected.insert(prefix + std::to_string(level));
+    }
+  }
+  for (const auto& [key, value] : scores.values()) {
+    EXPECT_TRUE(expected.contains(key)) << key;
+    EXPECT_EQ(scores.readNumber(key), std::optional<double>(0)) << key;
+  }
+  EXPECT_FALSE(s.snapshot().contains(std::string(myRateBox))) << "myRate is not seeded";
+  EXPECT_TRUE(log.history().empty());
+}
+
+TEST_F(BoxesTest, LaterRunsKeepValuesAndGainOnlyMissingKeys) {
+  {
+    Store& s = restart();
+    seedSettings(s);
+    seedScores(s, 10);  // a run that knew fewer levels
+    Box settings = s.openBox(settingsBox);
+    settings.store(onOffKey, false);
+    settings.store(volumeKey, 0.37);
+    settings.store(timerKey, 12000);
+    ASSERT_TRUE(settings.save());
+    Box scores = s.openBox(scoresBox);
+    scores.store("addLevel3", 42);
+    scores.store("dvision_Best", 7);
+    ASSERT_TRUE(scores.save());
+  }
+  Store& s = restart();
+  EXPECT_TRUE(seedSettings(s));
+  EXPECT_TRUE(seedScores(s, 15));
+  EXPECT_EQ(onDisk(settingsBox), R"({"OnOff":false,"timer":12000,"volume":0.37})");
+  const Box scores = s.openBox(scoresBox);
+  EXPECT_EQ(scores.values().size(), 64u);
+  EXPECT_EQ(scores.readNumber("addLevel3"), std::optional<double>(42));
+  EXPECT_EQ(scores.readNumber("dvision_Best"), std::optional<double>(7));
+  EXPECT_EQ(scores.readNumber("divLevel15"), std::optional<double>(0));
+  EXPECT_EQ(scores.readNumber("addLevel11"), std::optional<double>(0));
+}
+
+TEST_F(BoxesTest, SettingsSeedingDependsOnOnOffAlone) {
+  const struct {
+    const char* name;
+    std::map<std::string, engine::Value> before;
+    const char* after;
+  } cases[] = {
+      {"OnOff present, others missing: nothing seeded", {{"OnOff", false}}, R"({"OnOff":false})"},
+      {"OnOff true present", {{"OnOff", true}, {"timer", 9000.0}}, R"({"OnOff":true,"timer":9000})"},
+      {"OnOff missing, volume kept", {{"volume", 0.5}}, R"({"OnOff":true,"timer":5000,"volume":0.5})"},
+      {"OnOff missing, timer kept", {{"timer", 15000.0}}, R"({"OnOff":true,"timer":15000,"volume":1})"},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    store.reset();
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    Store& s = restart();
+    Box settings = s.openBox(settingsBox);
+    for (const auto& [key, value] : c.before) settings.store(key, value);
+    ASSERT_TRUE(settings.save());
+    EXPECT_TRUE(seedSettings(restart())) << c.name;
+    EXPECT_EQ(onDisk(settingsBox), c.after) << c.name;
+  }
+}
+
+TEST_F(BoxesTest, SettingsAreSavedEvenWhenNothingIsSeeded) {
+  Store& s = restart();
+  Box settings = s.openBox(settingsBox);
+  settings.store(onOffKey, true);
+  ASSERT_TRUE(settings.save());
+  // Another writer holds the file: only an attempted save can fail.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "saved.db").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(seedSettings(s));
+  EXPECT_EQ(log.history().size(), 1u);
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  EXPECT_TRUE(seedSettings(s));
+  EXPECT_EQ(onDisk(settingsBox), R"({"OnOff":true})");
+}
+
+TEST_F(BoxesTest, BestScoreOnlyRises) {
+  Store& s = restart();
+  seedScores(s, 15);
+  Box scores = s.openBox(scoresBox);
+  const std::string key = levelKey(multLevelPrefix, 4);
+
+  EXPECT_FALSE(updateBest(scores, key, 0)) << "equal to the seeded 0";
+  EXPECT_TRUE(updateBest(scores, key, 12));
+  EXPECT_EQ(scores.readNumber(key), std::optional<double>(12));
+  EXPECT_FALSE(updateBest(scores, key, 12)) << "equal stores nothing";
+  EXPECT_FALSE(updateBest(scores, key, 5)) << "lower stores nothing";
+  EXPECT_EQ(scores.readNumber(key), std::optional<double>(12));
+
+  // Saved at once: a new run sees it, and seeding keeps it.
+  Store& next = restart();
+  seedScores(next, 15);
+  Box again = next.openBox(scoresBox);
+  EXPECT_EQ(again.readNumber(key), std::optional<double>(12));
+  EXPECT_TRUE(updateBest(again, key, 13));
+  EXPECT_EQ(restart().openBox(scoresBox).readNumber(key), std::optional<double>(13));
+  EXPECT_TRUE(log.history().empty());
+}
+
+TEST_F(BoxesTest, BestScoreOverAMissingKeyCountsFromZero) {
+  Store& s = restart();
+  Box scores = s.openBox(scoresBox);
+  EXPECT_FALSE(updateBest(scores, "addLevel2", 0));
+  EXPECT_FALSE(scores.read("addLevel2").has_value());
+  EXPECT_TRUE(updateBest(scores, "addLevel2", 3));
+  EXPECT_EQ(onDisk(scoresBox), R"({"addLevel2":3})");
+}
+
+}  // namespace
+}  // namespace zorbel::data
