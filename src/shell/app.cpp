@@ -41,6 +41,13 @@ App::App(const CliOptions& options) : options_(options) {
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
+  // Headless, standard output carries only the automation's answers.
+  if (options_.headless) {
+    engine_->log.setSink([](std::string_view text) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fputc('\n', stderr);
+    });
+  }
 }
 
 App::~App() = default;
@@ -72,14 +79,8 @@ void App::addStateParts() {
   });
 }
 
-int App::run() {
+int App::boot() {
   Engine& e = *engine_;
-  if (options_.headless) {
-    e.log.setSink([](std::string_view text) {
-      std::fwrite(text.data(), 1, text.size(), stderr);
-      std::fputc('\n', stderr);
-    });
-  }
   std::string error;
   if (!e.startBackend(error)) {
     std::fprintf(stderr, "zorbel: %s\n", error.c_str());
@@ -88,12 +89,19 @@ int App::run() {
   StartupOptions so;
   so.dataDir = options_.data ? *options_.data : defaultDataDir("Tarnwick", "Zorbel");
   so.configFile = options_.config;
+  std::error_code ec;
+  std::filesystem::create_directories(so.dataDir, ec);
   device_.deviceId = loadOrCreateDeviceId(so.dataDir, e.log);
   main_ = std::make_unique<Main>(e, device_, so);
   addStateParts();
   main_->start();
+  return 0;
+}
 
-  if (!options_.headless) return e.runWindow();
+int App::run() {
+  if (int status = boot(); status != 0) return status;
+
+  if (!options_.headless) return engine_->runWindow();
   if (!options_.script || *options_.script == "-") return automation_->run(std::cin, std::cout);
   std::ifstream in(*options_.script);
   if (!in) {

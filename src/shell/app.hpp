@@ -18,6 +18,8 @@ class App {
   ~App();
   // Starts the game and runs until the platform (or the script) ends it.
   int run();
+  // Opens the drawing backend and runs start-up; a non-zero exit status when it cannot.
+  int boot();
 
   engine::Engine& engine() { return *engine_; }
   engine::Automation& automation() { return *automation_; }

@@ -1,17 +1,357 @@
 #include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <system_error>
 
 #include "engine/assets.hpp"
-#include "engine/audio.hpp"
 #include "engine/backend.hpp"
+#include "engine/display/stage.hpp"
 #include "engine/log.hpp"
+#include "engine/sdl/sdl_fonts.hpp"
+#include "engine/sdl/sdl_handles.hpp"
+#include "engine/sdl/sdl_painter.hpp"
 
 namespace zorbel::engine {
 
-std::unique_ptr<Backend> makeSdlBackend(const BackendOptions&, Assets&, Log&, std::string& error) {
-  error = "the SDL backend is not ready yet";
-  return nullptr;
+namespace {
+
+using namespace sdl;
+
+// Whether the machine has a graphics device at all; without one every OpenGL is Mesa's
+// software rasteriser, and SDL's own software renderer is much cheaper.
+bool hasGpuDevice() {
+#ifdef __linux__
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/nvidia0", ec)) return true;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    (void)entry;
+    return true;
+  }
+  return false;
+#else
+  return true;
+#endif
 }
 
-std::unique_ptr<Audio::Device> makeSdlAudioDevice(Log&) { return nullptr; }
+// The GL_RENDERER string of the current OpenGL context, empty when there is none.
+std::string glRendererName() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  void* proc = SDL_GL_GetProcAddress("glGetString");
+  if (proc == nullptr) return {};
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = reinterpret_cast<GetString>(proc)(kGlRenderer);
+  return name == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(name));
+}
+
+bool isSoftwareGl(std::string name) {
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// Restores a hint this backend forced, once SDL no longer needs it.
+struct HintReset {
+  const char* name = nullptr;
+  ~HintReset() {
+    if (name != nullptr) SDL_ResetHint(name);
+  }
+};
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend(const BackendOptions& options, Assets& assets)
+      : options_(options), assets_(assets), fonts_(assets), measurer_(fonts_) {}
+
+  bool start(std::string& error) {
+    if (options_.headless) {
+      // Headless runs are driven by a script: Ctrl-C must end them, not queue a quit nobody reads.
+      SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+      const char* env = SDL_getenv("SDL_VIDEODRIVER");
+      const std::string driver = env == nullptr ? "" : env;
+      if (driver != "dummy" && driver != "offscreen") {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        hintReset_.name = SDL_HINT_VIDEODRIVER;
+      }
+    }
+    video_.emplace(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (!video_->ok()) {
+      error = options_.headless ? "cannot start SDL (" + lastError() + ")" : noDisplay();
+      return false;
+    }
+    ttf_.emplace();
+    if (!ttf_->ok()) {
+      error = "cannot start text drawing (" + lastError() + ")";
+      return false;
+    }
+    if (!options_.headless && !openWindow(error)) return false;
+    return true;
+  }
+
+  const TextMeasurer& measurer() const override { return measurer_; }
+
+  void present(Stage& stage) override {
+    if (!renderer_) return;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
+    painter_->drawStage(stage, w, h);
+    SDL_RenderPresent(renderer_.get());
+  }
+
+  bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) override {
+    const auto folder = file.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      error = "cannot write " + file.string() + ": the folder " + folder.string() + " does not exist";
+      return false;
+    }
+    if (!shot_.painter && !openOffscreen(error)) return false;
+    shot_.painter->drawStage(stage, options_.screenWidth, options_.screenHeight);
+    SDL_RenderFlush(shot_.renderer.get());
+    if (IMG_SavePNG(shot_.surface.get(), file.string().c_str()) != 0) {
+      error = "cannot write " + file.string() + ": " + lastError();
+      return false;
+    }
+    return true;
+  }
+
+  void waitEvents(double timeoutMs, std::vector<InputEvent>& out) override {
+    SDL_Event e;
+    const int ms = static_cast<int>(std::lround(std::clamp(timeoutMs, 0.0, 60'000.0)));
+    const bool got = (ms > 0 && window_) ? SDL_WaitEventTimeout(&e, ms) == 1 : SDL_PollEvent(&e) == 1;
+    if (!got) return;
+    translate(e, out);
+    while (SDL_PollEvent(&e) == 1) translate(e, out);
+  }
+
+  double realTimeMs() const override {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  struct Offscreen {
+    SurfacePtr surface;
+    RendererPtr renderer;
+    std::unique_ptr<Painter> painter;
+  };
+
+  static std::string noDisplay() {
+    return "no display available (" + lastError() + "): run with --headless, or under xvfb-run";
+  }
+
+  std::pair<int, int> windowSize() const {
+    const int sw = options_.screenWidth > 0 ? options_.screenWidth : 320;
+    const int sh = options_.screenHeight > 0 ? options_.screenHeight : 480;
+    if (options_.windowWidth > 0 && options_.windowHeight > 0) return {options_.windowWidth, options_.windowHeight};
+    if (options_.windowWidth > 0) return {options_.windowWidth, std::max(1, options_.windowWidth * sh / sw)};
+    if (options_.windowHeight > 0) return {std::max(1, options_.windowHeight * sw / sh), options_.windowHeight};
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return {sw, sh};
+    // Leave room for the title bar, which the usable area does not count.
+    constexpr int kDecoration = 48;
+    const double fit = std::min({1.0, static_cast<double>(usable.w) / sw,
+                                 static_cast<double>(std::max(100, usable.h - kDecoration)) / sh});
+    return {std::max(1, static_cast<int>(sw * fit)), std::max(1, static_cast<int>(sh * fit))};
+  }
+
+  WindowPtr createWindow(std::string& error) {
+    const auto [w, h] = windowSize();
+    WindowPtr window(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window) error = noDisplay();
+    return window;
+  }
+
+  bool openWindow(std::string& error) {
+    bool software = options_.softwareRenderer || !hasGpuDevice();
+    if (!software) {
+      window_ = createWindow(error);
+      if (!window_) return false;
+      renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+      SDL_RendererInfo info{};
+      if (renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.name != nullptr &&
+          std::string(info.name).rfind("opengl", 0) == 0 && isSoftwareGl(glRendererName())) {
+        renderer_.reset();
+      }
+      if (!renderer_) {
+        software = true;
+        window_.reset();
+      }
+    }
+    if (software) {
+      // Present the software frame straight to the window instead of through an OpenGL texture.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      window_ = createWindow(error);
+      if (!window_) return false;
+      renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+      if (!renderer_) {
+        error = "cannot draw in the window (" + lastError() + ")";
+        return false;
+      }
+    }
+    SDL_SetWindowMinimumSize(window_.get(), 80, 120);
+    painter_ = std::make_unique<Painter>(renderer_.get(), assets_, fonts_);
+    return true;
+  }
+
+  bool openOffscreen(std::string& error) {
+    const int w = options_.screenWidth, h = options_.screenHeight;
+    if (w <= 0 || h <= 0) {
+      error = "cannot take a screenshot of a " + std::to_string(w) + " x " + std::to_string(h) + " screen";
+      return false;
+    }
+    Offscreen o;
+    o.surface.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
+    if (o.surface) o.renderer.reset(SDL_CreateSoftwareRenderer(o.surface.get()));
+    if (!o.renderer) {
+      error = "cannot draw offscreen at " + std::to_string(w) + " x " + std::to_string(h) + " (" + lastError() + ")";
+      return false;
+    }
+    o.painter = std::make_unique<Painter>(o.renderer.get(), assets_, fonts_);
+    shot_ = std::move(o);
+    return true;
+  }
+
+  InputEvent touch(TouchPhase phase, double x, double y, int id) const {
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Touch;
+    ev.phase = phase;
+    ev.x = x;
+    ev.y = y;
+    ev.id = id;
+    return ev;
+  }
+
+  // Window points to content units, by the window's current size.
+  std::pair<double, double> toContent(int x, int y) const {
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_.get(), &w, &h);
+    if (w <= 0 || h <= 0) return {static_cast<double>(x), static_cast<double>(y)};
+    return {x * Stage::kContentWidth / w, y * Stage::kContentHeight / h};
+  }
+
+  int fingerId(SDL_FingerID finger, bool create) {
+    if (auto it = fingers_.find(finger); it != fingers_.end()) return it->second;
+    if (!create) return -1;
+    // Fingers count from 1; the mouse is touch 0.
+    int id = 1;
+    for (bool taken = true; taken; ) {
+      taken = false;
+      for (const auto& [f, used] : fingers_)
+        if (used == id) {
+          taken = true;
+          ++id;
+          break;
+        }
+    }
+    fingers_[finger] = id;
+    return id;
+  }
+
+  void translate(const SDL_Event& e, std::vector<InputEvent>& out) {
+    InputEvent ev;
+    switch (e.type) {
+      case SDL_QUIT:
+        ev.kind = InputEvent::Kind::Quit;
+        out.push_back(ev);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            ev.kind = InputEvent::Kind::Quit;
+            out.push_back(ev);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // A press whose release will go elsewhere is cancelled, as a phone does.
+            if (mouseDown_) {
+              mouseDown_ = false;
+              out.push_back(touch(TouchPhase::Cancelled, lastMouse_.first, lastMouse_.second, 0));
+            }
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            ev.kind = InputEvent::Kind::Redraw;
+            out.push_back(ev);
+            break;
+          default: break;
+        }
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        if (painter_) painter_->forgetTextures();
+        if (shot_.painter) shot_.painter->forgetTextures();
+        [[fallthrough]];
+      case SDL_RENDER_TARGETS_RESET:
+        ev.kind = InputEvent::Kind::Redraw;
+        out.push_back(ev);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mouseDown_ = true;
+        lastMouse_ = toContent(e.button.x, e.button.y);
+        out.push_back(touch(TouchPhase::Began, lastMouse_.first, lastMouse_.second, 0));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+        lastMouse_ = toContent(e.motion.x, e.motion.y);
+        out.push_back(touch(TouchPhase::Moved, lastMouse_.first, lastMouse_.second, 0));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+        mouseDown_ = false;
+        lastMouse_ = toContent(e.button.x, e.button.y);
+        out.push_back(touch(TouchPhase::Ended, lastMouse_.first, lastMouse_.second, 0));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+        if (id < 0) break;
+        const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                                 : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                          : TouchPhase::Moved;
+        if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
+        out.push_back(touch(phase, e.tfinger.x * Stage::kContentWidth, e.tfinger.y * Stage::kContentHeight, id));
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // Declared in teardown order, last first: textures go before their renderers,
+  // renderers before the window, fonts before SDL_ttf, SDL_ttf before SDL.
+  HintReset hintReset_;
+  const BackendOptions options_;
+  Assets& assets_;
+  std::optional<SubsystemSession> video_;
+  std::optional<TtfSession> ttf_;
+  Fonts fonts_;
+  FontMeasurer measurer_;
+  WindowPtr window_;
+  RendererPtr renderer_;
+  std::unique_ptr<Painter> painter_;
+  Offscreen shot_;
+  std::map<SDL_FingerID, int> fingers_;
+  bool mouseDown_ = false;
+  std::pair<double, double> lastMouse_{0, 0};
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& assets, Log&, std::string& error) {
+  auto backend = std::make_unique<SdlBackend>(options, assets);
+  if (!backend->start(error)) return nullptr;
+  return backend;
+}
 
 }  // namespace zorbel::engine

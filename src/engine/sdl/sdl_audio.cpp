@@ -1,0 +1,102 @@
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "engine/audio.hpp"
+#include "engine/log.hpp"
+#include "engine/sdl/sdl_handles.hpp"
+
+namespace zorbel::engine {
+
+namespace {
+
+struct ChunkDeleter {
+  void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+};
+using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+
+// Mix_OpenAudio / Mix_CloseAudio for the device's lifetime.
+class MixerSession {
+ public:
+  MixerSession() : ok_(Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {}
+  ~MixerSession() {
+    if (ok_) Mix_CloseAudio();
+  }
+  MixerSession(const MixerSession&) = delete;
+  MixerSession& operator=(const MixerSession&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+class SdlAudioDevice final : public Audio::Device {
+ public:
+  bool start(std::string& error) {
+    audio_.emplace(SDL_INIT_AUDIO);
+    if (!audio_->ok()) {
+      error = sdl::lastError();
+      return false;
+    }
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+      error = "no MP3 support (" + sdl::lastError() + ")";
+      return false;
+    }
+    mixInit_ = true;
+    mixer_.emplace();
+    if (!mixer_->ok()) {
+      error = sdl::lastError();
+      return false;
+    }
+    Mix_AllocateChannels(16);
+    return true;
+  }
+
+  ~SdlAudioDevice() override {
+    chunks_.clear();
+    mixer_.reset();
+    if (mixInit_) Mix_Quit();
+  }
+
+  bool load(const std::filesystem::path& file) override { return chunk(file) != nullptr; }
+
+  void play(const std::filesystem::path& file, double volume) override {
+    Mix_Chunk* c = chunk(file);
+    if (c == nullptr) return;
+    Mix_VolumeChunk(c, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
+    // With every channel busy the cue is simply not heard, as on a phone.
+    Mix_PlayChannel(-1, c, 0);
+  }
+
+ private:
+  Mix_Chunk* chunk(const std::filesystem::path& file) {
+    const std::string key = file.string();
+    if (auto it = chunks_.find(key); it != chunks_.end()) return it->second.get();
+    ChunkPtr c(Mix_LoadWAV(key.c_str()));
+    // A file that failed stays failed: Audio reports it once, and no frame retries it.
+    return chunks_.emplace(key, std::move(c)).first->second.get();
+  }
+
+  std::optional<sdl::SubsystemSession> audio_;
+  bool mixInit_ = false;
+  std::optional<MixerSession> mixer_;
+  std::map<std::string, ChunkPtr> chunks_;
+};
+
+}  // namespace
+
+std::unique_ptr<Audio::Device> makeSdlAudioDevice(Log& log) {
+  auto device = std::make_unique<SdlAudioDevice>();
+  std::string error;
+  if (!device->start(error)) {
+    log.line("sound is off: " + error);
+    return nullptr;
+  }
+  return device;
+}
+
+}  // namespace zorbel::engine
