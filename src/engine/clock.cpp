@@ -1,6 +1,7 @@
 #include "engine/clock.hpp"
 
-#include <cassert>
+#include <algorithm>
+#include <utility>
 
 namespace zorbel::engine {
 
@@ -18,8 +19,42 @@ EventId Clock::schedule(TimeUs due, Lane lane, std::function<void()> fn) {
   s.fn = std::move(fn);
   s.live = true;
   ++live_;
-  queue_.push(Entry{due, lane, ++seq_, slot, s.generation});
+  heapPush(Entry{due, (static_cast<std::uint64_t>(lane) << 63) | ++seq_, slot, s.generation});
   return EventId{slot, s.generation};
+}
+
+void Clock::heapPush(Entry e) {
+  std::size_t i = queue_.size();
+  queue_.push_back(e);
+  while (i > 0) {
+    const std::size_t parent = (i - 1) / 4;
+    if (!queue_[i].before(queue_[parent])) break;
+    std::swap(queue_[i], queue_[parent]);
+    i = parent;
+  }
+}
+
+void Clock::heapPop() {
+  const std::size_t n = queue_.size() - 1;
+  if (n == 0) {
+    queue_.pop_back();
+    return;
+  }
+  const Entry moving = queue_.back();
+  queue_.pop_back();
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t first = 4 * i + 1;
+    if (first >= n) break;
+    std::size_t best = first;
+    const std::size_t last = std::min(first + 4, n);
+    for (std::size_t c = first + 1; c < last; ++c)
+      if (queue_[c].before(queue_[best])) best = c;
+    if (!queue_[best].before(moving)) break;
+    queue_[i] = queue_[best];
+    i = best;
+  }
+  queue_[i] = moving;
 }
 
 void Clock::cancel(EventId id) {
@@ -39,26 +74,26 @@ bool Clock::pending(EventId id) const {
 
 void Clock::dropDead() {
   while (!queue_.empty()) {
-    const Entry& top = queue_.top();
+    const Entry& top = queue_.front();
     Slot& s = slots_[top.slot];
     if (s.live && s.generation == top.generation) return;
     // A cancelled entry: its slot can be reused now that nothing refers to it.
     if (!s.live && s.generation != top.generation) freeSlots_.push_back(top.slot);
-    queue_.pop();
+    heapPop();
   }
 }
 
 TimeUs Clock::nextDue() {
   dropDead();
-  return queue_.empty() ? -1 : queue_.top().due;
+  return queue_.empty() ? -1 : queue_.front().due;
 }
 
 void Clock::advanceTo(TimeUs target) {
   for (;;) {
     dropDead();
-    if (queue_.empty() || queue_.top().due > target) break;
-    Entry e = queue_.top();
-    queue_.pop();
+    if (queue_.empty() || queue_.front().due > target) break;
+    Entry e = queue_.front();
+    heapPop();
     Slot& s = slots_[e.slot];
     std::function<void()> fn = std::move(s.fn);
     s.fn = nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <queue>
 #include <vector>
 
 namespace zorbel::engine {
@@ -51,18 +50,17 @@ class Clock {
   void setAfterEvent(std::function<void()> hook) { afterEvent_ = std::move(hook); }
 
  private:
+  // 24 bytes: the lane sits in the top bit of the order, so two compares sort an entry.
   struct Entry {
     TimeUs due;
-    Lane lane;
-    std::uint64_t seq;
+    std::uint64_t order;  // lane << 63 | scheduling sequence
     std::uint32_t slot;
     std::uint32_t generation;
-    bool operator>(const Entry& o) const {
-      if (due != o.due) return due > o.due;
-      if (lane != o.lane) return lane > o.lane;
-      return seq > o.seq;
-    }
+    bool before(const Entry& o) const { return due != o.due ? due < o.due : order < o.order; }
   };
+  // A 4-ary min-heap: half the depth of a binary one, and siblings share cache lines.
+  void heapPush(Entry e);
+  void heapPop();
   struct Slot {
     std::function<void()> fn;
     std::uint32_t generation = 1;
@@ -74,7 +72,7 @@ class Clock {
   TimeUs now_ = 0;
   std::uint64_t seq_ = 0;
   std::size_t live_ = 0;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue_;
+  std::vector<Entry> queue_;
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> freeSlots_;
   std::function<void()> afterEvent_;

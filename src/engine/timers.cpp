@@ -3,7 +3,28 @@
 namespace zorbel::engine {
 
 Timers::~Timers() {
-  for (auto& [id, t] : timers_) clock_.cancel(t.event);
+  for (auto& t : slots_)
+    if (t.live) clock_.cancel(t.event);
+}
+
+Timers::Timer* Timers::find(std::uint64_t id) {
+  const auto slot = static_cast<std::uint32_t>(id & 0xffffffffu);
+  const auto gen = static_cast<std::uint32_t>(id >> 32);
+  if (slot >= slots_.size()) return nullptr;
+  Timer& t = slots_[slot];
+  return t.live && t.generation == gen ? &t : nullptr;
+}
+
+const Timers::Timer* Timers::find(std::uint64_t id) const { return const_cast<Timers*>(this)->find(id); }
+
+void Timers::release(std::uint64_t id) {
+  const auto slot = static_cast<std::uint32_t>(id & 0xffffffffu);
+  Timer& t = slots_[slot];
+  t.live = false;
+  t.fn = nullptr;
+  ++t.generation;
+  free_.push_back(slot);
+  --live_;
 }
 
 TimerHandle Timers::after(double delayMs, std::function<void()> fn, Scope* owner) {
@@ -16,11 +37,24 @@ TimerHandle Timers::every(double periodMs, std::function<void()> fn, int iterati
 
 TimerHandle Timers::start(TimeUs period, int iterations, std::function<void()> fn, Scope* owner) {
   if (period < 0) period = 0;
-  const std::uint64_t id = ++nextId_;
-  Timer& t = timers_[id];
+  std::uint32_t slot;
+  if (!free_.empty()) {
+    slot = free_.back();
+    free_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Timer& t = slots_[slot];
+  const std::uint32_t gen = t.generation;
+  t = Timer{};
+  t.generation = gen;
+  t.live = true;
   t.period = period;
   t.iterationsLeft = iterations;
   t.fn = std::move(fn);
+  ++live_;
+  const std::uint64_t id = pack(slot, gen);
   arm(id, clock_.now() + period);
   if (owner) {
     std::weak_ptr<Timers*> weak = self_;
@@ -32,71 +66,70 @@ TimerHandle Timers::start(TimeUs period, int iterations, std::function<void()> f
 }
 
 void Timers::arm(std::uint64_t id, TimeUs due) {
-  Timer& t = timers_.at(id);
+  Timer& t = *find(id);
   t.due = due;
   t.event = clock_.schedule(due, Lane::Timer, [this, id] { fire(id); });
 }
 
 void Timers::fire(std::uint64_t id) {
-  auto it = timers_.find(id);
-  if (it == timers_.end()) return;
-  Timer& t = it->second;
-  t.event = {};
-  const bool last = t.iterationsLeft == 1;
-  if (t.iterationsLeft > 1) --t.iterationsLeft;
-  t.firing = true;
-  // A copy, so the callback may cancel its own timer safely.
-  std::function<void()> fn = t.fn;
-  fn();
-  it = timers_.find(id);
-  if (it == timers_.end()) return;
-  Timer& after = it->second;
-  after.firing = false;
+  Timer* t = find(id);
+  if (t == nullptr) return;
+  t->event = {};
+  const bool last = t->iterationsLeft == 1;
+  if (t->iterationsLeft > 1) --t->iterationsLeft;
+  t->firing = true;
   if (last) {
-    timers_.erase(it);
+    // A one-shot timer is finished before its callback runs, so its handle is already dead there.
+    std::function<void()> fn = std::move(t->fn);
+    release(id);
+    fn();
     return;
   }
-  if (after.paused) {
-    after.remaining = 0;
+  // A copy, so the callback may cancel its own timer safely.
+  std::function<void()> fn = t->fn;
+  fn();
+  Timer* after = find(id);
+  if (after == nullptr) return;
+  after->firing = false;
+  if (after->paused) {
+    after->remaining = 0;
     return;
   }
-  if (!after.event) arm(id, clock_.now() + after.period);
+  if (!after->event) arm(id, clock_.now() + after->period);
 }
 
 void Timers::pause(TimerHandle h) {
-  auto it = timers_.find(h.id);
-  if (it == timers_.end() || it->second.paused) return;
-  Timer& t = it->second;
-  t.paused = true;
-  if (t.firing) {
-    t.remaining = 0;
+  Timer* t = find(h.id);
+  if (t == nullptr || t->paused) return;
+  t->paused = true;
+  if (t->firing) {
+    t->remaining = 0;
     return;
   }
-  t.remaining = t.due - clock_.now();
-  if (t.remaining < 0) t.remaining = 0;
-  clock_.cancel(t.event);
-  t.event = {};
+  t->remaining = t->due - clock_.now();
+  if (t->remaining < 0) t->remaining = 0;
+  clock_.cancel(t->event);
+  t->event = {};
 }
 
 void Timers::resume(TimerHandle h) {
-  auto it = timers_.find(h.id);
-  if (it == timers_.end() || !it->second.paused) return;
-  Timer& t = it->second;
-  t.paused = false;
-  if (t.firing) return;  // re-armed by fire() when the callback returns
-  arm(h.id, clock_.now() + t.remaining);
+  Timer* t = find(h.id);
+  if (t == nullptr || !t->paused) return;
+  t->paused = false;
+  if (t->firing) return;  // re-armed by fire() when the callback returns
+  arm(h.id, clock_.now() + t->remaining);
 }
 
 void Timers::cancel(TimerHandle h) {
-  auto it = timers_.find(h.id);
-  if (it == timers_.end()) return;
-  clock_.cancel(it->second.event);
-  timers_.erase(it);
+  Timer* t = find(h.id);
+  if (t == nullptr) return;
+  clock_.cancel(t->event);
+  release(h.id);
 }
 
 bool Timers::paused(TimerHandle h) const {
-  auto it = timers_.find(h.id);
-  return it != timers_.end() && it->second.paused;
+  const Timer* t = find(h.id);
+  return t != nullptr && t->paused;
 }
 
 }  // namespace zorbel::engine

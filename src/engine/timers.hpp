@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/clock.hpp"
 #include "engine/scope.hpp"
@@ -35,9 +35,9 @@ class Timers {
   // Ends the timer; a finished or cancelled handle is ignored.
   void cancel(TimerHandle h);
 
-  bool alive(TimerHandle h) const { return timers_.count(h.id) != 0; }
+  bool alive(TimerHandle h) const { return find(h.id) != nullptr; }
   bool paused(TimerHandle h) const;
-  std::size_t liveCount() const { return timers_.size(); }
+  std::size_t liveCount() const { return live_; }
 
  private:
   struct Timer {
@@ -49,14 +49,22 @@ class Timers {
     TimeUs remaining = 0;
     bool paused = false;
     bool firing = false;
+    bool live = false;
+    std::uint32_t generation = 1;
   };
+  // Handles pack a slot and its generation, so a stale handle never reaches a reused slot.
+  static std::uint64_t pack(std::uint32_t slot, std::uint32_t gen) { return (std::uint64_t{gen} << 32) | slot; }
+  Timer* find(std::uint64_t id);
+  const Timer* find(std::uint64_t id) const;
+  void release(std::uint64_t id);
   TimerHandle start(TimeUs period, int iterations, std::function<void()> fn, Scope* owner);
   void arm(std::uint64_t id, TimeUs due);
   void fire(std::uint64_t id);
 
   Clock& clock_;
-  std::uint64_t nextId_ = 0;
-  std::unordered_map<std::uint64_t, Timer> timers_;
+  std::vector<Timer> slots_;
+  std::vector<std::uint32_t> free_;
+  std::size_t live_ = 0;
   std::shared_ptr<Timers*> self_ = std::make_shared<Timers*>(this);
 };
 

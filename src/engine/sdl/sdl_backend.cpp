@@ -82,8 +82,16 @@ class SdlBackend final : public Backend {
     }
     video_.emplace(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!video_->ok()) {
-      error = options_.headless ? "cannot start SDL (" + lastError() + ")" : noDisplay();
+      error = options_.headless ? "cannot start SDL (" + lastError() + ")" : noDisplay(lastError());
       return false;
+    }
+    if (!options_.headless && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+      // With no windowing system SDL quietly picks a driver that shows nothing.
+      const std::string driver = SDL_GetCurrentVideoDriver() == nullptr ? "" : SDL_GetCurrentVideoDriver();
+      if (driver == "offscreen" || driver == "dummy") {
+        error = noDisplay("SDL found no windowing system");
+        return false;
+      }
     }
     ttf_.emplace();
     if (!ttf_->ok()) {
@@ -141,8 +149,8 @@ class SdlBackend final : public Backend {
     std::unique_ptr<Painter> painter;
   };
 
-  static std::string noDisplay() {
-    return "no display available (" + lastError() + "): run with --headless, or under xvfb-run";
+  static std::string noDisplay(const std::string& reason) {
+    return "no display available (" + reason + "): run with --headless, or under xvfb-run";
   }
 
   std::pair<int, int> windowSize() const {
@@ -164,7 +172,7 @@ class SdlBackend final : public Backend {
     const auto [w, h] = windowSize();
     WindowPtr window(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-    if (!window) error = noDisplay();
+    if (!window) error = noDisplay(lastError());
     return window;
   }
 

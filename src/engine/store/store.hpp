@@ -32,6 +32,7 @@ class Store;
 // A box borrows its store, which must outlive it.
 class Box {
  public:
+  // The box name.
   const std::string& name() const { return name_; }
 
   // The stored value, or nothing when the key is missing or holds something unreadable (said in one line).
@@ -88,7 +89,9 @@ class Box {
 
 // The saved-data store: one SQLite database file holding every box and the engine's own tables.
 class Store {
-  struct Key {};
+  struct Key {
+    explicit Key() = default;
+  };
 
  public:
   // Opens or creates the database file; a corrupt file or one that is not a database is moved aside
@@ -96,7 +99,9 @@ class Store {
   // cannot be opened at all, saves fail (one line each) and content is kept in memory for this run.
   static std::unique_ptr<Store> open(const std::filesystem::path& file, Log& log);
 
+  // Made only by open(); the key keeps it so.
   Store(Key, std::filesystem::path file, Log& log);
+  // Closes the database file.
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;

@@ -1,0 +1,115 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display/affine.hpp"
+#include "engine/display/group.hpp"
+#include "engine/gui/descriptors.hpp"
+#include "engine/gui/theme.hpp"
+#include "engine/transitions.hpp"
+
+namespace zorbel::engine::gui {
+
+class Gui;
+
+enum class WidgetKind { Window, Label, Button, SquareButton, Switch, Slider, DragButton };
+
+// "window", "label", "button", "squareButton", "switch", "slider", "dragButton".
+const char* kindName(WidgetKind kind);
+
+// A rectangle in content coordinates, (x, y) its top-left corner.
+struct Bounds {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// A named window or control. Game code reads it; changes go through the Gui by name.
+// A Widget reference handed to a handler stays valid until that handler returns,
+// even if the handler destroys the widget.
+class Widget {
+ public:
+  virtual ~Widget();
+  Widget(const Widget&) = delete;
+  Widget& operator=(const Widget&) = delete;
+
+  const std::string& name() const { return name_; }
+  WidgetKind kind() const { return kind_; }
+  const Theme& theme() const { return theme_; }
+  double scale() const { return scale_; }
+  // The window holding a control, or nullptr for a widget in the GUI layer.
+  Widget* parent() const { return parent_; }
+  // A window's controls, in creation order.
+  const std::vector<Widget*>& children() const { return children_; }
+
+  // The state last asked for: a fade towards it may still be running.
+  bool visible() const { return visible_; }
+  bool fading() const { return static_cast<bool>(fade_); }
+  // The opacity its node has now, fades included.
+  double alpha() const;
+  // The opacity it has when fully shown.
+  double opacity() const { return opacity_; }
+  bool enabled() const { return enabled_; }
+  // Enabled, and so is every window above it: only then does it take touches and play cues.
+  bool active() const;
+  const std::string& caption() const { return caption_; }
+  int icon() const { return icon_; }
+  // Slider and drag button: their value; switch: 1 on, 0 off; others: nothing.
+  virtual std::optional<double> value() const { return std::nullopt; }
+  // A flag of the game's own; false when it was never set.
+  bool property(const std::string& key) const;
+
+  // Where it lies on the screen now, in content units.
+  Bounds bounds() const;
+  Point centre() const;
+  // Size in content units (the place resolved against its parent).
+  double width() const { return w_; }
+  double height() const { return h_; }
+
+  // Its display node, owned by the GUI layer or by its window.
+  Group& node() { return *node_; }
+  const Group& node() const { return *node_; }
+
+ protected:
+  friend class Gui;
+  Widget(Gui& gui, WidgetKind kind, std::string name, const Theme& theme, double scale);
+
+  // Rebuilds the node's pieces after a change of size, caption, icon or state.
+  virtual void refresh() {}
+  // The natural size when its place leaves it to the toolkit.
+  virtual double autoWidth() const;
+  virtual double autoHeight() const;
+
+  // Plays cue n (from 1) of its own theme, if it is active; 0 plays nothing.
+  void playCue(int n);
+  // Calls a handler, if set, with this widget.
+  void call(const Handler& h);
+  // Brings the window holding this widget (or the widget itself) to the front.
+  void raise();
+
+  Gui& gui_;
+  WidgetKind kind_;
+  std::string name_;
+  Theme theme_;
+  double scale_;
+  Widget* parent_ = nullptr;
+  std::vector<Widget*> children_;
+  Group* node_ = nullptr;
+  Place place_;
+  double w_ = 0, h_ = 0;
+  double opacity_ = 1;
+  bool visible_ = true;
+  bool enabled_ = true;
+  std::string caption_;
+  int icon_ = 0;
+  TextAlign align_ = TextAlign::Centre;
+  std::optional<double> textSize_;
+  std::optional<Color> textColor_;
+  int pressCue_ = 0, releaseCue_ = 0;
+  Handler onPress_, onRelease_;
+  std::map<std::string, bool> properties_;
+  TransitionHandle fade_;
+  bool dead_ = false;
+};
+
+}  // namespace zorbel::engine::gui

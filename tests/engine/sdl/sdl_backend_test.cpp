@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "engine/assets.hpp"
+#include "engine/audio.hpp"
+#include "engine/backend.hpp"
+#include "engine/display/canvas.hpp"
+#include "engine/display/group.hpp"
+#include "engine/display/rect.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/log.hpp"
+#include "engine/sdl/pixel_image.hpp"
+#include "engine/sdl/sdl_urls.hpp"
+
+namespace zorbel::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value == nullptr)
+      ::unsetenv(name);
+    else
+      ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class SdlBackendTest : public ::testing::Test {
+ protected:
+  static fs::path makeDir() {
+    static std::atomic<int> counter{0};
+    const fs::path d = fs::temp_directory_path() / ("zorbel-sdl-" + std::to_string(::getpid()) + "-" +
+                                                    std::to_string(counter++) + "-" +
+                                                    std::to_string(std::random_device{}()));
+    fs::create_directories(d);
+    return d;
+  }
+
+  SdlBackendTest() {
+    log.setSink(nullptr);
+    copyFont();
+  }
+  ~SdlBackendTest() override {
+    backend.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void copyFont() {
+    std::vector<fs::path> candidates;
+    if (const char* assetDir = std::getenv("ZORBEL_ASSET_DIR")) candidates.push_back(fs::path(assetDir) / "Harrowprint.ttf");
+    candidates.push_back("/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf");
+    for (const auto& c : candidates) {
+      std::error_code ec;
+      if (fs::is_regular_file(c, ec)) {
+        fs::copy_file(c, dir / "Harrowprint.ttf", ec);
+        if (!ec) return;
+      }
+    }
+    ADD_FAILURE() << "no font to test with";
+  }
+
+  // A picture in the asset folder: `paint(x, y)` gives each pixel.
+  template <class F>
+  void writeImage(const std::string& name, int w, int h, F paint) {
+    PixelImage img(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.at(x, y) = paint(x, y);
+    std::string error;
+    ASSERT_TRUE(writePng(img, dir / name, error)) << error;
+  }
+  void writeSolid(const std::string& name, Color c) {
+    writeImage(name, 16, 16, [c](int, int) { return c; });
+  }
+
+  void start(int screenW, int screenH, bool headless = true) {
+    BackendOptions o;
+    o.headless = headless;
+    o.screenWidth = screenW;
+    o.screenHeight = screenH;
+    o.windowWidth = screenW;
+    o.windowHeight = screenH;
+    std::string error;
+    backend = makeSdlBackend(o, assets, log, error);
+    ASSERT_NE(backend, nullptr) << error;
+    assets.setMeasurer(&backend->measurer());
+    assets.setContentScale(screenW / Stage::kContentWidth);
+    screenW_ = screenW;
+    screenH_ = screenH;
+  }
+
+  PixelImage shoot() {
+    std::string error;
+    const fs::path file = dir / "shot.png";
+    EXPECT_TRUE(backend->screenshot(stage, file, error)) << error;
+    auto img = readPng(file, error);
+    EXPECT_TRUE(img.has_value()) << error;
+    if (!img) return PixelImage(1, 1);
+    EXPECT_EQ(img->width, screenW_);
+    EXPECT_EQ(img->height, screenH_);
+    return *img;
+  }
+
+  // The screenshot's pixel under a content point.
+  Color at(const PixelImage& img, double cx, double cy) const {
+    const int px = std::clamp(static_cast<int>(cx * screenW_ / Stage::kContentWidth), 0, img.width - 1);
+    const int py = std::clamp(static_cast<int>(cy * screenH_ / Stage::kContentHeight), 0, img.height - 1);
+    return img.at(px, py);
+  }
+
+  Rect& addRect(Group& parent, double x, double y, double w, double h, Color fill) {
+    auto& r = parent.insert(std::make_unique<Rect>(w, h));
+    r.setAnchor(0, 0);
+    r.setPosition(x, y);
+    r.setFill(fill);
+    return r;
+  }
+  Image& addImage(Group& parent, const std::string& file, double x, double y, double w, double h) {
+    auto& im = parent.insert(assets.newImage(file, w, h));
+    im.setAnchor(0, 0);
+    im.setPosition(x, y);
+    return im;
+  }
+
+  fs::path dir = makeDir();
+  Log log;
+  Assets assets{dir, log};
+  Stage stage;
+  std::unique_ptr<Backend> backend;
+  int screenW_ = 0, screenH_ = 0;
+};
+
+::testing::AssertionResult near(Color got, Color want, int tolerance = 6) {
+  const int d = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+  if (d <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
+                                       << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b) << ")";
+}
+
+// Draws the right half of a two-frame sheet, as particles and sprite sheets do.
+class SheetFrame final : public CustomNode {
+ public:
+  double width() const override { return 80; }
+  double height() const override { return 60; }
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override {
+    canvas.imagePart("sheet.png", 16, 0, 16, 16, world, 80, 60, alpha);
+  }
+};
+
+TEST_F(SdlBackendTest, HeadlessNeedsNoDisplayButAWindowDoes) {
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  // Asked for X11 by name, and left to SDL's own choice (which falls back to drawing nowhere).
+  for (const char* driver : {"x11", static_cast<const char*>(nullptr)}) {
+    ScopedEnv chosen("SDL_VIDEODRIVER", driver);
+    BackendOptions o;
+    o.headless = false;
+    std::string error;
+    auto window = makeSdlBackend(o, assets, log, error);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(error.rfind("no display available (", 0), 0u) << error;
+    EXPECT_NE(error.find("--headless"), std::string::npos) << error;
+    EXPECT_NE(error.find("xvfb-run"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+  ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  start(320, 480);
+  std::vector<InputEvent> events;
+  backend->waitEvents(0, events);
+  EXPECT_TRUE(events.empty());
+  backend->present(stage);  // nothing to show headless, and no harm
+  addRect(stage.sceneLayer(), 0, 0, 320, 480, {10, 200, 30, 255});
+  EXPECT_TRUE(near(at(shoot(), 160, 240), {10, 200, 30, 255}));
+}
+
+TEST_F(SdlBackendTest, ScreenshotDrawsTheStageStretchedToTheScreen) {
+  writeSolid("yellow.png", {255, 255, 0, 255});
+  writeSolid("grey.png", {100, 100, 100, 255});
+  writeImage("sheet.png", 32, 16, [](int x, int) { return x < 16 ? Color{255, 0, 0, 255} : Color{0, 0, 255, 255}; });
+  // The @2x sheet differs, so the test sees which file and which part was drawn.
+  writeImage("sheet@2x.png", 64, 32, [](int x, int) { return x < 32 ? Color{255, 0, 0, 255} : Color{0, 255, 0, 255}; });
+  start(400, 300);  // not 2:3: the content is stretched unevenly
+  Group& scene = stage.sceneLayer();
+
+  addRect(scene, 0, 0, 160, 120, {255, 0, 0, 255});
+  addRect(scene, 160, 0, 160, 120, {}).setGradient({0, 0, 255, 255}, {0, 255, 0, 255});
+  addImage(scene, "yellow.png", 0, 120, 160, 120);
+  addRect(scene, 0, 240, 80, 60, {255, 255, 255, 255}).setAlpha(0.5);
+  addRect(scene, 80, 240, 160, 60, {100, 0, 0, 255});
+  addImage(scene, "grey.png", 80, 240, 80, 60);
+  addImage(scene, "grey.png", 160, 240, 80, 60).setBlend(BlendMode::Additive);
+  addImage(scene, "nothere.png", 240, 240, 80, 60);
+  auto& faded = scene.insert(std::make_unique<Group>());
+  faded.setAlpha(0.5);
+  addRect(faded, 0, 300, 80, 60, {255, 255, 255, 255}).setAlpha(0.5);
+  addRect(scene, 80, 300, 80, 60, {255, 0, 0, 255}).setVisible(false);
+  auto& bar = scene.insert(assets.newImage("yellow.png", 100, 20));
+  bar.setPosition(240, 420);
+  bar.setRotation(90);
+  auto& sheet = scene.insert(std::make_unique<SheetFrame>());
+  sheet.setAnchor(0, 0);
+  sheet.setPosition(0, 360);
+
+  const PixelImage img = shoot();
+  struct Probe {
+    const char* what;
+    double x, y;
+    Color want;
+  };
+  const Probe probes[] = {
+      {"plain fill", 80, 60, {255, 0, 0, 255}},
+      {"gradient top", 240, 2, {0, 4, 251, 255}},
+      {"gradient middle", 240, 60, {0, 128, 128, 255}},
+      {"gradient bottom", 240, 118, {0, 251, 4, 255}},
+      {"stretched image", 80, 180, {255, 255, 0, 255}},
+      {"image ends where its content box does", 150, 230, {255, 255, 0, 255}},
+      {"nothing right of the image", 170, 180, {0, 0, 0, 255}},
+      {"half alpha", 40, 270, {128, 128, 128, 255}},
+      {"normal blend covers", 120, 270, {100, 100, 100, 255}},
+      {"additive blend adds", 200, 270, {200, 100, 100, 255}},
+      {"missing image placeholder", 280, 270, {128, 128, 128, 255}},
+      {"group alpha multiplies", 40, 330, {64, 64, 64, 255}},
+      {"invisible is not drawn", 120, 330, {0, 0, 0, 255}},
+      {"rotated bar runs down", 240, 455, {255, 255, 0, 255}},
+      {"rotated bar is narrow", 290, 420, {0, 0, 0, 255}},
+      {"rotated bar ends", 240, 366, {0, 0, 0, 255}},
+      {"sheet frame from the @2x file", 40, 390, {0, 255, 0, 255}},
+  };
+  for (const auto& p : probes) EXPECT_TRUE(near(at(img, p.x, p.y), p.want)) << p.what;
+
+  // The placeholder has a darker outline at its edge.
+  const int edgeX = static_cast<int>(240 * 400 / 320.0);
+  const Color edge = img.at(edgeX, static_cast<int>(270 * 300 / 480.0));
+  EXPECT_LT(edge.r, 110);
+  EXPECT_EQ(edge.r, edge.g);
+}
+
+TEST_F(SdlBackendTest, TextIsMeasuredWithTheFontAndDrawnInItsBox) {
+  start(640, 960);
+  const TextMeasurer& m = backend->measurer();
+  const TextSize one = m.measure("Harrowprint", 20, "1");
+  const TextSize four = m.measure("Harrowprint", 20, "1234");
+  const TextSize big = m.measure("Harrowprint", 40, "1234");
+  EXPECT_GT(one.w, 0);
+  EXPECT_GT(one.h, 0);
+  EXPECT_GT(four.w, 3 * one.w);
+  EXPECT_NEAR(big.w, 2 * four.w, 0.05 * big.w);
+  EXPECT_NEAR(big.h, 2 * four.h, 0.05 * big.h);
+  EXPECT_TRUE(log.history().empty());
+
+  auto& text = stage.sceneLayer().insert(assets.newText("Hello 7", "Harrowprint", 30));
+  text.setAnchor(0, 0);
+  text.setPosition(40, 100);
+  const PixelImage img = shoot();
+  int inside = 0, outside = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      if (img.at(x, y).r < 128) continue;
+      const double cx = x / 2.0, cy = y / 2.0;
+      const bool inBox = cx >= 40 - 1 && cx <= 40 + text.width() + 1 && cy >= 100 - 1 && cy <= 100 + text.height() + 1;
+      (inBox ? inside : outside)++;
+    }
+  EXPECT_GT(inside, 200);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(SdlBackendTest, EmbossedTextHasALightAndADarkEdge) {
+  start(320, 480);
+  addRect(stage.sceneLayer(), 0, 0, 320, 480, {128, 128, 128, 255});
+  auto& text = stage.sceneLayer().insert(assets.newText("WWW", "Harrowprint", 40));
+  text.setAnchor(0, 0);
+  text.setPosition(20, 20);
+  text.setColor({255, 0, 0, 255});
+  auto count = [](const PixelImage& img) {
+    int light = 0, dark = 0;
+    for (const Color& c : img.pixels) {
+      if (c.g > 150) ++light;
+      if (c.r < 100) ++dark;
+    }
+    return std::pair{light, dark};
+  };
+  const auto [plainLight, plainDark] = count(shoot());
+  EXPECT_EQ(plainLight, 0);
+  EXPECT_EQ(plainDark, 0);
+  text.setEmbossed(true);
+  const auto [light, dark] = count(shoot());
+  EXPECT_GT(light, 20);
+  EXPECT_GT(dark, 20);
+}
+
+TEST_F(SdlBackendTest, MissingFontIsReportedOnceAndEstimated) {
+  start(320, 480);
+  const TextSize s = backend->measurer().measure("Nofont", 10, "abcd");
+  EXPECT_DOUBLE_EQ(s.w, 0.55 * 10 * 4);
+  EXPECT_DOUBLE_EQ(s.h, 12);
+  backend->measurer().measure("Nofont", 20, "abcd");
+  auto& text = stage.sceneLayer().insert(assets.newText("abcd", "Nofont", 20));
+  text.setAnchor(0, 0);
+  shoot();
+  const auto& lines = log.history();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Nofont.ttf"), std::string::npos) << lines[0];
+}
+
+TEST_F(SdlBackendTest, ScreenshotIntoAMissingFolderFailsClearly) {
+  start(320, 480);
+  std::string error;
+  const fs::path file = dir / "no" / "such" / "shot.png";
+  EXPECT_FALSE(backend->screenshot(stage, file, error));
+  EXPECT_NE(error.find((dir / "no" / "such").string()), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SdlBackendTest, WindowRunPresentsAndShootsAtTheScreenSize) {
+  BackendOptions o;
+  o.headless = false;
+  o.screenWidth = 640;
+  o.screenHeight = 960;
+  o.windowWidth = 300;
+  o.windowHeight = 500;
+  std::string error;
+  backend = makeSdlBackend(o, assets, log, error);
+  ASSERT_NE(backend, nullptr) << error;
+  screenW_ = 640;
+  screenH_ = 960;
+  addRect(stage.sceneLayer(), 0, 0, 160, 480, {0, 0, 255, 255});
+  backend->present(stage);
+  std::vector<InputEvent> events;
+  backend->waitEvents(5, events);
+  for (const auto& ev : events) EXPECT_NE(ev.kind, InputEvent::Kind::Quit);
+  const PixelImage img = shoot();
+  EXPECT_TRUE(near(at(img, 80, 240), {0, 0, 255, 255}));
+  EXPECT_TRUE(near(at(img, 240, 240), {0, 0, 0, 255}));
+}
+
+// A plain 16-bit PCM WAV file of `samples` silent frames.
+void writeWav(const fs::path& file, int samples) {
+  std::ofstream out(file, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  const std::uint32_t data = static_cast<std::uint32_t>(samples) * 2;
+  out.write("RIFF", 4);
+  u32(36 + data);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(22050);
+  u32(44100);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(data);
+  for (int i = 0; i < samples; ++i) u16(0);
+}
+
+TEST_F(SdlBackendTest, AudioDeviceLoadsCuesAndRefusesBadFiles) {
+  auto device = makeSdlAudioDevice(log);
+  ASSERT_NE(device, nullptr) << (log.history().empty() ? "" : log.history().back());
+  writeWav(dir / "cue.wav", 2205);
+  std::ofstream(dir / "junk.mp3") << "not a sound";
+  EXPECT_TRUE(device->load(dir / "cue.wav"));
+  EXPECT_FALSE(device->load(dir / "junk.mp3"));
+  EXPECT_FALSE(device->load(dir / "absent.mp3"));
+  device->play(dir / "cue.wav", 0.5);
+  device->play(dir / "absent.mp3", 1.0);  // nothing to play, and no harm
+}
+
+TEST_F(SdlBackendTest, WithoutASoundDeviceTheGameGoesOnSilently) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  auto device = makeSdlAudioDevice(log);
+  EXPECT_EQ(device, nullptr);
+  ASSERT_EQ(log.history().size(), 1u);
+  EXPECT_EQ(log.history()[0].rfind("sound is off: ", 0), 0u) << log.history()[0];
+}
+
+TEST_F(SdlBackendTest, UrlOpenerNeedsXdgOpen) {
+  ScopedEnv path("PATH", "");
+  auto opener = makeSdlUrlOpener(log);
+  EXPECT_FALSE(opener("https://example.com/"));
+  ASSERT_EQ(log.history().size(), 1u);
+  EXPECT_NE(log.history()[0].find("xdg-open"), std::string::npos);
+}
+
+TEST_F(SdlBackendTest, UrlOpenerHandsTheLinkOverUntouched) {
+  const fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  const fs::path got = dir / "got.txt";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << (dir / "part").string() << "\" && mv \"" << (dir / "part").string()
+           << "\" \"" << got.string() << "\"\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  ScopedEnv path("PATH", (bin.string() + ":/usr/bin:/bin").c_str());
+  const std::string url = "https://example.com/a b?x=1&y=$(touch " + (dir / "ran").string() + ")";
+  auto opener = makeSdlUrlOpener(log);
+  EXPECT_TRUE(opener(url));
+  for (int i = 0; i < 500 && !fs::exists(got); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(got);
+  const std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(received, url);
+  EXPECT_FALSE(fs::exists(dir / "ran"));
+  EXPECT_TRUE(log.history().empty());
+}
+
+}  // namespace
+}  // namespace zorbel::engine
