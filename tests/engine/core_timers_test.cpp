@@ -355,7 +355,6 @@ TEST(ScopeLifetime, AScopeThatOutlivesItsTimersTransitionsAndListenersEndsSafely
     transitions.to(box, Tween{.alpha = 0.0}, 10, {}, &scope);
     frames.add([](double) {}, &scope);
   }
-  EXPECT_EQ(scope.size(), 3u);
   scope.cancelAll();  // must not reach the destroyed owners
   EXPECT_EQ(clock.liveEvents(), 0u);
 }

@@ -97,11 +97,12 @@ class Gui {
 
  private:
   friend class Widget;
-  struct Common;
+  // Checks a descriptor's name, theme and parent; one line and nothing when refused.
   template <class Desc>
-  static Common common(const Desc& d);
-  const Theme* prepare(const Common& c, Widget*& parent);
-  bool adopt(std::unique_ptr<Widget> w, const Common& c, Widget* parent);
+  bool admit(const Desc& d, const Theme*& theme, Widget*& parent) const;
+  template <class W, class Desc>
+  bool make(const Desc& d);
+  void adopt(std::unique_ptr<Widget> w, Widget* parent);
   void place(Widget& w);
   void layoutStack(Widget& window);
   void layoutRow(Widget& window);

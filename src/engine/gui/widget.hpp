@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/display/affine.hpp"
+#include "engine/display/canvas.hpp"
 #include "engine/display/group.hpp"
 #include "engine/gui/descriptors.hpp"
 #include "engine/gui/theme.hpp"
@@ -13,6 +14,7 @@
 namespace zorbel::engine::gui {
 
 class Gui;
+class Skin;
 
 enum class WidgetKind { Window, Label, Button, SquareButton, Switch, Slider, DragButton };
 
@@ -72,7 +74,21 @@ class Widget {
 
  protected:
   friend class Gui;
-  Widget(Gui& gui, WidgetKind kind, std::string name, const Theme& theme, double scale);
+  friend class Skin;
+  // Copies the fields every descriptor shares.
+  template <class Desc>
+  Widget(Gui& gui, WidgetKind kind, const Desc& d, const Theme& theme)
+      : gui_(gui), kind_(kind), name_(d.name), theme_(theme), scale_(d.scale > 0 ? d.scale : 1), place_(d.place),
+        opacity_(d.opacity), visible_(d.visible), enabled_(d.enabled), caption_(d.caption), icon_(d.icon),
+        align_(d.align), textSize_(d.textSize), textColor_(d.textColor), pressCue_(d.pressCue),
+        releaseCue_(d.releaseCue), onPress_(d.onPress), onRelease_(d.onRelease) {}
+
+  // Draws the widget in its own units, (0,0) its top-left.
+  virtual void draw(Canvas& canvas, const Affine& world, double alpha) const = 0;
+  // A touch on the widget's node; content coordinates.
+  virtual void touch(const TouchEvent& ev) = 0;
+  // Whether a content point lies on what takes touches (a window: its frame).
+  virtual bool hits(Point local) const;
 
   // Rebuilds the node's pieces after a change of size, caption, icon or state.
   virtual void refresh() {}
@@ -87,6 +103,15 @@ class Widget {
   // Brings the window holding this widget (or the widget itself) to the front.
   void raise();
 
+  // Point in the widget's own units.
+  Point toLocal(double x, double y) const;
+  double textWidth(const std::string& text, double size) const;
+  double textHeight(const std::string& text, double size) const;
+  double controlTextSize() const { return textSize_.value_or(theme_.controlTextSize) * scale_; }
+  void redraw();
+  // Set up by the Gui when the widget joins the tree.
+  void attach(Group& parentNode);
+
   Gui& gui_;
   WidgetKind kind_;
   std::string name_;
@@ -94,7 +119,9 @@ class Widget {
   double scale_;
   Widget* parent_ = nullptr;
   std::vector<Widget*> children_;
-  Group* node_ = nullptr;
+  Group* node_ = nullptr;   // position, fade and visibility
+  Group* inner_ = nullptr;  // the disabled opacity; holds the skin, then a window's controls
+  Skin* skin_ = nullptr;
   Place place_;
   double w_ = 0, h_ = 0;
   double opacity_ = 1;

@@ -76,7 +76,12 @@ class SdlAudioDevice final : public Audio::Device {
   Mix_Chunk* chunk(const std::filesystem::path& file) {
     const std::string key = file.string();
     if (auto it = chunks_.find(key); it != chunks_.end()) return it->second.get();
-    ChunkPtr c(Mix_LoadWAV(key.c_str()));
+    // The file is closed here, not by the mixer, which forgets to for some short files.
+    ChunkPtr c;
+    if (SDL_RWops* rw = SDL_RWFromFile(key.c_str(), "rb")) {
+      c.reset(Mix_LoadWAV_RW(rw, 0));
+      SDL_RWclose(rw);
+    }
     // A file that failed stays failed: Audio reports it once, and no frame retries it.
     return chunks_.emplace(key, std::move(c)).first->second.get();
   }

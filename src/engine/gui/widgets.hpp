@@ -1,0 +1,189 @@
+#pragma once
+// The toolkit's own widget kinds; game code sees them as Widget.
+#include <string>
+
+#include "engine/display/canvas.hpp"
+#include "engine/frame_listeners.hpp"
+#include "engine/gui/widget.hpp"
+
+namespace zorbel::engine::gui {
+
+// The one node that draws a widget and takes its touches.
+class Skin final : public CustomNode {
+ public:
+  explicit Skin(const Widget& w) : w_(w) { setAnchor(0, 0); }
+  double width() const override { return w_.width(); }
+  double height() const override { return w_.height(); }
+  bool contains(Point content) const override;
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override { w_.draw(canvas, world, alpha); }
+
+ private:
+  const Widget& w_;
+};
+
+// Sheet drawing for one widget's draw call.
+struct Painter {
+  Canvas& canvas;
+  const Theme& theme;
+  const Affine& world;
+  double alpha;
+
+  // Frame n stretched over (x, y, w, h) of the widget's units.
+  void frame(int n, double x, double y, double w, double h, Color tint = {}) const;
+  // Left end, stretched middle, right end; the ends are square at the bar's height.
+  void bar(const BarFrames& f, double x, double y, double w, double h, Color tint = {}) const;
+  // Nine pieces with corners of `corner` units.
+  void nine(const NineFrames& f, double x, double y, double w, double h, double corner) const;
+  // Icon n (1..64) of the icon sheet, size x size units.
+  void icon(int n, double x, double y, double size) const;
+  void text(const std::string& s, const std::string& font, double size, Color color, double x, double y,
+            double opacity = 1) const;
+  void roundRect(double x, double y, double w, double h, double radius, Color fill, double opacity,
+                 Color stroke = {0, 0, 0, 0}, double strokeWidth = 0) const;
+};
+
+class Window final : public Widget {
+ public:
+  Window(Gui& gui, const WindowDesc& d, const Theme& theme);
+  ~Window() override;
+
+  bool hasCaptionBar() const { return !caption_.empty() || icon_ != 0 || closeButton_; }
+  WindowLayout layoutKind() const { return layout_; }
+  // The close button's square in the window's units (zero when it has none).
+  Bounds closeBounds() const;
+  // Keeps the window's rectangle on the screen.
+  void keepOnScreen();
+  bool gliding() const { return static_cast<bool>(glideListener_); }
+
+ protected:
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  void touch(const TouchEvent& ev) override;
+  double autoWidth() const override;
+  double autoHeight() const override;
+
+ private:
+  void startGlide();
+  void stopGlide();
+  void glideStep();
+
+  Handler onClose_;
+  bool closeButton_;
+  DragAxes drag_;
+  double glide_;
+  bool shadow_;
+  WindowLayout layout_;
+
+  enum class Grip { None, Frame, Close };
+  Grip grip_ = Grip::None;
+  bool closePressed_ = false;
+  double grabX_ = 0, grabY_ = 0;        // window position when the touch began
+  double lastX_ = 0, lastY_ = 0;        // window position at the last move
+  double prevX_ = 0, prevY_ = 0;        // and at the one before
+  double lastT_ = 0, prevT_ = 0;        // their clock times, ms
+  double vx_ = 0, vy_ = 0;              // glide speed, units per frame
+  ListenerHandle glideListener_;
+};
+
+class Label final : public Widget {
+ public:
+  Label(Gui& gui, const LabelDesc& d, const Theme& theme);
+
+ protected:
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  void touch(const TouchEvent& ev) override;
+  double autoWidth() const override;
+
+ private:
+  FrameStyle frame_;
+  bool touching_ = false;
+};
+
+class Button final : public Widget {
+ public:
+  Button(Gui& gui, const ButtonDesc& d, const Theme& theme);
+
+ protected:
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  void touch(const TouchEvent& ev) override;
+  double autoWidth() const override;
+
+ private:
+  FrameStyle frame_;
+  bool touching_ = false;
+};
+
+class Switch final : public Widget {
+ public:
+  Switch(Gui& gui, const SwitchDesc& d, const Theme& theme);
+  std::optional<double> value() const override { return on_ ? 1.0 : 0.0; }
+  void set(bool on);
+
+ protected:
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  void touch(const TouchEvent& ev) override;
+  double autoWidth() const override;
+
+ private:
+  bool on_;
+  Handler onChange_;
+  bool touching_ = false;
+};
+
+// Shared by the slider and the drag button: a stepped value within a range.
+struct Stepped {
+  double min, max, step;
+  // v held within [min, max] and put on the nearest step from min.
+  double snap(double v) const;
+};
+
+class Slider final : public Widget {
+ public:
+  Slider(Gui& gui, const SliderDesc& d, const Theme& theme);
+  std::optional<double> value() const override { return value_; }
+  void set(double v) { value_ = range_.snap(v); redraw(); }
+
+ protected:
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  void touch(const TouchEvent& ev) override;
+  double autoWidth() const override;
+
+ private:
+  double knobX(double v) const;
+  double valueAt(double localX) const;
+  void moveTo(double localX);
+
+  Stepped range_;
+  double value_;
+  double tickEvery_;
+  std::string bubbleFormat_;
+  Handler onChange_;
+  bool touching_ = false;
+};
+
+class DragButton final : public Widget {
+ public:
+  static constexpr double kUnitsPerStep = 10;  // finger travel for one step
+
+  DragButton(Gui& gui, const DragButtonDesc& d, const Theme& theme);
+  std::optional<double> value() const override { return value_; }
+  void set(double v) { value_ = range_.snap(v); redraw(); }
+
+ protected:
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  void touch(const TouchEvent& ev) override;
+  double autoWidth() const override;
+
+ private:
+  Stepped range_;
+  double value_;
+  std::string bubbleFormat_;
+  Handler onChange_;
+  bool touching_ = false;
+  double startValue_ = 0;
+  double offset_ = 0;  // the knob's shift from the middle while held
+};
+
+// The bubble text: "{}" in the format replaced by the value.
+std::string formatBubble(const std::string& format, double value, double step);
+
+}  // namespace zorbel::engine::gui
