@@ -60,9 +60,10 @@ void Engine::dispatch(const InputEvent& ev) {
   }
 }
 
-int Engine::runWindow() {
+int Engine::runWindow(double quitAfterMs, std::function<void(double)> onFirstFrame) {
   if (!backend_) return 1;
   const double start = backend_->realTimeMs();
+  bool presented = false;
   double last = start;
   std::vector<InputEvent> events;
   while (!quit_) {
@@ -74,7 +75,12 @@ int Engine::runWindow() {
     if (stage.dirty()) {
       backend_->present(stage);
       stage.clearDirty();
+      if (!presented) {
+        presented = true;
+        if (onFirstFrame) onFirstFrame(backend_->realTimeMs());
+      }
     }
+    if (quitAfterMs > 0 && real - start >= quitAfterMs) break;
     // Sleep until the next frame while something moves; otherwise until the next
     // event is due, so a still screen costs almost nothing.
     double waitMs = kFrameMs - (backend_->realTimeMs() - real);

@@ -66,7 +66,8 @@ class Engine {
   void sampleNow() { transitions.sample(); }
 
   // Runs the window loop until the platform ends the app; returns the exit status.
-  int runWindow();
+  // quitAfterMs > 0 ends it after that much real time; onFirstFrame runs after the first present.
+  int runWindow(double quitAfterMs = 0, std::function<void(double msSinceStart)> onFirstFrame = {});
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 

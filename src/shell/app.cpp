@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include <time.h>
+#include <unistd.h>
 
 
 namespace zorbel::shell {
@@ -11,6 +16,21 @@ namespace zorbel::shell {
 using namespace zorbel::engine;
 
 namespace {
+
+// Milliseconds since boot at which this process started, from /proc (10 ms steps).
+double processStartMs() {
+  std::ifstream stat("/proc/self/stat");
+  std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = content.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(content.substr(close + 2));
+  std::string field;
+  // Field 22 (starttime) counted from the state field, which is field 3.
+  for (int i = 3; i <= 22 && rest >> field; ++i) {
+    if (i == 22) return std::stod(field) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return 0;
+}
 
 std::filesystem::path assetRoot() {
   if (const char* env = std::getenv("ZORBEL_ASSET_DIR"); env != nullptr && env[0] != '\0') return env;
@@ -101,7 +121,19 @@ int App::boot() {
 int App::run() {
   if (int status = boot(); status != 0) return status;
 
-  if (!options_.headless) return engine_->runWindow();
+  if (!options_.headless) {
+    std::function<void(double)> first;
+    if (options_.firstFrameExit) {
+      first = [this](double) {
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+        std::fprintf(stderr, "first-frame-ms %.1f\n", nowMs - processStartMs());
+        engine_->requestQuit();
+      };
+    }
+    return engine_->runWindow(options_.quitAfterMs.value_or(0), first);
+  }
   if (!options_.script || *options_.script == "-") return automation_->run(std::cin, std::cout);
   std::ifstream in(*options_.script);
   if (!in) {

@@ -37,7 +37,9 @@ std::string usage() {
          "  --gamenet ok|fail|silent  the game network's login result\n"
          "  --ads on|off           whether the advert service has adverts\n"
          "  --record FILE          write the run's touches as an automation script\n"
-         "  --gallery              show every kind of control, for review\n";
+         "  --gallery              show every kind of control, for review\n"
+         "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
+         "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n";
 }
 
 namespace {
@@ -116,6 +118,13 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     } else if (a == "--ads") {
       if (!value(v) || (v != "on" && v != "off")) return CliError{"--ads needs on or off"};
       o.ads = v == "on";
+    } else if (a == "--first-frame-exit") {
+      o.firstFrameExit = true;
+    } else if (a == "--quit-after") {
+      if (!value(v)) return CliError{"--quit-after needs milliseconds"};
+      auto n = toInt(v);
+      if (!n || *n < 0) return CliError{"--quit-after needs whole milliseconds, not \"" + v + "\""};
+      o.quitAfterMs = static_cast<double>(*n);
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return CliError{"--record needs a file"};
       o.record = v;

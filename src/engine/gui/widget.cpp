@@ -1,0 +1,171 @@
+#include "engine/gui/widget.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.hpp"
+#include "engine/gui/gui.hpp"
+#include "engine/gui/widgets.hpp"
+
+namespace zorbel::engine::gui {
+
+const char* kindName(WidgetKind kind) {
+  switch (kind) {
+    case WidgetKind::Window: return "window";
+    case WidgetKind::Label: return "label";
+    case WidgetKind::Button: return "button";
+    case WidgetKind::SquareButton: return "squareButton";
+    case WidgetKind::Switch: return "switch";
+    case WidgetKind::Slider: return "slider";
+    case WidgetKind::DragButton: return "dragButton";
+  }
+  return "?";
+}
+
+Widget::~Widget() = default;
+
+double Widget::alpha() const { return node_ != nullptr ? node_->alpha() : 0; }
+
+bool Widget::active() const {
+  for (const Widget* w = this; w != nullptr; w = w->parent_)
+    if (!w->enabled_) return false;
+  return true;
+}
+
+bool Widget::property(const std::string& key) const {
+  auto it = properties_.find(key);
+  return it != properties_.end() && it->second;
+}
+
+Bounds Widget::bounds() const {
+  if (node_ == nullptr) return {};
+  const Point o = node_->worldTransform().apply({0, 0});
+  return {o.x, o.y, w_, h_};
+}
+
+Point Widget::centre() const {
+  const Bounds b = bounds();
+  return {b.x + b.w / 2, b.y + b.h / 2};
+}
+
+Point Widget::toLocal(double x, double y) const { return node_->worldTransform().inverse().apply({x, y}); }
+
+bool Widget::hits(Point local) const { return local.x >= 0 && local.y >= 0 && local.x <= w_ && local.y <= h_; }
+
+double Widget::textWidth(const std::string& text, double size) const {
+  if (text.empty()) return 0;
+  if (const TextMeasurer* m = gui_.engine().assets.measurer()) return m->measure(theme_.controlFont, size, text).w;
+  return 0.55 * size * static_cast<double>(text.size());
+}
+
+double Widget::textHeight(const std::string& text, double size) const {
+  if (const TextMeasurer* m = gui_.engine().assets.measurer(); m != nullptr && !text.empty())
+    return m->measure(theme_.controlFont, size, text).h;
+  return 1.2 * size;
+}
+
+double Widget::autoWidth() const {
+  if (parent_ != nullptr) return std::max(kFrameSize * scale_, parent_->w_ - 2 * Gui::kWindowMargin * scale_);
+  double w = textWidth(caption_, controlTextSize()) + 2 * (theme_.textMargin + 12) * scale_;
+  if (icon_ != 0) w += (theme_.buttonIconSize + theme_.textMargin) * scale_;
+  return std::max(w, 2 * kFrameSize * scale_);
+}
+
+double Widget::autoHeight() const { return kFrameSize * scale_; }
+
+void Widget::redraw() {
+  if (skin_ != nullptr) skin_->invalidate();
+}
+
+void Widget::playCue(int n) {
+  if (n < 1 || n > static_cast<int>(theme_.cues.size()) || !active()) return;
+  Engine& e = gui_.engine();
+  e.audio.play(e.assets.path(theme_.file(theme_.cues[static_cast<std::size_t>(n - 1)])));
+}
+
+void Widget::call(const Handler& h) {
+  if (h) h(*this);
+}
+
+void Widget::raise() {
+  Widget* top = this;
+  while (top->parent_ != nullptr) top = top->parent_;
+  if (top->node_ != nullptr && top->node_->parent() != nullptr) top->node_->parent()->toFront(*top->node_);
+}
+
+void Widget::attach(Group& parentNode) {
+  auto outer = std::make_unique<Group>();
+  outer->setName(name_);
+  auto inner = std::make_unique<Group>();
+  inner->setName(name_);
+  auto skin = std::make_unique<Skin>(*this);
+  skin->setName(name_);
+  Gui* gui = &gui_;
+  Widget* self = this;
+  skin->setTouchHandler([gui, self](DisplayObject&, const TouchEvent& ev) {
+    Gui::Busy busy(*gui);
+    if (!self->dead_) self->touch(ev);
+    return true;
+  });
+  skin_ = &inner->insert(std::move(skin));
+  inner_ = &outer->insert(std::move(inner));
+  node_ = &parentNode.insert(std::move(outer));
+  inner_->setAlpha(enabled_ ? 1 : theme_.disabledOpacity);
+  node_->setVisible(visible_);
+  node_->setAlpha(visible_ ? opacity_ : 0);
+}
+
+bool Skin::contains(Point content) const {
+  const Point local = worldTransform().inverse().apply(content);
+  return w_.hits(local);
+}
+
+// Drawing.
+
+void Painter::frame(int n, double x, double y, double w, double h, Color tint) const {
+  if (n <= 0 || w <= 0 || h <= 0) return;
+  const FrameOrigin o = frameOrigin(n);
+  canvas.imagePart(theme.file(theme.widgetSheet), o.x + kFrameBleed, o.y + kFrameBleed, kFrameSize - 2 * kFrameBleed,
+                   kFrameSize - 2 * kFrameBleed, world * Affine::translate(x, y), w, h, alpha, tint);
+}
+
+void Painter::bar(const BarFrames& f, double x, double y, double w, double h, Color tint) const {
+  const double end = std::min(h, w / 2);
+  frame(f.left, x, y, end, h, tint);
+  frame(f.middle, x + end, y, w - 2 * end, h, tint);
+  frame(f.right, x + w - end, y, end, h, tint);
+}
+
+void Painter::nine(const NineFrames& f, double x, double y, double w, double h, double corner) const {
+  const double cx = std::min(corner, w / 2), cy = std::min(corner, h / 2);
+  const double mw = w - 2 * cx, mh = h - 2 * cy;
+  frame(f.topLeft, x, y, cx, cy);
+  frame(f.top, x + cx, y, mw, cy);
+  frame(f.topRight, x + w - cx, y, cx, cy);
+  frame(f.left, x, y + cy, cx, mh);
+  frame(f.background, x + cx, y + cy, mw, mh);
+  frame(f.right, x + w - cx, y + cy, cx, mh);
+  frame(f.bottomLeft, x, y + h - cy, cx, cy);
+  frame(f.bottom, x + cx, y + h - cy, mw, cy);
+  frame(f.bottomRight, x + w - cx, y + h - cy, cx, cy);
+}
+
+void Painter::icon(int n, double x, double y, double size) const {
+  if (n < 1 || n > kIconCount || size <= 0) return;
+  const FrameOrigin o = iconOrigin(n);
+  canvas.imagePart(theme.file(theme.iconSheet), o.x, o.y, kIconSize, kIconSize, world * Affine::translate(x, y), size,
+                   size, alpha);
+}
+
+void Painter::text(const std::string& s, const std::string& font, double size, Color color, double x, double y,
+                   double opacity) const {
+  if (s.empty()) return;
+  canvas.text(s, font, size, color, false, world * Affine::translate(x, y), alpha * opacity);
+}
+
+void Painter::roundRect(double x, double y, double w, double h, double radius, Color fill, double opacity,
+                        Color stroke, double strokeWidth) const {
+  canvas.rect(world * Affine::translate(x, y), w, h, fill, fill, radius, alpha * opacity, stroke, strokeWidth);
+}
+
+}  // namespace zorbel::engine::gui
