@@ -47,6 +47,7 @@ class Alerts {
 
  private:
   struct Open;
+  class Node;
   void close(std::size_t index, int button);
   void flush();
 

@@ -158,7 +158,8 @@ json Automation::state() {
 std::optional<json> Automation::execute(const std::string& raw) {
   std::string line = raw;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  std::size_t first = line.find_first_not_of(" \t");
+  // The same blanks as split(), so a line of blanks alone never yields an empty command.
+  std::size_t first = line.find_first_not_of(" \t\r");
   if (first == std::string::npos || line[first] == '#') return std::nullopt;
   Args words = split(line);
   auto it = commands_.find(words[0]);

@@ -1,28 +1,98 @@
 #include "services/gc.hpp"
 
+#include "data/boxes.hpp"
+#include "engine/alerts.hpp"
 #include "engine/engine.hpp"
+#include "engine/gamenet/game_network.hpp"
+#include "engine/settings.hpp"
 #include "engine/store/store.hpp"
 #include "shell/globals.hpp"
 
 namespace zorbel::services {
 
-// Interim module until the game network lands: it keeps the load-time diagnostics and
-// the score line, and talks to no provider yet.
 gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& network, engine::Alerts& alerts,
-       const engine::Settings& settings, const shell::Globals& globals)
+       const engine::Settings& settings, const shell::Globals& globals, engine::SystemEvents& events)
     : engine_(engine), store_(store), network_(network), alerts_(alerts), settings_(settings), globals_(globals) {
+  loggedIntoGC_ = false;
   engine_.log.line("called gc ");
+  if (globals_.gc_or_else)
+    for (std::size_t i = 0; i < leaderboardIds_.size(); ++i) leaderboardIds_[i] = kLeaderboardIds[i];
+
+  engine::Box scores = store_.openBox(data::scoresBox);
+  for (int level = 1; level <= globals_.levelCount; ++level)
+    for (const auto& op : data::operationKeys)
+      totals_[op.index - 1] += scores.readNumber(data::levelKey(op.levelPrefix, level)).value_or(0);
+  for (const auto& op : data::operationKeys) scores.store(op.totalKey, totals_[op.index - 1]);
+  scores.save();
+
+  subscription_ = events.listen([this](const std::string& name) { return onSystemEvent(name); });
 }
 
-void gc::leaderboards_button(int) {}
+gc::~gc() = default;
+
+bool gc::onSystemEvent(const std::string& event) {
+  if (event != kApplicationStart) return false;
+  if (globals_.gc_or_else) {
+    std::weak_ptr<int> alive = life_;
+    network_.initGameCenter([this, alive](bool loggedIn) {
+      if (!alive.expired()) onLoginResult(loggedIn);
+    });
+  } else {
+    // Each missing account setting is named once; without all of them the provider is not initialised.
+    const auto productKey = settings_.require("openFeintProductKey");
+    const auto productSecret = settings_.require("openFeintProductSecret");
+    const auto gameId = settings_.require("openFeintGameId");
+    if (productKey && productSecret && gameId)
+      network_.initOpenFeint(*productKey, *productSecret, "Zorbel", *gameId);
+    else
+      engine_.log.line("game network: OpenFeint is not initialised");
+  }
+  return true;
+}
+
+void gc::onLoginResult(bool loggedIn) {
+  if (loggedIn) {
+    loggedIntoGC_ = true;
+    for (std::size_t i = 0; i < totals_.size(); ++i)
+      if (totals_[i] > 1) network_.postScore(leaderboardIds_[i], totals_[i]);
+    alerts_.show("Success!", "Logged into Game Network", {"OK"});
+  } else {
+    loggedIntoGC_ = false;
+    alerts_.show("Fail", "Not Logged into Game Network", {"OK"});
+  }
+}
+
+void gc::showOfflineAlert() {
+  if (!globals_.debug) alerts_.show("Game Network Offline", "Please check your internet connection.", {"OK"});
+}
+
+bool gc::validIndex(int operationIndex, const char* what) const {
+  if (operationIndex >= 1 && operationIndex <= static_cast<int>(leaderboardIds_.size())) return true;
+  engine_.log.line(std::string("gc: ") + what + ": no operation " + std::to_string(operationIndex));
+  return false;
+}
+
+void gc::leaderboards_button(int operationIndex) {
+  if (globals_.gc_or_else) {
+    if (!validIndex(operationIndex, "leaderboards_button")) return;
+    if (loggedIntoGC_)
+      network_.showLeaderboard(leaderboardIds_[operationIndex - 1], true);
+    else
+      showOfflineAlert();
+  } else {
+    network_.showOpenFeintDashboard();
+  }
+}
 
 void gc::updateHighScore(double score, int operationIndex) {
-  engine_.log.line(" score " + std::to_string(static_cast<long long>(score)) + " to leaderboards id = " +
-                   std::to_string(operationIndex));
+  engine_.log.line(" score " + engine::scoreText(score) + " to leaderboards id = " + std::to_string(operationIndex));
+  if (score > 1 && globals_.gc_or_else) {
+    if (!validIndex(operationIndex, "updateHighScore")) return;
+    if (loggedIntoGC_)
+      network_.postScore(leaderboardIds_[operationIndex - 1], score);
+    else
+      showOfflineAlert();
+  }
 }
-
-void gc::onSystemEvent(const std::string&) {}
-void gc::onLoginResult(bool) {}
-void gc::showOfflineAlert() {}
 
 }  // namespace zorbel::services

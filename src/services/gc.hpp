@@ -1,6 +1,9 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
+
+#include "engine/system_events.hpp"
 
 namespace zorbel::engine {
 class Engine;
@@ -20,8 +23,19 @@ namespace zorbel::services {
 // the leaderboards. Its constructor is its load-time work.
 class gc {
  public:
+  // The Game Center leaderboards, by operation index - 1.
+  static constexpr std::array<const char*, 4> kLeaderboardIds{
+      "com.Ostrel.Plinkett.Add", "com.Ostrel.Plinkett.Subtract", "com.Ostrel.Plinkett.Multiply",
+      "com.Ostrel.Plinkett.Division"};
+  static constexpr const char* kApplicationStart = "applicationStart";
+
+  // Load-time work: sums, stores and saves the operation totals of `scores` and listens for the
+  // application start. Everything borrowed must outlive the module.
   gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& network, engine::Alerts& alerts,
-     const engine::Settings& settings, const shell::Globals& globals);
+     const engine::Settings& settings, const shell::Globals& globals, engine::SystemEvents& events);
+  ~gc();
+  gc(const gc&) = delete;
+  gc& operator=(const gc&) = delete;
 
   // Opens the leaderboard view of the operation (1 Add .. 4 Division).
   void leaderboards_button(int operationIndex);
@@ -31,11 +45,14 @@ class gc {
   bool loggedIntoGC() const { return loggedIntoGC_; }
   // The operation totals computed at load, by operation index - 1.
   const std::array<double, 4>& totals() const { return totals_; }
+  // The leaderboard ids chosen at load (empty with OpenFeint), by operation index - 1.
+  const std::array<std::string, 4>& leaderboardIds() const { return leaderboardIds_; }
 
  private:
-  void onSystemEvent(const std::string& event);
+  bool onSystemEvent(const std::string& event);
   void onLoginResult(bool loggedIn);
   void showOfflineAlert();
+  bool validIndex(int operationIndex, const char* what) const;
 
   engine::Engine& engine_;
   engine::Store& store_;
@@ -46,6 +63,9 @@ class gc {
   bool loggedIntoGC_ = false;
   std::array<std::string, 4> leaderboardIds_{};
   std::array<double, 4> totals_{};
+  // Ends with the module, so no login result or notification reaches it once it is gone.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  engine::SystemEvents::Subscription subscription_;
 };
 
 }  // namespace zorbel::services

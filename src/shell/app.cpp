@@ -92,6 +92,20 @@ void App::addStateParts() {
     }
     return boxes;
   });
+  automation_->addState("widgets", [this] { return main_->gui().snapshot(); });
+  automation_->addState("alerts", [this] { return main_->alerts().snapshot(); });
+  automation_->addState("gamenet", [this] { return main_->gamenet().drainEvents(); });
+  automation_->addState("ads", [this] { return main_->ads().drainEvents(); });
+  automation_->addState("particles", [this] { return main_->particles().livingCount(); });
+  automation_->setLocator([this](const std::string& name) { return main_->gui().centre(name); });
+  automation_->addCommand("alert", [this](const Automation::Args& a) -> json {
+    if (a.size() != 1) return Automation::error("usage: alert N");
+    auto n = Automation::number(a[0]);
+    if (!n || *n < 1 || *n != static_cast<int>(*n)) return Automation::error("alert needs a button number from 1");
+    if (main_->alerts().openCount() == 0) return Automation::error("no alert is open");
+    if (!main_->alerts().press(static_cast<int>(*n))) return Automation::error("the alert has no button " + a[0]);
+    return Automation::ok();
+  });
   automation_->addState("http", [this] {
     json list = json::array();
     for (auto& r : main_->http().drainRecords()) list.push_back({{"method", r.method}, {"url", r.url}});
@@ -109,6 +123,10 @@ int App::boot() {
   StartupOptions so;
   so.dataDir = options_.data ? *options_.data : defaultDataDir("Tarnwick", "Zorbel");
   so.configFile = options_.config;
+  so.adverts = options_.ads;
+  so.gamenet = options_.gamenet == "fail"     ? GameNetwork::Mode::Fail
+               : options_.gamenet == "silent" ? GameNetwork::Mode::Silent
+                                              : GameNetwork::Mode::Ok;
   std::error_code ec;
   std::filesystem::create_directories(so.dataDir, ec);
   device_.deviceId = loadOrCreateDeviceId(so.dataDir, e.log);

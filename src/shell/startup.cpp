@@ -6,6 +6,7 @@
 #include "shell/loadmenu.hpp"
 #include "shell/placeholder_menu.hpp"
 #include "shell/platform_rules.hpp"
+#include "themes/themes.hpp"
 
 namespace zorbel::shell {
 
@@ -22,7 +23,10 @@ Main::Main(Engine& engine, Device& device, StartupOptions options)
   });
 }
 
-Main::~Main() = default;
+Main::~Main() {
+  // The modules borrow what start-up made: the scenes' modules go before it.
+  gc_.reset();
+}
 
 void Main::registerScenes() {
   engine_.scenes.registerScene("loadmenu", [this] { return std::make_unique<loadmenu>(engine_, globals_); });
@@ -41,9 +45,16 @@ void Main::sendTrackingRequests(const std::vector<services::Form>& forms) {
 }
 
 void Main::start() {
-  // 1-2. The scene manager and the GUI toolkit serve the whole run.
+  // 1. The scene manager and the advertising client.
   registerScenes();
+  ads_ = std::make_unique<AdClient>(engine_, options_.adverts);
+  // 2. The GUI toolkit serves every scene for the whole run, as do the effects facilities.
+  gui_ = std::make_unique<gui::Gui>(engine_);
+  alerts_ = std::make_unique<Alerts>(engine_);
+  particles_ = std::make_unique<Particles>(engine_.clock, engine_.frames, engine_.random, engine_.assets, engine_.log);
+  sprites_ = std::make_unique<SpriteAnimator>(engine_.frames, engine_.assets);
   // 3. The five themes.
+  themes::loadThemes(*gui_);
   // 4. The tablet test, before anything is drawn.
   const TabletTest tablet = tabletTest(Stage::kContentWidth, Stage::kContentHeight, device_.screenOriginX,
                                        device_.screenOriginY, device_.contentScaleX(), device_.contentScaleY());
@@ -62,6 +73,7 @@ void Main::start() {
   std::filesystem::create_directories(options_.dataDir, ec);
   store_ = Store::open(options_.dataDir / "zorbel.db", engine_.log);
   // 9. The advertising client starts with both ids.
+  ads_->start(adAppIds_, device_.platformName);
   // 10-11. Developer mode and the provider by platform, with the install-tracking requests.
   globals_.gc_or_else = true;
   globals_.debug = true;
@@ -76,11 +88,17 @@ void Main::start() {
   data::seedSettings(*store_);
   data::seedScores(*store_, globals_.levelCount);
   // 15. The game network module.
+  gamenet_ = std::make_unique<GameNetwork>(engine_, *store_, *gui_, options_.gamenet);
+  gc_ = std::make_unique<services::gc>(engine_, *store_, *gamenet_, *alerts_, *settings_, globals_, systemEvents_);
+  ctx_ = std::make_unique<GameContext>(GameContext{engine_, globals_, device_, *settings_, *store_, *gui_, *alerts_,
+                                                   *ads_, *gc_, *particles_, *sprites_});
   // 16. The scene manager's view goes into the root group.
   root_->insert(engine_.scenes.takeView());
   // 17. The first scene, at once.
   engine_.scenes.gotoScene("loadmenu", SceneEffect::None);
   engine_.scenes.processPending();
+  // The platform tells the game it has started once start-up is done.
+  systemEvents_.post(services::gc::kApplicationStart);
 }
 
 }  // namespace zorbel::shell

@@ -225,14 +225,12 @@ class DirtyTest : public ::testing::Test {
     Group& g = stage.sceneLayer().insert(std::make_unique<Group>());
     group = &g;
     rect = &g.insert(std::make_unique<Rect>(10, 10));
-    other = &g.insert(std::make_unique<Rect>(5, 5));
     text = &g.insert(std::make_unique<Text>(nullptr, "12", "Harrowprint", 20));
     stage.clearDirty();
   }
   Stage stage;
   Group* group;
   Rect* rect;
-  Rect* other;
   Text* text;
 };
 
@@ -255,7 +253,7 @@ TEST_P(DirtyChange, MarksTheStageUntilCleared) {
   stage.clearDirty();
   EXPECT_FALSE(stage.dirty());
   // A second change after a clean frame is seen again.
-  other->setX(other->x() + 1);
+  group->setX(group->x() + 1);
   EXPECT_TRUE(stage.dirty());
 }
 

@@ -84,7 +84,7 @@ class ScenesTest : public ::testing::Test {
     clock.advanceTo(ms(t));
     transitions.sample();
   }
-  std::vector<std::string> shown() const {
+  std::vector<std::string> shown() {
     std::vector<std::string> out;
     for (const auto& c : scenes.view().children()) out.push_back(c->name());
     return out;
@@ -256,7 +256,11 @@ TEST_P(Effects, MoveBothScreensThenFinishAfterTheEffectTime) {
                                                            : Strings{"a new 1", "b new 1"}));
 
   advanceMs(SceneManager::kEffectMs - 1);
-  EXPECT_NE(in->x() + in->y() + in->alpha() + in->xScale(), 1.0 + (c.effect == SceneEffect::Fade ? 0.0 : 0.0) - 0.0 + 1e9);
+  if (c.effect == SceneEffect::Flip) {
+    EXPECT_LT(in->xScale(), 1.0);
+  } else {
+    EXPECT_TRUE(scenes.transitioning());
+  }
   advanceMs(SceneManager::kEffectMs);
   EXPECT_FALSE(scenes.transitioning());
   EXPECT_TRUE(outLife.expired());
@@ -287,14 +291,14 @@ TEST_F(ScenesTest, ANewRequestDuringAnEffectEndsThatEffectAtOnce) {
   add("c");
   go("a");
   go("b", SceneEffect::FromRight);
-  Group* b = scenes.currentGroup();
+  std::weak_ptr<void> bLife = scenes.currentGroup()->lifeToken();
   advanceMs(100);
   go("c");
   EXPECT_FALSE(scenes.transitioning());
   EXPECT_EQ(shown(), (Strings{"c#1"}));
   EXPECT_EQ(journal.events,
-            (Strings{"a new 1", "b new 1", "c new 1", "a group clean 1", "b group clean 1"}));
-  (void)b;
+            (Strings{"a new 1", "b new 1", "a group clean 1", "c new 1", "b group clean 1"}));
+  EXPECT_TRUE(bLife.expired());
   advanceMs(1000);
   EXPECT_EQ(transitions.liveCount(), 0u);
   EXPECT_DOUBLE_EQ(scenes.currentGroup()->x(), 0);
@@ -394,13 +398,14 @@ TEST(SceneManagerLifetime, DestroyedMidEffectWithScheduledWorkIsSafe) {
         timers.after(50, [&] { ++fired; }, &scope);
       });
     });
-    scenes.registerScene("b", [&] { return std::make_unique<TestModule>("b", journal, false, {}); });
+    scenes.registerScene("b", [&] { return std::make_unique<TestModule>("b", journal, false, TestModule::Build{}); });
     scenes.gotoScene("a");
     scenes.processPending();
     scenes.gotoScene("b", SceneEffect::Flip);
     scenes.processPending();
-    scenes.gotoScene("a");
-    scenes.processPending();
+    clock.advanceTo(ms(100));
+    transitions.sample();
+    ASSERT_TRUE(scenes.transitioning());
   }
   clock.advanceTo(ms(5000));
   transitions.sample();

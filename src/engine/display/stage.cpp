@@ -56,8 +56,9 @@ DisplayObject* Stage::dispatchTouch(TouchPhase phase, double x, double y, int to
       target = hitTest(x, y);
       if (target == nullptr) return nullptr;
     } else {
+      // The rest of a touch whose object is gone goes nowhere, never to what lies beneath.
       if (it->second.life.expired()) {
-        focus_.erase(it);
+        if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) focus_.erase(it);
         return nullptr;
       }
       target = it->second.obj;

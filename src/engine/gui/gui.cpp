@@ -340,7 +340,7 @@ void Gui::destroyTree(Widget& w) {
   engine_.transitions.cancel(w.fade_);
   w.fade_ = {};
   engine_.transitions.cancelAll(*w.node_);
-  if (auto* win = dynamic_cast<Window*>(&w)) win->stopGlideNow();
+  if (auto* win = dynamic_cast<Window*>(&w)) win->stopGlide();
   if (Group* p = w.node_->parent()) {
     if (auto node = p->remove(*w.node_)) doomedNodes_.push_back(std::move(node));
   }

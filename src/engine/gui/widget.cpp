@@ -102,17 +102,35 @@ void Widget::attach(Group& parentNode) {
   skin->setName(name_);
   Gui* gui = &gui_;
   Widget* self = this;
-  skin->setTouchHandler([gui, self](DisplayObject&, const TouchEvent& ev) {
-    Gui::Busy busy(*gui);
-    if (!self->dead_) self->touch(ev);
-    return true;
-  });
+  if (takesTouches())
+    skin->setTouchHandler([gui, self](DisplayObject&, const TouchEvent& ev) {
+      Gui::Busy busy(*gui);
+      if (!self->dead_) self->touch(ev);
+      return true;
+    });
   skin_ = &inner->insert(std::move(skin));
   inner_ = &outer->insert(std::move(inner));
   node_ = &parentNode.insert(std::move(outer));
   inner_->setAlpha(enabled_ ? 1 : theme_.disabledOpacity);
   node_->setVisible(visible_);
   node_->setAlpha(visible_ ? opacity_ : 0);
+}
+
+void Widget::drawContent(const Painter& p, Color textColor, double left, double right, double middle) const {
+  const double margin = theme_.textMargin * scale_;
+  double x = left + margin;
+  if (icon_ != 0) {
+    const double size = theme_.buttonIconSize * scale_;
+    p.icon(icon_, x, middle - size / 2, size);
+    x += size + margin;
+  }
+  if (caption_.empty()) return;
+  const double size = controlTextSize();
+  const double tw = textWidth(caption_, size), th = textHeight(caption_, size);
+  double tx = x;
+  if (align_ == TextAlign::Right) tx = std::max(x, right - margin - tw);
+  else if (align_ == TextAlign::Centre) tx = std::max(x, (left + right - tw) / 2);
+  p.text(caption_, theme_.controlFont, size, textColor, tx, middle - th / 2);
 }
 
 bool Skin::contains(Point content) const {

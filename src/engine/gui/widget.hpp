@@ -15,6 +15,7 @@ namespace zorbel::engine::gui {
 
 class Gui;
 class Skin;
+struct Painter;
 
 enum class WidgetKind { Window, Label, Button, SquareButton, Switch, Slider, DragButton };
 
@@ -87,8 +88,12 @@ class Widget {
   virtual void draw(Canvas& canvas, const Affine& world, double alpha) const = 0;
   // A touch on the widget's node; content coordinates.
   virtual void touch(const TouchEvent& ev) = 0;
-  // Whether a content point lies on what takes touches (a window: its frame).
+  // Whether a point in its own units lies on what takes touches.
   virtual bool hits(Point local) const;
+  // Whether it has a touch handler at all (a plain label lets touches through).
+  virtual bool takesTouches() const { return true; }
+  // The icon and caption between left and right, vertically centred on `middle`.
+  void drawContent(const Painter& p, Color textColor, double left, double right, double middle) const;
 
   // Rebuilds the node's pieces after a change of size, caption, icon or state.
   virtual void refresh() {}

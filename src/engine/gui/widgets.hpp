@@ -54,6 +54,8 @@ class Window final : public Widget {
   // Keeps the window's rectangle on the screen.
   void keepOnScreen();
   bool gliding() const { return static_cast<bool>(glideListener_); }
+  // Ends a glide where it is.
+  void stopGlide();
 
  protected:
   void draw(Canvas& canvas, const Affine& world, double alpha) const override;
@@ -63,8 +65,8 @@ class Window final : public Widget {
 
  private:
   void startGlide();
-  void stopGlide();
   void glideStep();
+  void trackMove();
 
   Handler onClose_;
   bool closeButton_;
@@ -92,6 +94,7 @@ class Label final : public Widget {
   void draw(Canvas& canvas, const Affine& world, double alpha) const override;
   void touch(const TouchEvent& ev) override;
   double autoWidth() const override;
+  bool takesTouches() const override;
 
  private:
   FrameStyle frame_;

@@ -124,7 +124,14 @@ void Painter::drawImageNode(const Image& node, const Affine& world, double alpha
 }
 
 const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
-  const std::string path = assets_.bestImageFile(file).string();
+  // Choosing the file asks the disk, so the choice is kept per content scale.
+  if (resolvedScale_ != assets_.contentScale()) {
+    resolved_.clear();
+    resolvedScale_ = assets_.contentScale();
+  }
+  auto chosen = resolved_.find(file);
+  if (chosen == resolved_.end()) chosen = resolved_.emplace(file, assets_.bestImageFile(file).string()).first;
+  const std::string& path = chosen->second;
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   ImageTexture entry;
   SurfacePtr loaded(IMG_Load(path.c_str()));

@@ -38,8 +38,8 @@ class Painter final : public Canvas {
   void text(const std::string& text, const std::string& font, double size, Color color, bool embossed,
             const Affine& world, double alpha) override;
 
+  // Lines of text kept as textures; the least recently drawn go first.
   static constexpr std::size_t kTextCacheSize = 512;
-  std::size_t cachedTexts() const { return textOrder_.size(); }
 
  private:
   struct ImageTexture {
@@ -71,7 +71,9 @@ class Painter final : public Canvas {
   Fonts& fonts_;
   Affine screen_;  // content to pixels
   double pixelScale_ = 1;
-  std::unordered_map<std::string, ImageTexture> images_;
+  std::unordered_map<std::string, std::string> resolved_;  // asset name to the file drawn
+  double resolvedScale_ = 0;
+  std::unordered_map<std::string, ImageTexture> images_;  // by the file drawn
   std::list<TextTexture> textOrder_;  // most recently used first
   std::unordered_map<std::string, std::list<TextTexture>::iterator> texts_;
   std::vector<SDL_Vertex> vertices_;

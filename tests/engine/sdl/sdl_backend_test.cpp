@@ -20,6 +20,7 @@
 #include "engine/log.hpp"
 #include "engine/sdl/pixel_image.hpp"
 #include "engine/sdl/sdl_urls.hpp"
+#include "engine/sprite.hpp"
 
 namespace zorbel::engine {
 namespace {
@@ -175,6 +176,7 @@ class SheetFrame final : public CustomNode {
 TEST_F(SdlBackendTest, HeadlessNeedsNoDisplayButAWindowDoes) {
   ScopedEnv display("DISPLAY", nullptr);
   ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);  // where a Wayland session would be found
   // Asked for X11 by name, and left to SDL's own choice (which falls back to drawing nowhere).
   for (const char* driver : {"x11", static_cast<const char*>(nullptr)}) {
     ScopedEnv chosen("SDL_VIDEODRIVER", driver);
@@ -260,6 +262,32 @@ TEST_F(SdlBackendTest, ScreenshotDrawsTheStageStretchedToTheScreen) {
   EXPECT_EQ(edge.r, edge.g);
 }
 
+TEST_F(SdlBackendTest, RoundedRectHasRoundCornersAndAnOutline) {
+  start(640, 960);
+  auto& r = addRect(stage.sceneLayer(), 40, 40, 200, 100, {255, 255, 255, 255});
+  r.setCornerRadius(20);
+  r.setStroke({0, 0, 255, 255}, 4);
+  const PixelImage img = shoot();
+  EXPECT_TRUE(near(at(img, 42, 42), {0, 0, 0, 255})) << "cut corner";
+  EXPECT_TRUE(near(at(img, 140, 41), {0, 0, 255, 255})) << "outline along the top";
+  EXPECT_TRUE(near(at(img, 42, 90), {0, 0, 255, 255})) << "outline along the side";
+  EXPECT_TRUE(near(at(img, 140, 90), {255, 255, 255, 255})) << "fill inside";
+  EXPECT_TRUE(near(at(img, 140, 144), {0, 0, 0, 255})) << "nothing below";
+}
+
+TEST_F(SdlBackendTest, SpriteIsDrawnAsItsCurrentFrame) {
+  writeSolid("frame1.png", {255, 0, 0, 255});
+  writeSolid("frame2.png", {0, 0, 255, 255});
+  start(320, 480);
+  auto& sprite = stage.sceneLayer().insert(
+      std::make_unique<Sprite>(std::vector<SpriteFrame>{{"frame1.png"}, {"frame2.png"}}, 100, 100));
+  sprite.setPosition(160, 240);
+  EXPECT_TRUE(near(at(shoot(), 160, 240), {255, 0, 0, 255}));
+  sprite.play(1, 1);
+  EXPECT_TRUE(near(at(shoot(), 160, 240), {0, 0, 255, 255}));
+  EXPECT_TRUE(near(at(shoot(), 160, 300), {0, 0, 0, 255}));
+}
+
 TEST_F(SdlBackendTest, TextIsMeasuredWithTheFontAndDrawnInItsBox) {
   start(640, 960);
   const TextMeasurer& m = backend->measurer();
@@ -337,6 +365,7 @@ TEST_F(SdlBackendTest, ScreenshotIntoAMissingFolderFailsClearly) {
 }
 
 TEST_F(SdlBackendTest, WindowRunPresentsAndShootsAtTheScreenSize) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");  // a window that shows nowhere
   BackendOptions o;
   o.headless = false;
   o.screenWidth = 640;
@@ -380,6 +409,7 @@ void writeWav(const fs::path& file, int samples) {
 }
 
 TEST_F(SdlBackendTest, AudioDeviceLoadsCuesAndRefusesBadFiles) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   auto device = makeSdlAudioDevice(log);
   ASSERT_NE(device, nullptr) << (log.history().empty() ? "" : log.history().back());
   writeWav(dir / "cue.wav", 2205);

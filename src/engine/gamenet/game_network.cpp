@@ -1,0 +1,195 @@
+#include "engine/gamenet/game_network.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/engine.hpp"
+#include "engine/gui/gui.hpp"
+#include "engine/store/store.hpp"
+
+namespace zorbel::engine {
+
+using nlohmann::json;
+
+std::string scoreText(double score) {
+  if (std::isfinite(score) && score == std::floor(score) && std::fabs(score) < 1e15) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", score);
+    return buf;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", score);
+  return buf;
+}
+
+std::optional<GameNetwork::Mode> GameNetwork::parseMode(std::string_view text) {
+  if (text == "ok") return Mode::Ok;
+  if (text == "fail") return Mode::Fail;
+  if (text == "silent") return Mode::Silent;
+  return std::nullopt;
+}
+
+GameNetwork::GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode)
+    : engine_(engine), store_(store), gui_(gui), mode_(mode) {}
+
+GameNetwork::~GameNetwork() {
+  scope_.cancelAll();
+  // Our windows read nothing of ours, but they are ours to take down.
+  for (const char* name : {kLeaderboardWindow, kDashboardWindow})
+    if (gui_.exists(name)) gui_.destroy(name);
+}
+
+bool GameNetwork::claimProvider(Provider p) {
+  if (provider_ == Provider::None) {
+    provider_ = p;
+    return true;
+  }
+  engine_.log.line(std::string("game network: already initialised with ") +
+                   (provider_ == Provider::GameCenter ? "Game Center" : "OpenFeint") + "; ignored");
+  return false;
+}
+
+void GameNetwork::initGameCenter(LoginCallback callback) {
+  if (!claimProvider(Provider::GameCenter)) return;
+  callback_ = std::move(callback);
+  login_ = Login::Pending;
+  if (mode_ == Mode::Silent) return;  // a network that never answers
+  const bool ok = mode_ == Mode::Ok;
+  engine_.timers.after(kLoginDelayMs, [this, ok] { report(ok); }, &scope_);
+}
+
+void GameNetwork::report(bool loggedIn) {
+  login_ = loggedIn ? Login::In : Login::Failed;
+  // A copy: the callback may do anything, including initialising again.
+  LoginCallback cb = callback_;
+  if (cb) cb(loggedIn);
+}
+
+void GameNetwork::initOpenFeint(const std::string& productKey, const std::string& productSecret,
+                                const std::string& displayName, const std::string& gameId) {
+  if (!claimProvider(Provider::OpenFeint)) return;
+  // The values are the account's; only the names of those handed over are kept.
+  std::string given, missing;
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"productKey", &productKey}, {"productSecret", &productSecret}, {"displayName", &displayName}, {"gameId", &gameId}};
+  for (const auto& [name, value] : fields) {
+    std::string& list = value->empty() ? missing : given;
+    if (!list.empty()) list += ", ";
+    list += name;
+    if (!value->empty()) account_.push_back(name);
+  }
+  engine_.log.line("game network: OpenFeint initialised with " + (given.empty() ? std::string("nothing") : given) +
+                   (missing.empty() ? std::string() : "; without " + missing));
+}
+
+void GameNetwork::postScore(const std::string& leaderboardId, double score) {
+  if (provider_ != Provider::GameCenter || login_ != Login::In) {
+    engine_.log.line("game network: no player logged in; score " + scoreText(score) + " not posted");
+    return;
+  }
+  if (leaderboardId.empty()) {
+    engine_.log.line("game network: a score needs a leaderboard; not posted");
+    return;
+  }
+  const bool stored = store_.appendScore(leaderboardId, score, engine_.clock.wallSeconds());
+  posts_.push_back(json{{"leaderboard", leaderboardId}, {"score", score}, {"stored", stored}});
+}
+
+void GameNetwork::showLeaderboard(const std::string& leaderboardId, bool allTime) {
+  // Only all-time scores are kept, so every scope shows them.
+  const bool shown = buildLeaderboard(leaderboardId);
+  views_.push_back(json{{"kind", "leaderboard"},
+                        {"leaderboard", leaderboardId},
+                        {"scope", allTime ? "allTime" : "today"},
+                        {"shown", shown}});
+}
+
+void GameNetwork::showOpenFeintDashboard() {
+  const bool shown = buildDashboard();
+  views_.push_back(json{{"kind", "dashboard"}, {"leaderboard", nullptr}, {"shown", shown}});
+}
+
+namespace {
+
+gui::WindowDesc viewWindow(const std::string& name, const std::string& caption) {
+  gui::WindowDesc w;
+  w.name = name;
+  w.theme = GameNetwork::kTheme;
+  w.place = gui::Place::centredAt(gui::Length::percent(50), gui::Length::percent(50), gui::Length::units(260), {});
+  w.caption = caption;
+  return w;
+}
+
+gui::LabelDesc viewLabel(const std::string& name, const std::string& window, const std::string& caption,
+                         double size) {
+  gui::LabelDesc l;
+  l.name = name;
+  l.theme = GameNetwork::kTheme;
+  l.parent = window;
+  l.place = gui::Place::stacked({}, gui::Length::units(22));
+  l.caption = caption;
+  l.textSize = size;
+  return l;
+}
+
+}  // namespace
+
+bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
+  const std::string win = kLeaderboardWindow;
+  // Built again rather than raised, so it shows what was posted since.
+  if (gui_.exists(win)) gui_.destroy(win);
+  if (!gui_.create(viewWindow(win, "Game Center"))) return false;
+  gui_.create(viewLabel(win + "_board", win, leaderboardId, 12));
+  const auto rows = store_.topScores(leaderboardId, kLeaderboardRows);
+  if (rows.empty()) gui_.create(viewLabel(win + "_empty", win, "No scores yet", 14));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    gui_.create(viewLabel(win + "_row" + std::to_string(i + 1), win,
+                          std::to_string(i + 1) + ".  " + scoreText(rows[i].first), 14));
+  gui::ButtonDesc close;
+  close.name = win + "_close";
+  close.theme = kTheme;
+  close.parent = win;
+  close.place = gui::Place::stacked(gui::Length::units(120), {});
+  close.caption = "Close";
+  close.onRelease = [this, win](gui::Widget&) { gui_.destroy(win); };
+  gui_.create(close);
+  gui_.layout(win);
+  return true;
+}
+
+bool GameNetwork::buildDashboard() {
+  const std::string win = kDashboardWindow;
+  if (gui_.exists(win)) gui_.destroy(win);
+  if (!gui_.create(viewWindow(win, "OpenFeint"))) return false;
+  gui_.create(viewLabel(win + "_title", win, "Leaderboards", 14));
+  gui_.create(viewLabel(win + "_text", win, "No scores yet", 12));
+  gui::ButtonDesc close;
+  close.name = win + "_close";
+  close.theme = kTheme;
+  close.parent = win;
+  close.place = gui::Place::stacked(gui::Length::units(120), {});
+  close.caption = "Close";
+  close.onRelease = [this, win](gui::Widget&) { gui_.destroy(win); };
+  gui_.create(close);
+  gui_.layout(win);
+  return true;
+}
+
+json GameNetwork::snapshot() const {
+  static constexpr const char* providers[] = {"none", "GameCenter", "OpenFeint"};
+  static constexpr const char* logins[] = {"none", "pending", "in", "failed"};
+  return json{{"provider", providers[static_cast<int>(provider_)]},
+              {"login", logins[static_cast<int>(login_)]},
+              {"account", account_},
+              {"posts", posts_},
+              {"views", views_}};
+}
+
+json GameNetwork::drainEvents() {
+  json out = snapshot();
+  posts_ = json::array();
+  views_ = json::array();
+  return out;
+}
+
+}  // namespace zorbel::engine

@@ -1,0 +1,92 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scope.hpp"
+
+namespace zorbel::engine {
+
+class Engine;
+class Store;
+namespace gui {
+class Gui;
+}
+
+// A score as players read it: whole numbers without a decimal point ("57"), others as short as they go.
+std::string scoreText(double score);
+
+// The game network facility with its two providers, Game Center and OpenFeint. On the desktop
+// no network stands behind them: the login result comes from the mode, posted scores go to the
+// store's own table and the views are windows of the GUI layer.
+class GameNetwork {
+ public:
+  // What the desktop Game Center reports after initialisation: logged in, not, or nothing at all.
+  enum class Mode { Ok, Fail, Silent };
+  // "ok", "fail" or "silent"; nothing for anything else.
+  static std::optional<Mode> parseMode(std::string_view text);
+
+  // Told true when the player is logged in.
+  using LoginCallback = std::function<void(bool loggedIn)>;
+
+  static constexpr double kLoginDelayMs = 500;
+  static constexpr int kLeaderboardRows = 10;
+  static constexpr const char* kLeaderboardWindow = "gamenet_leaderboard";
+  static constexpr const char* kDashboardWindow = "gamenet_dashboard";
+  static constexpr const char* kTheme = "theme_3";
+
+  // Borrows the engine, the store and the GUI, which must outlive it.
+  GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode);
+  ~GameNetwork();
+  GameNetwork(const GameNetwork&) = delete;
+  GameNetwork& operator=(const GameNetwork&) = delete;
+
+  // Initialises Game Center; the callback is told the login result kLoginDelayMs later (never when silent).
+  // The provider is initialised once per run: a second initialisation is refused with one line.
+  void initGameCenter(LoginCallback callback);
+  // Initialises OpenFeint with its account settings; only their names are ever recorded or printed.
+  void initOpenFeint(const std::string& productKey, const std::string& productSecret, const std::string& displayName,
+                     const std::string& gameId);
+
+  // Game Center: keeps the score on the leaderboard when a player is logged in; one line otherwise.
+  void postScore(const std::string& leaderboardId, double score);
+  // Game Center: opens the leaderboard's window with its best posted scores (only all time is kept).
+  // A window already open is built again with the scores of now.
+  void showLeaderboard(const std::string& leaderboardId, bool allTime);
+  // OpenFeint: opens the provider's own dashboard window, with or without a login.
+  void showOpenFeintDashboard();
+
+  // provider ("none", "GameCenter", "OpenFeint"), login ("none", "pending", "in", "failed"),
+  // account (names of the OpenFeint settings given), and posts and views since the last drain.
+  nlohmann::json snapshot() const;
+  // The snapshot, then forgets its posts and views.
+  nlohmann::json drainEvents();
+
+  bool loggedIn() const { return login_ == Login::In; }
+
+ private:
+  enum class Provider { None, GameCenter, OpenFeint };
+  enum class Login { None, Pending, In, Failed };
+  bool claimProvider(Provider p);
+  void report(bool loggedIn);
+  bool buildLeaderboard(const std::string& leaderboardId);
+  bool buildDashboard();
+
+  Engine& engine_;
+  Store& store_;
+  gui::Gui& gui_;
+  Mode mode_;
+  Provider provider_ = Provider::None;
+  Login login_ = Login::None;
+  LoginCallback callback_;
+  nlohmann::json account_ = nlohmann::json::array();
+  nlohmann::json posts_ = nlohmann::json::array();
+  nlohmann::json views_ = nlohmann::json::array();
+  Scope scope_;
+};
+
+}  // namespace zorbel::engine

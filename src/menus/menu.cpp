@@ -1,0 +1,457 @@
+#include "menus/menu.hpp"
+
+#include <array>
+#include <cmath>
+#include <sstream>
+
+#include "data/boxes.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/gui/widget.hpp"
+#include "engine/particles/particles.hpp"
+
+namespace zorbel::menus {
+
+using engine::gui::ButtonDesc;
+using engine::gui::DragAxes;
+using engine::gui::DragButtonDesc;
+using engine::gui::FrameStyle;
+using engine::gui::LabelDesc;
+using engine::gui::Length;
+using engine::gui::Place;
+using engine::gui::SliderDesc;
+using engine::gui::SwitchDesc;
+using engine::gui::TextAlign;
+using engine::gui::Widget;
+using engine::gui::WindowDesc;
+
+namespace {
+
+constexpr const char* kPlay = "Play";
+constexpr const char* kGameMenu = "WIN1";
+constexpr const char* kSettingsWindow = "Settings_Window";
+constexpr const char* kLevelsWindow = "LVL_MENU";
+constexpr const char* kSoundLabel = "OnOff";
+
+constexpr const char* kMenuTheme = "theme_3";
+constexpr int kTapCue = 1;
+constexpr int kReleaseCue = 3;
+constexpr int kSwitchCue = 5;
+
+constexpr int kLockedIcon = 20;
+constexpr int kOpenIcon = 9;
+constexpr int kCompletedIcon = 15;
+
+// A best above this means the level was completed at least once.
+constexpr double kCompletedBest = 1;
+
+// Sizes in content units at scale 1; vertical ones follow the scale, as the caption bar does.
+constexpr double kWindowWidth = 300;
+constexpr double kSettingsWidth = 260;
+constexpr double kMargin = 10;
+constexpr double kGap = 8;
+constexpr double kButtonHeight = 40;
+constexpr double kLevelColumns = 3;
+constexpr double kLevelTextSize = 15;
+
+std::string numberText(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+std::string onOffText(bool on) { return on ? "On" : "Off"; }
+
+// The settings every window of the menu shares.
+WindowDesc menuWindow(const std::string& name, const std::string& caption, int icon, double scale,
+                      Place place, engine::gui::Handler onClose) {
+  WindowDesc d;
+  d.name = name;
+  d.theme = kMenuTheme;
+  d.scale = scale;
+  d.place = place;
+  d.caption = caption;
+  d.icon = icon;
+  d.pressCue = kTapCue;
+  d.releaseCue = kReleaseCue;
+  d.onClose = std::move(onClose);
+  d.closeButton = true;
+  d.drag = DragAxes::Y;
+  d.glide = 0.7;
+  return d;
+}
+
+// A button of the menu: theme, scale, cues and the shadow every button carries.
+ButtonDesc menuButton(const std::string& name, const std::string& parent, const std::string& caption, int icon,
+                      double scale, Place place, engine::gui::Handler onRelease) {
+  ButtonDesc d;
+  d.name = name;
+  d.theme = kMenuTheme;
+  d.scale = scale;
+  d.parent = parent;
+  d.place = place;
+  d.caption = caption;
+  d.icon = icon;
+  d.pressCue = kTapCue;
+  d.releaseCue = kReleaseCue;
+  d.onRelease = std::move(onRelease);
+  d.frame = FrameStyle::ButtonShadow;
+  return d;
+}
+
+// Cell (column, row) of a grid of buttons inside a window `width` units wide.
+Place gridCell(int column, int row, int columns, double width, double scale) {
+  const double margin = kMargin * scale, gap = kGap * scale;
+  const double cellW = (width - 2 * margin - (columns - 1) * gap) / columns;
+  const double x = margin + column * (cellW + gap);
+  const double y = engine::gui::Gui::kCaptionBar * scale + row * (kButtonHeight * scale + gap);
+  return Place::at(Length::units(x), Length::units(y), Length::units(cellW), Length::automatic());
+}
+
+// The value under key, or the default with one line when it is missing or unusable;
+// the box itself says why when it holds something of the wrong type or range.
+template <class T, class Read>
+T readOrDefault(engine::Log& log, std::string_view key, T fallback, const std::string& fallbackText, Read read) {
+  const std::size_t before = log.history().size();
+  if (const std::optional<T> v = read()) return *v;
+  if (log.history().size() == before)
+    log.line("menu: settings key " + std::string(key) + " is missing; the default " + fallbackText + " serves");
+  return fallback;
+}
+
+}  // namespace
+
+struct menu::Operation {
+  const char* name;
+  const char* caption;
+  int icon;
+  bool shell::GameSelection::*flag;
+  std::string_view prefix;
+};
+
+menu::menu(shell::GameContext& ctx, shell::GameSelection& selection)
+    : ctx_(ctx),
+      selection_(selection),
+      platform_(platformOf(ctx.device.platformName)),
+      links_(ctx.settings, ctx.engine.urls),
+      rate_(ctx.store, ctx.alerts, ctx.engine.log, links_, platform_) {
+  // 1. No effect of an earlier scene lives on behind the menu.
+  ctx_.particles.stopUpdates();
+  ctx_.particles.clear();
+  // 2. The rating prompt, once per run.
+  RateIds ids;
+  ids.android = ctx_.settings.get("packageId");
+  ids.ios = ctx_.settings.get("storeId");
+  packageId_ = ids.android.value_or("");
+  storeId_ = ids.ios.value_or("");
+  rate_.rateThis(ids);
+  // 3. The rate link by platform.
+  rateLink_ = rateLinkFor(platform_);
+}
+
+menu::~menu() = default;
+
+nlohmann::json menu::stateJson() const {
+  return nlohmann::json{{"plusVar", selection_.plusVar},
+                        {"minusVar", selection_.minusVar},
+                        {"multiplication", selection_.multiplication},
+                        {"division", selection_.division},
+                        {"levelRange", selection_.levelRange}};
+}
+
+std::unique_ptr<engine::Group> menu::newScene(engine::Scope&) {
+  // 1.
+  auto group = std::make_unique<engine::Group>();
+  engine::Group* localGroup = group.get();
+  // 2-3. The selection starts empty on every entry.
+  clearOperation();
+  selection_.levelRange = 1;
+  // 4-5.
+  readSettings();
+  ctx_.engine.audio.setVolume(visit_->sound ? visit_->volume : 0);
+  // 6.
+  auto background = ctx_.engine.assets.newImage(ctx_.globals.backgroundImage);
+  background->setAnchor(0, 0);
+  group->insert(std::move(background));
+  // 7. Banners of earlier visits stay; the client keeps them in front.
+  ctx_.ads.banner(engine::Stage::kContentWidth / 2, engine::Stage::kContentHeight - 20, 300, 40);
+  // 8-11.
+  buildSettingsWindow();
+  buildGameMenu();
+  buildLevelsWindow();
+  buildPlayButton();
+  // 12.
+  group->clean = [this, localGroup] { cleanUp(*localGroup); };
+  if (ctx_.globals.debug) ctx_.engine.log.line("page is complete");
+  return group;
+}
+
+void menu::cleanUp(engine::Group& group) {
+  const bool debug = ctx_.globals.debug;
+  if (debug) ctx_.engine.log.line("clean menu function ");
+  while (group.numChildren() > 0) {
+    if (debug) ctx_.engine.log.line("Number of localGroup = " + std::to_string(group.numChildren()));
+    group.remove(group.child(group.numChildren() - 1));
+  }
+}
+
+void menu::destroyMenuWindows() {
+  for (const char* name : {kSettingsWindow, kGameMenu, kPlay, kLevelsWindow})
+    if (ctx_.gui.exists(name)) ctx_.gui.destroy(name);
+}
+
+void menu::readSettings() {
+  engine::Log& log = ctx_.engine.log;
+  engine::Box scores = ctx_.store.openBox(data::scoresBox);
+  engine::Box settings = ctx_.store.openBox(data::settingsBox);
+  const bool sound = readOrDefault<bool>(log, data::onOffKey, data::defaultOnOff, "true",
+                                         [&] { return settings.readBool(data::onOffKey); });
+  const double volume =
+      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, numberText(data::defaultVolume), [&] {
+        return settings.readNumberIn(data::volumeKey, data::minVolume, data::maxVolume);
+      });
+  const double timer =
+      readOrDefault<double>(log, data::timerKey, data::defaultTimer, numberText(data::defaultTimer), [&] {
+        return settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
+      });
+  visit_ = std::make_unique<Visit>(Visit{std::move(scores), std::move(settings), sound, volume, timer});
+}
+
+// Step 8: the Settings window, laid out and hidden at once.
+void menu::buildSettingsWindow() {
+  engine::gui::Gui& gui = ctx_.gui;
+  const double s = ctx_.globals.GUIScale;
+  const Place place = Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kSettingsWidth),
+                                       Length::automatic());
+  gui.create(menuWindow(kSettingsWindow, "Settings", 11, s, place, [this](Widget&) {
+    ctx_.gui.show(kGameMenu, true);
+    ctx_.gui.hide(kSettingsWindow, true);
+  }));
+  const bool storedSound = visit_->sound;
+  LabelDesc sound;
+  sound.name = kSoundLabel;
+  sound.theme = "theme_1";
+  sound.scale = s;
+  sound.parent = kSettingsWindow;
+  sound.place = Place::stacked();
+  sound.caption = "Sound " + onOffText(storedSound);
+  sound.icon = 0;
+  sound.align = TextAlign::Centre;
+  gui.create(sound);
+
+  SwitchDesc onOff;
+  onOff.name = "SWITCH";
+  onOff.theme = "theme_2";
+  onOff.scale = s;
+  onOff.parent = kSettingsWindow;
+  onOff.place = Place::stacked();
+  onOff.pressCue = kSwitchCue;
+  onOff.on = storedSound;
+  onOff.onChange = [this](Widget& w) { onSwitch(w.value().value_or(0) != 0); };
+  gui.create(onOff);
+
+  SliderDesc slider;
+  slider.name = "SLIDER";
+  slider.theme = "theme_1";
+  slider.scale = s;
+  slider.parent = kSettingsWindow;
+  slider.place = Place::stacked();
+  slider.min = 0;
+  slider.max = 100;
+  slider.step = 1;
+  slider.value = visit_->volume * 100;
+  slider.tickEvery = 2;
+  slider.bubbleFormat = "volume: {}%";
+  // The player hears the volume while choosing it; it is kept when the finger lifts.
+  slider.onChange = [this](Widget& w) {
+    ctx_.engine.audio.setVolume(visit_->sound ? w.value().value_or(0) / 100 : 0);
+  };
+  slider.onRelease = [this](Widget& w) {
+    const double volume = w.value().value_or(0) / 100;
+    visit_->settings.store(data::volumeKey, volume);
+    visit_->settings.save();
+    visit_->volume = volume;
+  };
+  gui.create(slider);
+
+  LabelDesc timerLabel;
+  timerLabel.name = "LBL_DRAG1";
+  timerLabel.theme = "theme_1";
+  timerLabel.scale = s;
+  timerLabel.parent = kSettingsWindow;
+  timerLabel.place = Place::stacked();
+  timerLabel.caption = "Timer Setting";
+  timerLabel.align = TextAlign::Centre;
+  gui.create(timerLabel);
+
+  // The three prints are the drag button's own diagnostics, shown with or without debug.
+  DragButtonDesc timer;
+  timer.name = "BUT_DRAG";
+  timer.theme = "theme_1";
+  timer.scale = s;
+  timer.parent = kSettingsWindow;
+  timer.place = Place::stacked(Length::units(120));
+  timer.min = 5;
+  timer.max = 15;
+  timer.step = 1;
+  timer.value = visit_->timer / 1000;
+  timer.onChange = [this](Widget& w) { ctx_.engine.log.line(numberText(w.value().value_or(0))); };
+  timer.onPress = [this](Widget&) { ctx_.engine.log.line("Pressed!"); };
+  timer.onRelease = [this](Widget& w) {
+    ctx_.engine.log.line("Released!");
+    visit_->settings.store(data::timerKey, w.value().value_or(5) * 1000);
+    visit_->settings.save();
+  };
+  gui.create(timer);
+  gui.layout(kSettingsWindow);
+  gui.hide(kSettingsWindow);
+}
+
+void menu::onSwitch(bool on) {
+  ctx_.gui.setCaption(kSoundLabel, "Sound : " + onOffText(on));
+  visit_->settings.store(data::onOffKey, on);
+  visit_->settings.save();
+  visit_->sound = on;
+  ctx_.engine.audio.setVolume(on ? visit_->volume : 0);
+}
+
+// Step 9: the Game Menu, laid out and hidden at once.
+void menu::buildGameMenu() {
+  // The four operation buttons, each with its flag and its key prefix in `scores`.
+  static const std::array<Operation, 4> operations{{
+      {"Add", "Add", 7, &shell::GameSelection::plusVar, data::addLevelPrefix},
+      {"Subtract", "Subtract", 8, &shell::GameSelection::minusVar, data::subLevelPrefix},
+      {"Multiply", "Multiply", 16, &shell::GameSelection::multiplication, data::multLevelPrefix},
+      {"Division", "Division", 44, &shell::GameSelection::division, data::divLevelPrefix},
+  }};
+  engine::gui::Gui& gui = ctx_.gui;
+  const double s = ctx_.globals.GUIScale;
+  const Place place =
+      Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kWindowWidth), Length::automatic());
+  gui.create(menuWindow(kGameMenu, "Game Menu", 0, s, place, [this](Widget&) {
+    clearOperation();
+    ctx_.gui.show(kPlay, true);
+    ctx_.gui.hide(kGameMenu, true);
+  }));
+
+  // Two columns, read left to right and top to bottom in the menu's order.
+  int cell = 0;
+  auto next = [&] {
+    const Place p = gridCell(cell % 2, cell / 2, 2, kWindowWidth, s);
+    ++cell;
+    return p;
+  };
+  for (const Operation& op : operations)
+    gui.create(menuButton(op.name, kGameMenu, op.caption, op.icon, s, next(),
+                          [this, &op](Widget&) { chooseOperation(op); }));
+  gui.create(menuButton("settings", kGameMenu, "Settings", 11, s, next(), [this](Widget&) {
+    ctx_.gui.show(kSettingsWindow, true);
+    ctx_.gui.hide(kGameMenu, true);
+  }));
+  gui.create(menuButton("More_games", kGameMenu, "More Games", 14, s, next(),
+                        [this](Widget&) { ctx_.ads.openAdLink(); }));
+  gui.create(menuButton("Rate_it", kGameMenu, "Rate it", 45, s, next(),
+                        [this](Widget&) { links_.open(rateLink_, packageId_, storeId_); }));
+  gui.create(menuButton("Like_Us", kGameMenu, "Like Us", 27, s, next(),
+                        [this](Widget&) { links_.likeUs(platform_); }));
+  // "Back" alone on the last row, in the middle.
+  Place back = next();
+  back.x = Length::percent(50);
+  back.anchorX = 0.5;
+  gui.create(menuButton("Go_back", kGameMenu, "Back", 10, s, back, [this](Widget&) {
+    ctx_.gui.show(kPlay, true);
+    ctx_.gui.hide(kGameMenu, true);
+  }));
+  gui.layout(kGameMenu);
+  gui.hide(kGameMenu);
+}
+
+void menu::clearOperation() {
+  selection_.plusVar = false;
+  selection_.minusVar = false;
+  selection_.multiplication = false;
+  selection_.division = false;
+}
+
+void menu::chooseOperation(const Operation& op) {
+  selection_.*op.flag = true;
+  refreshLevelButtons(op.prefix);
+  ctx_.gui.hide(kGameMenu, true);
+  ctx_.gui.show(kLevelsWindow, true);
+  if (ctx_.globals.debug) applyDebugUnlocks();
+}
+
+// Step 10: the Levels window, seen fading out as the menu comes up.
+void menu::buildLevelsWindow() {
+  engine::gui::Gui& gui = ctx_.gui;
+  const double s = ctx_.globals.GUIScale;
+  const Place place =
+      Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kWindowWidth), Length::automatic());
+  gui.create(menuWindow(kLevelsWindow, "Levels", 40, s, place, [this](Widget&) {
+    clearOperation();
+    ctx_.gui.hide(kLevelsWindow, true);
+    ctx_.gui.show(kGameMenu, true);
+  }));
+  const int columns = static_cast<int>(kLevelColumns);
+  for (int n = 1; n <= ctx_.globals.levelCount; ++n) {
+    ButtonDesc d = menuButton("Level" + std::to_string(n), kLevelsWindow, "Level " + std::to_string(n), 0, s,
+                              gridCell((n - 1) % columns, (n - 1) / columns, columns, kWindowWidth, s),
+                              [this, n](Widget& w) {
+                                if (w.active()) startLevel(n);
+                              });
+    d.textSize = kLevelTextSize;
+    d.enabled = false;
+    gui.create(d);
+  }
+  gui.hide(kLevelsWindow, true);
+  gui.layout(kLevelsWindow);
+}
+
+void menu::refreshLevelButtons(std::string_view prefix) {
+  engine::gui::Gui& gui = ctx_.gui;
+  auto best = [&](int k) { return visit_->scores.readNumber(data::levelKey(prefix, k)).value_or(0); };
+  for (int n = 1; n <= ctx_.globals.levelCount; ++n) {
+    const std::string name = "Level" + std::to_string(n);
+    if (n == 1) {
+      gui.setEnabled(name, true);
+      gui.setIcon(name, best(1) > kCompletedBest ? kCompletedIcon : kOpenIcon);
+      continue;
+    }
+    gui.setEnabled(name, false);
+    gui.setIcon(name, kLockedIcon);
+    if (best(n - 1) > kCompletedBest) {
+      gui.setEnabled(name, true);
+      gui.setIcon(name, kOpenIcon);
+    }
+    if (best(n) > kCompletedBest) {
+      gui.setEnabled(name, true);
+      gui.setIcon(name, kCompletedIcon);
+    }
+  }
+}
+
+void menu::applyDebugUnlocks() {
+  const int last = ctx_.globals.levelCount;
+  if (last >= 10) ctx_.gui.setEnabled("Level10", true);
+  if (last >= 1) ctx_.gui.setEnabled("Level" + std::to_string(last), true);
+}
+
+void menu::startLevel(int level) {
+  ctx_.gui.hide(kLevelsWindow, true);
+  selection_.levelRange = level;
+  ctx_.engine.scenes.gotoScene("level", engine::SceneEffect::FromRight);
+  destroyMenuWindows();
+}
+
+// Step 11.
+void menu::buildPlayButton() {
+  const double s = ctx_.globals.GUIScale;
+  const Place place = Place::centredAt(Length::percent(50), Length::percent(50), Length::units(160),
+                                       Length::automatic());
+  ctx_.gui.create(menuButton(kPlay, "", "Play", 0, s, place, [this](Widget&) {
+    ctx_.gui.hide(kPlay, true);
+    ctx_.gui.show(kGameMenu, true);
+  }));
+}
+
+}  // namespace zorbel::menus

@@ -1,0 +1,76 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scenes.hpp"
+#include "engine/store/store.hpp"
+#include "menus/rate_this_app.hpp"
+#include "shell/game_context.hpp"
+#include "shell/game_selection.hpp"
+
+namespace zorbel::menus {
+
+// The menu scene: "Play", the "Game Menu" window, the Levels and Settings windows.
+// Loaded on the first entry and kept for the run; the game selection it writes is
+// read by the play scene.
+class menu : public engine::SceneModule {
+ public:
+  // The first-load work: particle tear-down, the rating prompt, the rate link by platform.
+  menu(shell::GameContext& ctx, shell::GameSelection& selection);
+  ~menu() override;
+  menu(const menu&) = delete;
+  menu& operator=(const menu&) = delete;
+
+  // Builds the scene: the background, a banner request and the four top-level widgets.
+  std::unique_ptr<engine::Group> newScene(engine::Scope& scope) override;
+
+  // The game selection as the automation shows it: plusVar, minusVar, multiplication,
+  // division, levelRange.
+  nlohmann::json stateJson() const;
+
+  // The store link form "Rate it" opens, chosen by platform at first load.
+  StoreLink rateLink() const { return rateLink_; }
+
+ private:
+  struct Operation;
+  // What one build of the scene read from saved data; replaced by the next build.
+  struct Visit {
+    engine::Box scores;
+    engine::Box settings;
+    bool sound;      // the current sound state
+    double volume;   // the current volume, 0 to 1
+    double timer;    // the turn delay, ms
+  };
+
+  void cleanUp(engine::Group& group);
+  void destroyMenuWindows();
+
+  void readSettings();
+  void buildSettingsWindow();
+  void buildGameMenu();
+  void buildLevelsWindow();
+  void buildPlayButton();
+
+  void clearOperation();
+  void chooseOperation(const Operation& op);
+  void refreshLevelButtons(std::string_view prefix);
+  void applyDebugUnlocks();
+  void startLevel(int level);
+  void onSwitch(bool on);
+
+  shell::GameContext& ctx_;
+  shell::GameSelection& selection_;
+  const Platform platform_;
+  StoreLinks links_;
+  rateThisApp rate_;
+  std::string packageId_;
+  std::string storeId_;
+  StoreLink rateLink_ = StoreLink::WebReview;
+  std::unique_ptr<Visit> visit_;
+};
+
+}  // namespace zorbel::menus

@@ -1,0 +1,155 @@
+#include "menus/rate_this_app.hpp"
+
+#include <sstream>
+
+#include "data/boxes.hpp"
+#include "engine/alerts.hpp"
+#include "engine/log.hpp"
+#include "engine/settings.hpp"
+#include "engine/store/store.hpp"
+#include "engine/urls.hpp"
+
+namespace zorbel::menus {
+
+namespace {
+
+constexpr const char* kReviewPath = "/WebObjects/MZStore.woa/wa/viewContentsUserReviews";
+constexpr const char* kReviewQuery = "?type=Purple+Software&id=";
+
+// The counter after "Ok": never ask again.
+constexpr double kNeverAgain = 5;
+
+void storeTime(engine::Store& store, double time) {
+  engine::Box box = store.openBox(data::myRateBox);
+  box.store(data::rateTimeKey, time);
+  box.save();
+}
+
+std::string numberText(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+}  // namespace
+
+Platform platformOf(const std::string& platformName) {
+  if (platformName == "iPhone OS") return Platform::Ios;
+  if (platformName == "Android") return Platform::Android;
+  return Platform::Other;
+}
+
+StoreLink rateLinkFor(Platform platform) {
+  switch (platform) {
+    case Platform::Ios:
+      return StoreLink::IosReview;
+    case Platform::Android:
+      return StoreLink::AndroidStore;
+    case Platform::Other:
+      break;
+  }
+  return StoreLink::WebReview;
+}
+
+std::string iosReviewLink(const std::string& appHost, const std::string& storeId) {
+  return "itms-apps://" + appHost + kReviewPath + kReviewQuery + storeId;
+}
+
+std::string androidStoreLink(const std::string& packageId) { return "market://details?id=" + packageId; }
+
+std::string webReviewLink(const std::string& webHost, const std::string& storeId) {
+  return "http://" + webHost + kReviewPath + kReviewQuery + storeId;
+}
+
+std::string socialAppLink(const std::string& pageId) { return "fb://page/" + pageId; }
+
+std::string socialWebPage(const std::string& webHost) { return "http://" + webHost + "/Zorbel"; }
+
+std::optional<std::string> StoreLinks::build(StoreLink form, const std::string& packageId,
+                                             const std::string& storeId) const {
+  switch (form) {
+    case StoreLink::IosReview:
+      if (auto host = settings_->require("storeAppHost")) return iosReviewLink(*host, storeId);
+      return std::nullopt;
+    case StoreLink::AndroidStore:
+      return androidStoreLink(packageId);
+    case StoreLink::WebReview:
+      if (auto host = settings_->require("storeWebHost")) return webReviewLink(*host, storeId);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool StoreLinks::open(StoreLink form, const std::string& packageId, const std::string& storeId) const {
+  const auto link = build(form, packageId, storeId);
+  return link && urls_->open(*link);
+}
+
+bool StoreLinks::likeUs(Platform platform) const {
+  if (platform == Platform::Ios) {
+    // Without the page id the app link cannot be made, so the web page serves as for a failed link.
+    if (auto page = settings_->require("socialPageId"); page && urls_->open(socialAppLink(*page))) return true;
+  }
+  const auto host = settings_->require("socialWebHost");
+  return host && urls_->open(socialWebPage(*host));
+}
+
+rateThisApp::rateThisApp(engine::Store& store, engine::Alerts& alerts, engine::Log& log, StoreLinks links,
+                         Platform platform)
+    : store_(store), alerts_(alerts), log_(log), links_(links), platform_(platform) {}
+
+void rateThisApp::rateThis(const RateIds& ids) {
+  engine::Box box = store_.openBox(data::myRateBox);
+  const std::optional<double> time = box.readNumber(data::rateTimeKey);
+  if (!time) {
+    box.store(data::rateTimeKey, 1);
+    box.save();
+    return;
+  }
+  if (*time == kNeverAgain) return;
+  if (*time == 1 || *time == 2) {
+    box.store(data::rateTimeKey, *time + 1);
+    box.save();
+    return;
+  }
+  if (*time == 3) {
+    showPrompt(ids);
+    return;
+  }
+  // Only 1, 2, 3 and 5 are ever stored; anything else is not ours, so the counting starts over.
+  log_.line("rate: myRate time holds " + numberText(*time) + "; the counting starts over");
+  box.store(data::rateTimeKey, 1);
+  box.save();
+}
+
+void rateThisApp::showPrompt(const RateIds& ids) {
+  std::string androidId;
+  if (ids.android) {
+    androidId = *ids.android;
+  } else {
+    androidId = "NO_ANDROID_ID";
+    log_.line("######## NO ANDROID ID");
+  }
+  std::string iosId;
+  if (ids.ios) {
+    iosId = *ids.ios;
+  } else {
+    iosId = "NO_IOS_ID";
+    log_.line("######## NO IOs ID");
+  }
+  const StoreLink form = platform_ == Platform::Android ? StoreLink::AndroidStore : StoreLink::IosReview;
+  engine::Store* store = &store_;
+  engine::Log* log = &log_;
+  alerts_.show("Like this App?", "Be sure to leave us a 5 star review", {"Ok", "Later"},
+               [store, log, links = links_, form, androidId, iosId](int button) {
+                 if (button == 1) {
+                   links.open(form, androidId, iosId);
+                   storeTime(*store, kNeverAgain);
+                 } else if (button == 2) {
+                   log->line("later was pressed");
+                   storeTime(*store, 1);
+                 }
+               });
+}
+
+}  // namespace zorbel::menus

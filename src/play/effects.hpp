@@ -1,0 +1,72 @@
+#pragma once
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/display/color.hpp"
+#include "engine/display/group.hpp"
+#include "engine/display/text.hpp"
+#include "engine/scope.hpp"
+#include "engine/transitions.hpp"
+
+namespace zorbel::shell {
+struct GameContext;
+}
+
+namespace zorbel::play {
+
+// The gradient fills of the board, top and bottom colours.
+inline constexpr engine::Color kNormalFillTop{150, 150, 100, 255};
+inline constexpr engine::Color kNormalFillBottom{0, 0, 0, 255};
+inline constexpr engine::Color kMarkedFillTop{150, 150, 100, 255};
+inline constexpr engine::Color kMarkedFillBottom{100, 100, 100, 255};
+inline constexpr engine::Color kBarFillTop{0, 0, 0, 255};
+inline constexpr engine::Color kBarFillBottom{100, 100, 100, 255};
+
+// The play scene's decorations, which carry no game logic: the scene calls these at
+// the moments the game decides, and this class alone knows how each one looks.
+// Hooks that have no look yet do nothing, so the game plays without them.
+class PlayEffects {
+ public:
+  // The context is borrowed for the run.
+  explicit PlayEffects(shell::GameContext& ctx);
+
+  // Stops the particle facility's per-frame updates, then clears it, so nothing of an
+  // earlier play screen remains.
+  void tearDown();
+
+  // The target marker: "bomb.png" 60 x 60 drawn at scale 0.5, hidden.
+  std::unique_ptr<engine::DisplayObject> makeMarker();
+
+  // Emitter "E1" put on top of `scene`, emitting at (100, 100) with opacity 0.
+  void setUpFire(engine::Group& scene, engine::Scope& scope);
+  // Moves E1 to a space's centre and shows it (opacity 1).
+  void showFire(double x, double y);
+  // E1 drawn at opacity 0; what it already gave off fades on its own.
+  void hideFire();
+
+  // A space's shimmer centred on (x, y), put right after the square; nullptr while
+  // spaces have none.
+  std::unique_ptr<engine::DisplayObject> makeShimmer(double x, double y);
+
+  // A cube's look, centred on (0, 0) of the cube's own group.
+  std::unique_ptr<engine::DisplayObject> makeCubeLook();
+
+  // An explosion at (x, y) on top of `scene`; it removes itself when played.
+  void explodeAni(engine::Group& scene, double x, double y);
+
+  // The flight of the score text from a hit space's label to the score, on top of
+  // `scene`; the two flights are kept until cancelFlights or their end.
+  void flyScore(engine::Group& scene, const engine::Text& label, engine::Scope& scope);
+  // Cancels the flights of the score text still under way.
+  void cancelFlights();
+
+  // E1 for the automation: {x, y, alpha}, or null while it does not exist.
+  nlohmann::json emitterJson() const;
+
+ private:
+  shell::GameContext& ctx_;
+  engine::TransitionHandle flight1_, flight2_;
+};
+
+}  // namespace zorbel::play

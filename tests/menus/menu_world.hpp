@@ -1,0 +1,227 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/boxes.hpp"
+#include "engine/ads/ad_client.hpp"
+#include "engine/alerts.hpp"
+#include "engine/device.hpp"
+#include "engine/engine.hpp"
+#include "engine/gamenet/game_network.hpp"
+#include "engine/gui/gui.hpp"
+#include "engine/particles/particles.hpp"
+#include "engine/settings.hpp"
+#include "engine/sprite.hpp"
+#include "engine/store/store.hpp"
+#include "menus/menu.hpp"
+#include "services/gc.hpp"
+#include "shell/game_context.hpp"
+#include "shell/game_selection.hpp"
+#include "shell/globals.hpp"
+#include "themes/themes.hpp"
+
+namespace zorbel::testing {
+
+// How one run of the world is set up.
+struct WorldSetup {
+  std::string platform = "Linux";
+  bool debug = true;
+  // Settings by environment variable name, e.g. ZORBEL_STORE_APP_HOST.
+  std::map<std::string, std::string> env = {{"ZORBEL_STORE_APP_HOST", "apps.example.test"},
+                                            {"ZORBEL_STORE_WEB_HOST", "store.example.test"},
+                                            {"ZORBEL_SOCIAL_WEB_HOST", "social.example.test"},
+                                            {"ZORBEL_SOCIAL_PAGE_ID", "123456789012345"}};
+  std::vector<std::string> failingSchemes;
+};
+
+inline WorldSetup withDebug(bool debug) {
+  WorldSetup s;
+  s.debug = debug;
+  return s;
+}
+
+inline WorldSetup onPlatform(std::string platform) {
+  WorldSetup s;
+  s.platform = std::move(platform);
+  return s;
+}
+
+// A scene that stands in for the play scene: it records the selection it was built with.
+class LevelProbe : public engine::SceneModule {
+ public:
+  explicit LevelProbe(const shell::GameSelection& selection, std::vector<shell::GameSelection>& builds)
+      : selection_(selection), builds_(builds) {}
+  std::unique_ptr<engine::Group> newScene(engine::Scope&) override {
+    builds_.push_back(selection_);
+    return std::make_unique<engine::Group>();
+  }
+
+ private:
+  const shell::GameSelection& selection_;
+  std::vector<shell::GameSelection>& builds_;
+};
+
+inline std::filesystem::path assetRoot() {
+  if (const char* env = std::getenv("ZORBEL_ASSET_DIR"); env != nullptr && env[0] != '\0') return env;
+  return ZORBEL_ASSET_DIR;
+}
+
+inline engine::EngineOptions headlessOptions() {
+  engine::EngineOptions o;
+  o.headless = true;
+  o.epochSeconds = 1700000000;
+  o.assetRoot = assetRoot();
+  o.backend.headless = true;
+  return o;
+}
+
+// One run of the game's menu on real engine pieces, over a data folder that outlives it,
+// so that a second world on the same folder is the next run.
+class MenuWorld {
+ public:
+  MenuWorld(const std::filesystem::path& data, WorldSetup setup = {})
+      : setup_(std::move(setup)),
+        engine(headlessOptions()),
+        settings(engine::Settings::load(std::nullopt, engine.log,
+                                        [this](const char* var) -> std::optional<std::string> {
+                                          auto it = setup_.env.find(var);
+                                          if (it == setup_.env.end()) return std::nullopt;
+                                          return it->second;
+                                        })),
+        store(engine::Store::open(data / "zorbel.db", engine.log)),
+        gui(engine),
+        alerts(engine),
+        ads(engine, false),
+        network(engine, *store, gui, engine::GameNetwork::Mode::Silent),
+        gcModule(engine, *store, network, alerts, settings, globals),
+        particles(engine.clock, engine.frames, particleRandom, engine.assets, engine.log),
+        sprites(engine.frames, engine.assets),
+        ctx{engine, globals, device, settings, *store, gui, alerts, ads, gcModule, particles, sprites} {
+    engine.log.setSink({});
+    std::string error;
+    EXPECT_TRUE(engine.startBackend(error)) << error;
+    globals.debug = setup_.debug;
+    device.platformName = setup_.platform;
+    for (const auto& scheme : setup_.failingSchemes) engine.urls.failScheme(scheme);
+    themes::loadThemes(gui);
+    data::seedSettings(*store);
+    data::seedScores(*store, globals.levelCount);
+    engine.stage.sceneLayer().insert(engine.scenes.takeView());
+    engine.scenes.registerScene("menu", [this] { return std::make_unique<menus::menu>(ctx, selection); });
+    engine.scenes.registerScene("level", [this] { return std::make_unique<LevelProbe>(selection, levelBuilds); });
+  }
+
+  ~MenuWorld() {
+    // The menu's widgets hold handlers into the menu; they go before the scene manager drops it.
+    for (const auto& name : gui.names())
+      if (gui.exists(name)) gui.destroy(name);
+  }
+
+  // Enters the menu scene at once, as the loading screen's hand-over does.
+  void enterMenu() {
+    engine.scenes.gotoScene("menu");
+    engine.scenes.processPending();
+  }
+  menus::menu* module() { return dynamic_cast<menus::menu*>(engine.scenes.module("menu")); }
+
+  void wait(double ms) { engine.advanceTo(engine.clock.now() + engine::msToUs(ms)); }
+
+  void touch(engine::TouchPhase phase, double x, double y) {
+    engine.dispatch(engine::InputEvent{engine::InputEvent::Kind::Touch, phase, x, y, 0});
+  }
+  // A finger down and up on the centre of a widget (or "NAME.close"); false when it is not there.
+  bool tap(const std::string& name) {
+    engine.sampleNow();
+    auto p = gui.centre(name);
+    if (!p) return false;
+    touch(engine::TouchPhase::Began, p->x, p->y);
+    touch(engine::TouchPhase::Ended, p->x, p->y);
+    return true;
+  }
+  // Presses a slider, moves it to `value` and, when asked, lets go.
+  void slideTo(const std::string& name, double value, bool release = true) {
+    engine.sampleNow();
+    auto* sl = gui.find(name);
+    ASSERT_NE(sl, nullptr) << name;
+    const auto b = sl->bounds();
+    const double x0 = b.x + b.h / 2, x1 = b.x + b.w - b.h / 2;
+    const double y = b.y + b.h / 2;
+    touch(engine::TouchPhase::Began, b.x + b.w / 2, y);
+    touch(engine::TouchPhase::Moved, x0 + (value / 100) * (x1 - x0), y);
+    if (release) touch(engine::TouchPhase::Ended, x0 + (value / 100) * (x1 - x0), y);
+  }
+  // Presses a widget at its centre, moves sideways by dx in `steps` moves, lets go.
+  void dragBy(const std::string& name, double dx, int steps = 10) {
+    engine.sampleNow();
+    auto p = gui.centre(name);
+    ASSERT_TRUE(p.has_value()) << name;
+    touch(engine::TouchPhase::Began, p->x, p->y);
+    for (int i = 1; i <= steps; ++i) touch(engine::TouchPhase::Moved, p->x + dx * i / steps, p->y);
+    touch(engine::TouchPhase::Ended, p->x + dx, p->y);
+  }
+  // The settings box as saved on disk.
+  std::map<std::string, engine::Value> savedSettings() {
+    auto snap = store->snapshot();
+    return snap[std::string(data::settingsBox)];
+  }
+  // Taps and lets the fades run out.
+  void tapAndSettle(const std::string& name) {
+    ASSERT_TRUE(tap(name)) << name;
+    wait(400);
+  }
+
+  engine::gui::Widget& widget(const std::string& name) {
+    auto* w = gui.find(name);
+    if (w == nullptr) throw std::runtime_error("no widget " + name);
+    return *w;
+  }
+  // Lines logged since the last call.
+  std::vector<std::string> lines() { return engine.log.drain(); }
+
+  // Stores bests into `scores` as the play scene would.
+  void setBests(std::string_view prefix, const std::map<int, double>& bests) {
+    engine::Box box = store->openBox(data::scoresBox);
+    for (auto [level, best] : bests) box.store(data::levelKey(prefix, level), best);
+    box.save();
+  }
+
+  WorldSetup setup_;
+  engine::Engine engine;
+  shell::Globals globals;
+  engine::Device device;
+  engine::Settings settings;
+  std::unique_ptr<engine::Store> store;
+  engine::gui::Gui gui;
+  engine::Alerts alerts;
+  engine::AdClient ads;
+  engine::GameNetwork network;
+  services::gc gcModule;
+  engine::Random particleRandom;
+  engine::Particles particles;
+  engine::SpriteAnimator sprites;
+  shell::GameContext ctx;
+  shell::GameSelection selection;
+  std::vector<shell::GameSelection> levelBuilds;
+};
+
+inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  for (const auto& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+inline int countOf(const std::vector<std::string>& lines, const std::string& line) {
+  int n = 0;
+  for (const auto& l : lines)
+    if (l == line) ++n;
+  return n;
+}
+
+}  // namespace zorbel::testing

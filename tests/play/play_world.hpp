@@ -1,0 +1,250 @@
+#pragma once
+// The play scene on real engine pieces, headless, with a stand-in menu scene, driven by
+// the same commands as the automation ("wait", "tap", "tapspace", "touch", "state").
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "data/boxes.hpp"
+#include "engine/ads/ad_client.hpp"
+#include "engine/alerts.hpp"
+#include "engine/automation.hpp"
+#include "engine/device.hpp"
+#include "engine/engine.hpp"
+#include "engine/gamenet/game_network.hpp"
+#include "engine/gui/gui.hpp"
+#include "engine/particles/particles.hpp"
+#include "engine/settings.hpp"
+#include "engine/sprite.hpp"
+#include "engine/store/store.hpp"
+#include "engine/system_events.hpp"
+#include "play/level.hpp"
+#include "services/gc.hpp"
+#include "shell/game_context.hpp"
+#include "shell/game_selection.hpp"
+#include "shell/globals.hpp"
+#include "themes/themes.hpp"
+
+namespace zorbel::testing {
+
+using nlohmann::json;
+
+inline std::filesystem::path playAssetRoot() {
+  if (const char* env = std::getenv("ZORBEL_ASSET_DIR"); env != nullptr && env[0] != '\0') return env;
+  return ZORBEL_ASSET_DIR;
+}
+
+// A folder under the temporary directory, removed with the object.
+class PlayDir {
+ public:
+  PlayDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("zorbel-play-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~PlayDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  PlayDir(const PlayDir&) = delete;
+  PlayDir& operator=(const PlayDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The menu's place in the scene chain: it counts its builds and what it was built with.
+class MenuStandIn : public engine::SceneModule {
+ public:
+  explicit MenuStandIn(int& builds) : builds_(builds) {}
+  std::unique_ptr<engine::Group> newScene(engine::Scope&) override {
+    ++builds_;
+    auto g = std::make_unique<engine::Group>();
+    g->clean = [p = g.get()] { p->removeAll(); };
+    return g;
+  }
+
+ private:
+  int& builds_;
+};
+
+struct PlaySetup {
+  bool debug = true;
+  double GUIScale = 1;
+  bool withBackend = true;  // real text measures and screenshots
+};
+
+class PlayWorld {
+ public:
+  explicit PlayWorld(PlaySetup setup = {})
+      : setup_(setup),
+        engine(options()),
+        settings(engine::Settings::load(std::nullopt, engine.log,
+                                        [](const char*) -> std::optional<std::string> { return std::nullopt; })),
+        store(engine::Store::open(dir.path() / "zorbel.db", engine.log)),
+        gui(engine),
+        alerts(engine),
+        ads(engine, false),
+        network(engine, *store, gui, engine::GameNetwork::Mode::Silent),
+        gcModule(engine, *store, network, alerts, settings, globals, events),
+        particles(engine.clock, engine.frames, particleRandom, engine.assets, engine.log),
+        sprites(engine.frames, engine.assets),
+        ctx{engine, globals, device, settings, *store, gui, alerts, ads, gcModule, particles, sprites} {
+    engine.log.setSink({});
+    if (setup_.withBackend) {
+      std::string error;
+      EXPECT_TRUE(engine.startBackend(error)) << error;
+    }
+    globals.debug = setup_.debug;
+    globals.GUIScale = setup_.GUIScale;
+    globals.isTablet = setup_.GUIScale != 1;
+    themes::loadThemes(gui);
+    data::seedSettings(*store);
+    data::seedScores(*store, globals.levelCount);
+    engine.stage.sceneLayer().insert(engine.scenes.takeView());
+    engine.scenes.registerScene("menu", [this] { return std::make_unique<MenuStandIn>(menuBuilds); });
+    engine.scenes.registerScene("level", [this] { return std::make_unique<play::level>(ctx, selection); });
+    engine.log.drain();
+    ads.drainEvents();
+  }
+
+  ~PlayWorld() {
+    // Widgets hold handlers into the play module; they go before the scene manager drops it.
+    for (const auto& name : gui.names())
+      if (gui.exists(name)) gui.destroy(name);
+  }
+
+  PlayWorld(const PlayWorld&) = delete;
+  PlayWorld& operator=(const PlayWorld&) = delete;
+
+  // Chooses the operation (1 Add .. 4 Division) and level, as the menu does, and enters the play scene.
+  void enter(int operation, int level) {
+    selection = shell::GameSelection{};
+    selection.plusVar = operation == 1;
+    selection.minusVar = operation == 2;
+    selection.multiplication = operation == 3;
+    selection.division = operation == 4;
+    selection.levelRange = level;
+    engine.scenes.gotoScene("level");
+    engine.scenes.processPending();
+  }
+
+  play::level* module() { return dynamic_cast<play::level*>(engine.scenes.module("level")); }
+
+  // Stores a value in a box as a hand-edited store would hold it.
+  void storeValue(std::string_view box, std::string_view key, engine::Value v) {
+    engine::Box b = store->openBox(box);
+    b.store(key, v);
+    b.save();
+  }
+  void setBest(std::string_view key, double best) { storeValue(data::scoresBox, key, best); }
+  void setTimer(double ms) { storeValue(data::settingsBox, data::timerKey, ms); }
+
+  double nowMs() const { return engine.clock.nowMs(); }
+  void wait(double ms) { engine.advanceTo(engine.clock.now() + engine::msToUs(ms)); }
+  void waitUntil(double ms) { engine.advanceTo(engine::msToUs(ms)); }
+
+  void touch(engine::TouchPhase phase, double x, double y) {
+    engine.dispatch(engine::InputEvent{engine::InputEvent::Kind::Touch, phase, x, y, 0});
+  }
+
+  // A finger down and up at a point; the name of what it reached first.
+  json tapAt(double x, double y) {
+    engine.sampleNow();
+    const engine::DisplayObject* hit = engine.stage.hitTest(x, y);
+    touch(engine::TouchPhase::Began, x, y);
+    touch(engine::TouchPhase::Ended, x, y);
+    return json{{"ok", true}, {"hit", hit == nullptr ? json(nullptr) : json(hit->name())}, {"x", x}, {"y", y}};
+  }
+
+  // Runs one automation-like line.
+  json run(const std::string& line) {
+    const auto args = engine::Automation::split(line);
+    if (args.empty()) return json{{"ok", false}};
+    const std::string& cmd = args[0];
+    if (cmd == "wait" && args.size() == 2) {
+      wait(std::stod(args[1]));
+      return json{{"ok", true}};
+    }
+    if (cmd == "tap" && args.size() == 2) {
+      engine.sampleNow();
+      auto p = gui.centre(args[1]);
+      if (!p) return json{{"ok", false}, {"error", "no widget named " + args[1]}};
+      return tapAt(p->x, p->y);
+    }
+    if (cmd == "tapspace" && args.size() == 2) {
+      auto* m = module();
+      auto p = m == nullptr ? std::nullopt : m->spaceCentre(std::stoi(args[1]));
+      if (!p) return json{{"ok", false}, {"error", "no space " + args[1]}};
+      return tapAt(p->x, p->y);
+    }
+    if (cmd == "state") return state();
+    return json{{"ok", false}, {"error", "unknown " + line}};
+  }
+
+  // The parts of the automation's state that the play scene's tests read.
+  json state() {
+    engine.sampleNow();
+    json s;
+    s["t"] = engine.clock.nowMs();
+    s["scene"] = engine.scenes.current();
+    s["widgets"] = gui.snapshot();
+    auto* m = module();
+    s["game"] = m == nullptr ? json(nullptr) : m->stateJson();
+    s["log"] = engine.log.drain();
+    s["ads"] = ads.drainEvents();
+    s["gamenet"] = network.drainEvents();
+    s["sounds"] = engine.audio.drainPlayed();
+    json boxes = json::object();
+    for (const auto& [name, values] : store->snapshot()) boxes[name] = engine::toJson(values);
+    s["boxes"] = boxes;
+    s["selection"] = {{"levelRange", selection.levelRange}};
+    return s;
+  }
+
+  // Lines logged since the last call.
+  std::vector<std::string> lines() { return engine.log.drain(); }
+
+  static engine::EngineOptions options() {
+    engine::EngineOptions o;
+    o.headless = true;
+    o.epochSeconds = 1700000000;
+    o.assetRoot = playAssetRoot();
+    o.backend.headless = true;
+    return o;
+  }
+
+  PlaySetup setup_;
+  PlayDir dir;
+  engine::Engine engine;
+  shell::Globals globals;
+  engine::Device device;
+  engine::Settings settings;
+  std::unique_ptr<engine::Store> store;
+  engine::gui::Gui gui;
+  engine::Alerts alerts;
+  engine::AdClient ads;
+  engine::GameNetwork network;
+  engine::SystemEvents events;
+  services::gc gcModule;
+  engine::Random particleRandom;
+  engine::Particles particles;
+  engine::SpriteAnimator sprites;
+  shell::GameContext ctx;
+  shell::GameSelection selection;
+  int menuBuilds = 0;
+};
+
+}  // namespace zorbel::testing

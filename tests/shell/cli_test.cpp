@@ -1,0 +1,243 @@
+#include "shell/cli.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zorbel::shell {
+namespace {
+
+using Args = std::vector<std::string>;
+
+CliOptions parsedOk(const Args& args) {
+  auto r = parseCli(args);
+  if (auto* err = std::get_if<CliError>(&r)) {
+    ADD_FAILURE() << "refused: " << err->message;
+    return {};
+  }
+  return std::get<CliOptions>(r);
+}
+
+TEST(Cli, NoOptionsGiveTheDefaults) {
+  const CliOptions o = parsedOk({});
+  EXPECT_FALSE(o.help);
+  EXPECT_FALSE(o.version);
+  EXPECT_FALSE(o.headless);
+  EXPECT_FALSE(o.gallery);
+  EXPECT_FALSE(o.softwareRenderer);
+  EXPECT_FALSE(o.script.has_value());
+  EXPECT_FALSE(o.epoch.has_value());
+  EXPECT_FALSE(o.data.has_value());
+  EXPECT_FALSE(o.config.has_value());
+  EXPECT_EQ(o.device, "simulator");
+  EXPECT_FALSE(o.platform.has_value());
+  EXPECT_FALSE(o.simulator.has_value());
+  EXPECT_FALSE(o.screen.has_value());
+  EXPECT_FALSE(o.window.has_value());
+  EXPECT_TRUE(o.urlFail.empty());
+  EXPECT_EQ(o.gamenet, "ok");
+  EXPECT_TRUE(o.ads);
+  EXPECT_FALSE(o.record.has_value());
+}
+
+struct Good {
+  const char* name;
+  Args args;
+  std::function<void(const CliOptions&)> check;
+};
+
+class CliAccepts : public ::testing::TestWithParam<Good> {};
+
+TEST_P(CliAccepts, TheOptionSetsItsValue) { GetParam().check(parsedOk(GetParam().args)); }
+
+using O = const CliOptions&;
+INSTANTIATE_TEST_SUITE_P(
+    Options, CliAccepts,
+    ::testing::Values(
+        Good{"help", {"--help"}, [](O o) { EXPECT_TRUE(o.help); }},
+        Good{"helpShort", {"-h"}, [](O o) { EXPECT_TRUE(o.help); }},
+        Good{"version", {"--version"}, [](O o) { EXPECT_TRUE(o.version); }},
+        Good{"headless", {"--headless"}, [](O o) { EXPECT_TRUE(o.headless); }},
+        Good{"scriptFile", {"--headless", "--script", "run.txt"}, [](O o) { EXPECT_EQ(o.script, "run.txt"); }},
+        Good{"scriptStdin", {"--script", "-", "--headless"}, [](O o) { EXPECT_EQ(o.script, "-"); }},
+        Good{"epoch", {"--epoch", "1700000000"}, [](O o) { EXPECT_EQ(o.epoch, 1700000000); }},
+        Good{"epochZero", {"--epoch", "0"}, [](O o) { EXPECT_EQ(o.epoch, 0); }},
+        Good{"data", {"--data", "/tmp/z data"}, [](O o) { EXPECT_EQ(o.data, std::filesystem::path("/tmp/z data")); }},
+        Good{"config", {"--config", "c.json"}, [](O o) { EXPECT_EQ(o.config, std::filesystem::path("c.json")); }},
+        Good{"deviceIphone", {"--device", "iphone"}, [](O o) { EXPECT_EQ(o.device, "iphone"); }},
+        Good{"deviceIpad", {"--device", "ipad"}, [](O o) { EXPECT_EQ(o.device, "ipad"); }},
+        Good{"deviceAndroid", {"--device", "android"}, [](O o) { EXPECT_EQ(o.device, "android"); }},
+        Good{"deviceAndroidTablet", {"--device", "android-tablet"},
+             [](O o) { EXPECT_EQ(o.device, "android-tablet"); }},
+        Good{"deviceDesktop", {"--device", "desktop"}, [](O o) { EXPECT_EQ(o.device, "desktop"); }},
+        Good{"deviceSimulator", {"--device", "ipad", "--device", "simulator"},
+             [](O o) { EXPECT_EQ(o.device, "simulator"); }},
+        Good{"platform", {"--platform", "Android"}, [](O o) { EXPECT_EQ(o.platform, "Android"); }},
+        Good{"simulatorOn", {"--simulator", "on"}, [](O o) { EXPECT_EQ(o.simulator, true); }},
+        Good{"simulatorOff", {"--simulator", "off"}, [](O o) { EXPECT_EQ(o.simulator, false); }},
+        Good{"screen", {"--screen", "768x1024"},
+             [](O o) { EXPECT_EQ(o.screen, (std::pair<int, int>{768, 1024})); }},
+        Good{"screenLimits", {"--screen", "16x16384"},
+             [](O o) { EXPECT_EQ(o.screen, (std::pair<int, int>{16, 16384})); }},
+        Good{"window", {"--window", "320x480"}, [](O o) { EXPECT_EQ(o.window, (std::pair<int, int>{320, 480})); }},
+        Good{"software", {"--software"}, [](O o) { EXPECT_TRUE(o.softwareRenderer); }},
+        Good{"gallery", {"--gallery"}, [](O o) { EXPECT_TRUE(o.gallery); }},
+        Good{"urlFailRepeats", {"--url-fail", "mailto", "--url-fail", "https"},
+             [](O o) { EXPECT_EQ(o.urlFail, (std::vector<std::string>{"mailto", "https"})); }},
+        Good{"gamenetFail", {"--gamenet", "fail"}, [](O o) { EXPECT_EQ(o.gamenet, "fail"); }},
+        Good{"gamenetSilent", {"--gamenet", "silent"}, [](O o) { EXPECT_EQ(o.gamenet, "silent"); }},
+        Good{"gamenetOk", {"--gamenet", "ok"}, [](O o) { EXPECT_EQ(o.gamenet, "ok"); }},
+        Good{"adsOff", {"--ads", "off"}, [](O o) { EXPECT_FALSE(o.ads); }},
+        Good{"adsOn", {"--ads", "off", "--ads", "on"}, [](O o) { EXPECT_TRUE(o.ads); }},
+        Good{"record", {"--record", "touches.txt"},
+             [](O o) { EXPECT_EQ(o.record, std::filesystem::path("touches.txt")); }},
+        Good{"everything",
+             {"--headless", "--script", "-", "--epoch", "5", "--data", "d", "--device", "android", "--platform",
+              "Android", "--simulator", "on", "--screen", "480x800"},
+             [](O o) {
+               EXPECT_TRUE(o.headless);
+               EXPECT_EQ(o.epoch, 5);
+               EXPECT_EQ(o.device, "android");
+               EXPECT_EQ(o.simulator, true);
+               EXPECT_EQ(o.screen, (std::pair<int, int>{480, 800}));
+             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Bad {
+  const char* name;
+  Args args;
+};
+
+class CliRefuses : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(CliRefuses, WithAMessage) {
+  auto r = parseCli(GetParam().args);
+  ASSERT_TRUE(std::holds_alternative<CliError>(r));
+  EXPECT_FALSE(std::get<CliError>(r).message.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UsageErrors, CliRefuses,
+    ::testing::Values(Bad{"unknown", {"--bogus"}}, Bad{"unknownShort", {"-x"}}, Bad{"bareWord", {"headless"}},
+                      Bad{"wrongCase", {"--Headless"}}, Bad{"trailingWord", {"--version", "extra"}},
+                      Bad{"scriptMissing", {"--headless", "--script"}}, Bad{"scriptEmpty", {"--headless", "--script", ""}},
+                      Bad{"scriptWithoutHeadless", {"--script", "run.txt"}}, Bad{"epochMissing", {"--epoch"}},
+                      Bad{"epochNegative", {"--epoch", "-1"}}, Bad{"epochFraction", {"--epoch", "1.5"}},
+                      Bad{"epochWord", {"--epoch", "now"}}, Bad{"epochOverflow", {"--epoch", "99999999999999999999"}},
+                      Bad{"epochPlus", {"--epoch", "+5"}}, Bad{"epochOption", {"--epoch", "--headless"}},
+                      Bad{"dataMissing", {"--data"}}, Bad{"dataEmpty", {"--data", ""}}, Bad{"configMissing", {"--config"}},
+                      Bad{"deviceMissing", {"--device"}}, Bad{"deviceUnknown", {"--device", "phone"}},
+                      Bad{"deviceCase", {"--device", "iPhone"}}, Bad{"platformMissing", {"--platform"}},
+                      Bad{"platformEmpty", {"--platform", ""}}, Bad{"simulatorMissing", {"--simulator"}},
+                      Bad{"simulatorYes", {"--simulator", "yes"}}, Bad{"screenMissing", {"--screen"}},
+                      Bad{"screenOneNumber", {"--screen", "640"}}, Bad{"screenNoHeight", {"--screen", "640x"}},
+                      Bad{"screenNoWidth", {"--screen", "x960"}}, Bad{"screenZero", {"--screen", "0x0"}},
+                      Bad{"screenTiny", {"--screen", "10x10"}}, Bad{"screenHuge", {"--screen", "20000x960"}},
+                      Bad{"screenUpperX", {"--screen", "640X960"}}, Bad{"screenThree", {"--screen", "640x960x2"}},
+                      Bad{"screenNegative", {"--screen", "-640x960"}}, Bad{"windowWord", {"--window", "big"}},
+                      Bad{"urlFailMissing", {"--url-fail"}}, Bad{"gamenetMaybe", {"--gamenet", "maybe"}},
+                      Bad{"gamenetMissing", {"--gamenet"}}, Bad{"adsMissing", {"--ads"}}, Bad{"adsYes", {"--ads", "yes"}},
+                      Bad{"recordMissing", {"--record"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, UsageNamesEveryOption) {
+  const std::string u = usage();
+  for (const char* opt : {"--help", "--version", "--headless", "--script", "--epoch", "--data", "--config", "--device",
+                          "--platform", "--simulator", "--screen", "--window", "--software", "--url-fail", "--gamenet",
+                          "--ads", "--record", "--gallery"})
+    EXPECT_NE(u.find(opt), std::string::npos) << opt;
+  for (const auto& p : deviceProfiles()) EXPECT_NE(u.find(p.name), std::string::npos) << p.name;
+}
+
+TEST(Cli, EveryDeviceNameHasAProfile) {
+  for (const char* name : {"simulator", "iphone", "ipad", "android", "android-tablet", "desktop"}) {
+    auto p = findProfile(name);
+    ASSERT_TRUE(p.has_value()) << name;
+    EXPECT_EQ(p->name, name);
+    EXPECT_GT(p->width, 0);
+    EXPECT_GT(p->height, 0);
+  }
+  EXPECT_TRUE(findProfile("simulator")->simulator);
+  EXPECT_FALSE(findProfile("desktop")->simulator);
+  EXPECT_FALSE(findProfile("phone").has_value());
+}
+
+// The real program: its exit status and where its words go.
+class Program : public ::testing::Test {
+ protected:
+  Program() {
+    static std::atomic<int> counter{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zorbel-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir_);
+  }
+  ~Program() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Runs the program with fixed, shell-safe arguments; stdin from `input`.
+  int runProgram(const std::string& args, const std::string& input = "") {
+    std::ofstream(dir_ / "in") << input;
+    const std::string cmd = std::string("'") + ZORBEL_BINARY + "' " + args + " <'" + (dir_ / "in").string() +
+                            "' >'" + (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
+    const int rc = std::system(cmd.c_str());
+    out = slurp(dir_ / "out");
+    err = slurp(dir_ / "err");
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  static std::string slurp(const std::filesystem::path& p) {
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  std::filesystem::path dir_;
+  std::string out, err;
+};
+
+TEST_F(Program, VersionPrintsTheVersion) {
+  EXPECT_EQ(runProgram("--version"), 0);
+  EXPECT_EQ(out, "1.9.1\n");
+}
+
+TEST_F(Program, HelpPrintsTheUsage) {
+  EXPECT_EQ(runProgram("--help"), 0);
+  EXPECT_EQ(out, usage());
+}
+
+TEST_F(Program, UsageErrorsExitWithStatusTwoAndTheUsageOnStderr) {
+  for (const char* args : {"--bogus", "--epoch abc", "--screen 1x1", "--script x.txt", "--device"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(runProgram(args), 2);
+    EXPECT_TRUE(out.empty());
+    EXPECT_NE(err.find("usage:"), std::string::npos);
+    EXPECT_NE(err.find("zorbel: "), std::string::npos);
+  }
+}
+
+TEST_F(Program, AHeadlessScriptFromStdinAnswersEachCommandAndEndsWithStatusZero) {
+  const int rc = runProgram("--headless --epoch 1700000000 --data '" + (dir_ / "data").string() + "' --script -",
+                            "wait 100\n# comment\nnonsense\nstate\n");
+  EXPECT_EQ(rc, 0) << err;
+  std::istringstream lines(out);
+  std::vector<nlohmann::json> answers;
+  for (std::string line; std::getline(lines, line);) answers.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(answers.size(), 3u) << out;
+  EXPECT_EQ(answers[0]["ok"], true);
+  EXPECT_EQ(answers[1]["ok"], false);
+  EXPECT_DOUBLE_EQ(answers[2]["t"].get<double>(), 100.0);
+}
+
+}  // namespace
+}  // namespace zorbel::shell
