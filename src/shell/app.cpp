@@ -10,6 +10,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "menus/menu.hpp"
+#include "play/level.hpp"
+
 
 namespace zorbel::shell {
 
@@ -105,6 +108,24 @@ void App::addStateParts() {
     if (main_->alerts().openCount() == 0) return Automation::error("no alert is open");
     if (!main_->alerts().press(static_cast<int>(*n))) return Automation::error("the alert has no button " + a[0]);
     return Automation::ok();
+  });
+  automation_->addState("menu", [this]() -> json {
+    auto* m = dynamic_cast<menus::menu*>(engine_->scenes.module("menu"));
+    return m == nullptr ? json(nullptr) : m->stateJson();
+  });
+  automation_->addState("game", [this]() -> json {
+    auto* l = dynamic_cast<play::level*>(engine_->scenes.module("level"));
+    return l == nullptr ? json(nullptr) : l->stateJson();
+  });
+  automation_->addCommand("tapspace", [this](const Automation::Args& a) -> json {
+    if (a.size() != 1) return Automation::error("usage: tapspace ID");
+    auto id = Automation::number(a[0]);
+    if (!id || *id != static_cast<int>(*id)) return Automation::error("tapspace needs a whole space id");
+    auto* l = dynamic_cast<play::level*>(engine_->scenes.module("level"));
+    engine_->sampleNow();
+    auto p = l == nullptr ? std::nullopt : l->spaceCentre(static_cast<int>(*id));
+    if (!p) return Automation::error("no space " + a[0] + " on the screen");
+    return automation_->tapAt(p->x, p->y);
   });
   automation_->addState("http", [this] {
     json list = json::array();

@@ -4,7 +4,8 @@
 #include "engine/display/stage.hpp"
 #include "services/tracking.hpp"
 #include "shell/loadmenu.hpp"
-#include "shell/placeholder_menu.hpp"
+#include "menus/menu.hpp"
+#include "play/level.hpp"
 #include "shell/platform_rules.hpp"
 #include "themes/themes.hpp"
 
@@ -30,7 +31,8 @@ Main::~Main() {
 
 void Main::registerScenes() {
   engine_.scenes.registerScene("loadmenu", [this] { return std::make_unique<loadmenu>(engine_, globals_); });
-  engine_.scenes.registerScene("menu", [this] { return std::make_unique<PlaceholderMenu>(engine_, globals_); });
+  engine_.scenes.registerScene("menu", [this] { return std::make_unique<menus::menu>(*ctx_, selection_); });
+  engine_.scenes.registerScene("level", [this] { return std::make_unique<play::level>(*ctx_, selection_); });
 }
 
 void Main::sendTrackingRequests(const std::vector<services::Form>& forms) {

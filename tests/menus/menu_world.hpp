@@ -20,6 +20,7 @@
 #include "engine/settings.hpp"
 #include "engine/sprite.hpp"
 #include "engine/store/store.hpp"
+#include "engine/system_events.hpp"
 #include "menus/menu.hpp"
 #include "services/gc.hpp"
 #include "shell/game_context.hpp"
@@ -100,7 +101,7 @@ class MenuWorld {
         alerts(engine),
         ads(engine, false),
         network(engine, *store, gui, engine::GameNetwork::Mode::Silent),
-        gcModule(engine, *store, network, alerts, settings, globals),
+        gcModule(engine, *store, network, alerts, settings, globals, systemEvents),
         particles(engine.clock, engine.frames, particleRandom, engine.assets, engine.log),
         sprites(engine.frames, engine.assets),
         ctx{engine, globals, device, settings, *store, gui, alerts, ads, gcModule, particles, sprites} {
@@ -202,6 +203,7 @@ class MenuWorld {
   engine::Alerts alerts;
   engine::AdClient ads;
   engine::GameNetwork network;
+  engine::SystemEvents systemEvents;
   services::gc gcModule;
   engine::Random particleRandom;
   engine::Particles particles;

@@ -36,7 +36,9 @@ class RateTest : public ::testing::Test {
       EXPECT_EQ(a["title"], "Like this App?");
       EXPECT_EQ(a["message"], "Be sure to leave us a 5 star review");
       EXPECT_EQ(a["buttons"], json::array({"Ok", "Later"}));
-      if (answer != 0) EXPECT_TRUE(w.alerts.press(answer));
+      if (answer != 0) {
+        EXPECT_TRUE(w.alerts.press(answer));
+      }
       lastUrls = urls(w);
       lastLines = w.lines();
     }

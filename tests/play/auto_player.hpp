@@ -100,7 +100,8 @@ class AutoPlayer {
   }
 
   // Presses "Begin" and plays until the game ends or maxTurns questions were seen.
-  Game playGame(const Options& options = {}) {
+  Game playGame() { return playGame(Options()); }
+  Game playGame(const Options& options) {
     Game g;
     keep_ = options.keepStates;
     json s = read(g);

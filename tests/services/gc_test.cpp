@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/boxes.hpp"
@@ -103,18 +105,22 @@ class GcTest : public ::testing::Test {
     while (alerts.openCount() > 0) alerts.press(1);
     return titles;
   }
-  // Posts since the last call, as "leaderboard=score".
+  // Posts and views since the last call of each, as "leaderboard=score" and "kind:leaderboard".
+  void drainNetwork() {
+    const json ev = network->drainEvents();
+    for (const auto& p : ev["posts"])
+      posts.push_back(p["leaderboard"].get<std::string>() + "=" + engine::scoreText(p["score"].get<double>()));
+    for (const auto& v : ev["views"])
+      views.push_back(v["kind"].get<std::string>() +
+                      (v["leaderboard"].is_string() ? ":" + v["leaderboard"].get<std::string>() : ""));
+  }
   Strings takePosts() {
-    Strings out;
-    for (const auto& p : network->drainEvents()["posts"])
-      out.push_back(p["leaderboard"].get<std::string>() + "=" + engine::scoreText(p["score"].get<double>()));
-    return out;
+    drainNetwork();
+    return std::exchange(posts, {});
   }
   Strings takeViews() {
-    Strings out;
-    for (const auto& v : network->drainEvents()["views"])
-      out.push_back(v["kind"].get<std::string>() + (v["leaderboard"].is_string() ? ":" + v["leaderboard"].get<std::string>() : ""));
-    return out;
+    drainNetwork();
+    return std::exchange(views, {});
   }
   std::size_t linesContaining(const std::string& text) const {
     std::size_t n = 0;
@@ -132,6 +138,7 @@ class GcTest : public ::testing::Test {
   std::optional<engine::Settings> settings;
   std::optional<GameNetwork> network;
   std::optional<gc> module;
+  Strings posts, views;
 };
 
 TEST_F(GcTest, LoadTimeWorkStoresAndSavesTheOperationTotals) {
@@ -230,6 +237,8 @@ struct RunCase {
   Strings gameAlerts;   // games on Division ending with 0, 1, 2 and 57
   Strings gamePosts;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
 
 const std::string kOffline = "Game Network Offline";
 const Strings kTotalsPosted{"com.Ostrel.Plinkett.Multiply=2", "com.Ostrel.Plinkett.Division=57"};
