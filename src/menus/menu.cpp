@@ -50,8 +50,10 @@ constexpr double kSettingsWidth = 260;
 constexpr double kMargin = 10;
 constexpr double kGap = 8;
 constexpr double kButtonHeight = 40;
-constexpr double kLevelColumns = 3;
-constexpr double kLevelTextSize = 15;
+constexpr double kLevelsWidth = 312;
+constexpr int kLevelColumns = 3;
+constexpr double kLevelGap = 6;
+constexpr double kLevelTextSize = 14;
 
 std::string numberText(double v) {
   if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
@@ -100,10 +102,10 @@ ButtonDesc menuButton(const std::string& name, const std::string& parent, const 
 }
 
 // Cell (column, row) of a grid of buttons inside a window `width` units wide.
-Place gridCell(int column, int row, int columns, double width, double scale) {
+Place gridCell(int column, int row, int columns, double width, double scale, double columnGap = kGap) {
   const double margin = kMargin * scale, gap = kGap * scale;
-  const double cellW = (width - 2 * margin - (columns - 1) * gap) / columns;
-  const double x = margin + column * (cellW + gap);
+  const double cellW = (width - 2 * margin - (columns - 1) * columnGap * scale) / columns;
+  const double x = margin + column * (cellW + columnGap * scale);
   const double y = engine::gui::Gui::kCaptionBar * scale + row * (kButtonHeight * scale + gap);
   return Place::at(Length::units(x), Length::units(y), Length::units(cellW), Length::automatic());
 }
@@ -386,16 +388,16 @@ void menu::buildLevelsWindow() {
   engine::gui::Gui& gui = ctx_.gui;
   const double s = ctx_.globals.GUIScale;
   const Place place =
-      Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kWindowWidth), Length::automatic());
+      Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kLevelsWidth), Length::automatic());
   gui.create(menuWindow(kLevelsWindow, "Levels", 40, s, place, [this](Widget&) {
     clearOperation();
     ctx_.gui.hide(kLevelsWindow, true);
     ctx_.gui.show(kGameMenu, true);
   }));
-  const int columns = static_cast<int>(kLevelColumns);
+  const int columns = kLevelColumns;
   for (int n = 1; n <= ctx_.globals.levelCount; ++n) {
     ButtonDesc d = menuButton("Level" + std::to_string(n), kLevelsWindow, "Level " + std::to_string(n), 0, s,
-                              gridCell((n - 1) % columns, (n - 1) / columns, columns, kWindowWidth, s),
+                              gridCell((n - 1) % columns, (n - 1) / columns, columns, kLevelsWidth, s, kLevelGap),
                               [this, n](Widget& w) {
                                 if (w.active()) startLevel(n);
                               });

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "engine/sdl/sdl_urls.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
 
@@ -140,6 +141,11 @@ int App::boot() {
   if (!e.startBackend(error)) {
     std::fprintf(stderr, "zorbel: %s\n", error.c_str());
     return 1;
+  }
+  if (!options_.headless) {
+    // Headless runs stay silent and only record links; a window run uses the real device.
+    e.audio.setDevice(makeSdlAudioDevice(e.log));
+    e.urls.setOpener(makeSdlUrlOpener(e.log));
   }
   StartupOptions so;
   so.dataDir = options_.data ? *options_.data : defaultDataDir("Tarnwick", "Zorbel");

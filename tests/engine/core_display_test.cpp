@@ -218,6 +218,7 @@ struct Change {
   const char* name;
   std::function<void(Group& g, Rect& r, Text& t)> apply;
 };
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 
 class DirtyTest : public ::testing::Test {
  protected:

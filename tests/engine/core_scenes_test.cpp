@@ -159,6 +159,7 @@ struct CleanCase {
   bool groupClean;
   Strings expected;
 };
+void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.name; }
 
 class CleanHook : public ScenesTest, public ::testing::WithParamInterface<CleanCase> {};
 
@@ -218,6 +219,7 @@ struct EffectCase {
   bool inVisible;
   double outX, outY, outAlpha, outXScale;
 };
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << sceneEffectName(c.effect); }
 
 class Effects : public ScenesTest, public ::testing::WithParamInterface<EffectCase> {};
 

@@ -88,6 +88,7 @@ struct Hider {
   const char* name;
   std::function<void(Group& parent, Rect& front)> apply;
 };
+void PrintTo(const Hider& h, std::ostream* os) { *os << h.name; }
 
 class TouchSkip : public TouchTest, public ::testing::WithParamInterface<Hider> {};
 

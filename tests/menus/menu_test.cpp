@@ -40,7 +40,11 @@ TEST_F(MenuTest, EntryShowsOnlyPlayWhileTheLevelsWindowFades) {
 
   const auto ads = w.ads.drainEvents();
   ASSERT_EQ(ads["banners"].size(), 1u);
-  EXPECT_EQ(ads["banners"][0], (nlohmann::json{{"x", 160.0}, {"y", 460.0}, {"w", 300.0}, {"h", 40.0}}));
+  const auto& banner = ads["banners"][0];
+  EXPECT_EQ(banner["x"], 160.0);
+  EXPECT_EQ(banner["y"], 460.0);
+  EXPECT_EQ(banner["w"], 300.0);
+  EXPECT_EQ(banner["h"], 40.0);
   EXPECT_EQ(w.module()->stateJson(), (nlohmann::json{{"plusVar", false},
                                                      {"minusVar", false},
                                                      {"multiplication", false},
@@ -142,6 +146,7 @@ TEST_F(MenuTest, EveryWindowAndButtonFitsTheScreen) {
 struct OperationCase {
   const char* button;
   bool shell::GameSelection::*flag;
+  friend void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.button; }
 };
 
 class OperationTable : public MenuTest, public ::testing::WithParamInterface<OperationCase> {};
@@ -180,6 +185,7 @@ struct UnlockCase {
   std::map<int, double> bests;
   bool debug;
   std::string states;  // 15 letters, level 1 first
+  friend void PrintTo(const UnlockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnlockTable : public MenuTest, public ::testing::WithParamInterface<UnlockCase> {};

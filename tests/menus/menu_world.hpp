@@ -90,6 +90,7 @@ class MenuWorld {
   MenuWorld(const std::filesystem::path& data, WorldSetup setup = {})
       : setup_(std::move(setup)),
         engine(headlessOptions()),
+        quiet_((engine.log.setSink({}), true)),
         settings(engine::Settings::load(std::nullopt, engine.log,
                                         [this](const char* var) -> std::optional<std::string> {
                                           auto it = setup_.env.find(var);
@@ -105,13 +106,13 @@ class MenuWorld {
         particles(engine.clock, engine.frames, particleRandom, engine.assets, engine.log),
         sprites(engine.frames, engine.assets),
         ctx{engine, globals, device, settings, *store, gui, alerts, ads, gcModule, particles, sprites} {
-    engine.log.setSink({});
     std::string error;
     EXPECT_TRUE(engine.startBackend(error)) << error;
     globals.debug = setup_.debug;
     device.platformName = setup_.platform;
     for (const auto& scheme : setup_.failingSchemes) engine.urls.failScheme(scheme);
     themes::loadThemes(gui);
+    ads.start({{"Android", "0123456789abcdef01234567"}, {"iPhone OS", "89abcdef0123456789abcdef"}}, device.platformName);
     data::seedSettings(*store);
     data::seedScores(*store, globals.levelCount);
     engine.stage.sceneLayer().insert(engine.scenes.takeView());
@@ -195,6 +196,7 @@ class MenuWorld {
 
   WorldSetup setup_;
   engine::Engine engine;
+  bool quiet_;
   shell::Globals globals;
   engine::Device device;
   engine::Settings settings;

@@ -87,6 +87,7 @@ struct PlatformCase {
   std::string rateLink;  // opened by "Rate it"
   std::vector<std::pair<std::string, bool>> likeUs;
   std::vector<std::string> failing;
+  friend void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PlatformTable : public RateTest, public ::testing::WithParamInterface<PlatformCase> {};

@@ -146,6 +146,7 @@ struct BadCase {
   std::string caption;
   double slider;
   double drag;
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadSettingsTable : public SettingsWindowTest, public ::testing::WithParamInterface<BadCase> {};

@@ -90,9 +90,11 @@ class AutoPlayer {
     return w.contains(name) ? w[name]["caption"].get<std::string>() : std::string();
   }
 
-  // Marks space id; a tap that lands on a window in the way hides it, so one more tap follows.
+  // Marks space id. A window in the way (the question, or one still fading out) takes
+  // the tap and, for the question, hides; the player taps again a little later.
   bool tapSpace(int id) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (attempt > 0) run_("wait " + std::to_string(kRetryMs));
       json answer = run_("tapspace " + std::to_string(id));
       if (answer.value("hit", json()) == json("space" + std::to_string(id))) return true;
     }
@@ -175,6 +177,8 @@ class AutoPlayer {
     g.score = end["game"]["score"].get<std::int64_t>();
     return g;
   }
+
+  static constexpr int kRetryMs = 100;
 
   StateFn state_;
   RunFn run_;

@@ -1,18 +1,14 @@
 #include "play_world.hpp"
-#include "auto_player.hpp"
 #include <iostream>
 namespace zorbel::testing {
-TEST(Smoke, Builds) {
+TEST(Smoke, Reload) {
   PlayWorld w;
-  w.enter(1, 1);
-  auto s = w.state();
-  std::cout << s["widgets"].dump(1).substr(0, 6000) << "\n";
-  std::cout << s["log"].dump(1) << "\n";
-  AutoPlayer p([&]{ return w.state(); }, [&](const std::string& l){ return w.run(l); });
-  auto g = p.playGame();
-  std::cout << "finished " << g.finished << " failed " << g.failed << " score " << g.score << " turns " << g.turns.size() << "\n";
-  for (auto& t : g.turns) std::cout << t.t << " " << t.question << " " << t.answer << " " << t.target << " " << t.tapped << " " << t.scoreAfter << "\n";
-  std::cout << g.bonusQuestion << " " << g.bonusButton << "\n";
-  std::cout << w.state().dump().substr(0,3000) << "\n";
+  w.enter(1, 2);
+  w.state();
+  std::cout << w.run("tap Reload").dump() << "\n";
+  std::cout << w.state()["sounds"].dump() << "\n";
+  w.wait(1000);
+  std::cout << w.run("tap beginGame").dump() << "\n";
+  std::cout << w.state()["sounds"].dump() << "\n";
 }
 }

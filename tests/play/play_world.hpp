@@ -43,6 +43,13 @@ inline std::filesystem::path playAssetRoot() {
   return ZORBEL_ASSET_DIR;
 }
 
+// Whether a state's log holds `line`.
+inline bool logged(const json& state, const std::string& line) {
+  for (const auto& l : state["log"])
+    if (l == line) return true;
+  return false;
+}
+
 // A folder under the temporary directory, removed with the object.
 class PlayDir {
  public:
@@ -84,6 +91,8 @@ struct PlaySetup {
   bool debug = true;
   double GUIScale = 1;
   bool withBackend = true;  // real text measures and screenshots
+  bool seed = true;         // seed settings and scores as start-up does
+  engine::GameNetwork::Mode gamenet = engine::GameNetwork::Mode::Ok;
 };
 
 class PlayWorld {
@@ -91,13 +100,14 @@ class PlayWorld {
   explicit PlayWorld(PlaySetup setup = {})
       : setup_(setup),
         engine(options()),
+        quiet_((engine.log.setSink({}), true)),
         settings(engine::Settings::load(std::nullopt, engine.log,
                                         [](const char*) -> std::optional<std::string> { return std::nullopt; })),
         store(engine::Store::open(dir.path() / "zorbel.db", engine.log)),
         gui(engine),
         alerts(engine),
         ads(engine, false),
-        network(engine, *store, gui, engine::GameNetwork::Mode::Silent),
+        network(engine, *store, gui, setup_.gamenet),
         gcModule(engine, *store, network, alerts, settings, globals, events),
         particles(engine.clock, engine.frames, particleRandom, engine.assets, engine.log),
         sprites(engine.frames, engine.assets),
@@ -111,8 +121,11 @@ class PlayWorld {
     globals.GUIScale = setup_.GUIScale;
     globals.isTablet = setup_.GUIScale != 1;
     themes::loadThemes(gui);
-    data::seedSettings(*store);
-    data::seedScores(*store, globals.levelCount);
+    ads.start({{"Android", "android-app"}, {"iPhone OS", "ios-app"}}, device.platformName);
+    if (setup_.seed) {
+      data::seedSettings(*store);
+      data::seedScores(*store, globals.levelCount);
+    }
     engine.stage.sceneLayer().insert(engine.scenes.takeView());
     engine.scenes.registerScene("menu", [this] { return std::make_unique<MenuStandIn>(menuBuilds); });
     engine.scenes.registerScene("level", [this] { return std::make_unique<play::level>(ctx, selection); });
@@ -139,6 +152,14 @@ class PlayWorld {
     selection.levelRange = level;
     engine.scenes.gotoScene("level");
     engine.scenes.processPending();
+  }
+
+  // The application start: Game Center logs in, and its "Success!" alert is closed.
+  void logIn() {
+    events.post(services::gc::kApplicationStart);
+    wait(engine::GameNetwork::kLoginDelayMs + 100);
+    alerts.press(1);
+    network.drainEvents();
   }
 
   play::level* module() { return dynamic_cast<play::level*>(engine.scenes.module("level")); }
@@ -229,6 +250,7 @@ class PlayWorld {
   PlaySetup setup_;
   PlayDir dir;
   engine::Engine engine;
+  bool quiet_;  // lines are kept, not printed, from the first one on
   shell::Globals globals;
   engine::Device device;
   engine::Settings settings;

@@ -56,6 +56,7 @@ struct Good {
   Args args;
   std::function<void(const CliOptions&)> check;
 };
+void PrintTo(const Good& g, std::ostream* os) { *os << g.name; }
 
 class CliAccepts : public ::testing::TestWithParam<Good> {};
 
@@ -118,6 +119,7 @@ struct Bad {
   const char* name;
   Args args;
 };
+void PrintTo(const Bad& b, std::ostream* os) { *os << b.name; }
 
 class CliRefuses : public ::testing::TestWithParam<Bad> {};
 

@@ -29,6 +29,8 @@ class AssetLog {
               const Painter& paint);
   // Makes root/relDir (and its parents); a failure is printed and counted.
   bool makeDir(const std::filesystem::path& relDir);
+  // root/relDir, where "." or an empty relDir is root itself.
+  std::filesystem::path dirOf(const std::filesystem::path& relDir) const;
 
   // Relative paths, in the order written.
   const std::vector<std::string>& files() const { return files_; }

@@ -94,11 +94,11 @@ void paintComet(cairo_t* cr, double x0, double y0, double x1, double y1, double 
 template <std::size_t N>
 void hillsPath(cairo_t* cr, const std::array<double, N>& tops, double width, double bottom) {
   cairo_new_path(cr);
-  const double step = width / (N - 1);
+  const double step = width / static_cast<double>(N - 1);
   cairo_move_to(cr, 0, tops[0]);
   for (std::size_t i = 1; i < N; ++i) {
-    const double xa = step * (i - 1);
-    const double xb = step * i;
+    const double xb = step * static_cast<double>(i);
+    const double xa = xb - step;
     cairo_curve_to(cr, xa + step * 0.5, tops[i - 1], xb - step * 0.5, tops[i], xb, tops[i]);
   }
   cairo_line_to(cr, width, bottom);
@@ -647,7 +647,7 @@ void writeAdArt(AssetLog& log) {
 }
 
 void writeThemeMask(AssetLog& log, const std::filesystem::path& themeRelDir) {
-  const std::filesystem::path file = log.root() / themeRelDir / "gfx_mask.png";
+  const std::filesystem::path file = log.dirOf(themeRelDir) / "gfx_mask.png";
   const bool ok = writePng(file, 256, 256, 1, [](cairo_t* cr) {
     roundedRectPath(cr, 0, 0, 256, 256, 32);
     setColour(cr, kWhite);

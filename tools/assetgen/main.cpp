@@ -1,5 +1,7 @@
 // assetgen OUTDIR: draws every picture and writes every sound cue of the game.
 
+#include <cairo.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,11 @@
 
 // Stand-in until the GUI art is part of the build; the real one replaces it at link time.
 __attribute__((weak)) bool writeGuiArt(const std::filesystem::path&, int) { return true; }
+
+// Fontconfig keeps its parsed configuration until exit; a leak check in a sanitised
+// build must not fail the asset step over it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace assetgen {
 
@@ -26,6 +33,10 @@ void AssetLog::wrote(const std::filesystem::path& file) {
   files_.push_back(name);
 }
 
+std::filesystem::path AssetLog::dirOf(const std::filesystem::path& relDir) const {
+  return relDir.empty() || relDir == "." ? root_ : root_ / relDir;
+}
+
 bool AssetLog::check(bool ok) {
   if (!ok) failed();
   return ok;
@@ -34,17 +45,17 @@ bool AssetLog::check(bool ok) {
 bool AssetLog::pngSet(const std::filesystem::path& relDir, std::string_view base, int width,
                       int height, const Painter& paint) {
   std::vector<std::filesystem::path> written;
-  const bool ok = writePngDensities(root_ / relDir, base, width, height, paint, &written);
+  const bool ok = writePngDensities(dirOf(relDir), base, width, height, paint, &written);
   for (const auto& f : written) wrote(f);
   return check(ok);
 }
 
 bool AssetLog::makeDir(const std::filesystem::path& relDir) {
   std::error_code ec;
-  std::filesystem::create_directories(root_ / relDir, ec);
+  std::filesystem::create_directories(dirOf(relDir), ec);
   if (ec) {
-    std::fprintf(stderr, "assetgen: cannot make folder %s: %s\n",
-                 (root_ / relDir).string().c_str(), ec.message().c_str());
+    std::fprintf(stderr, "assetgen: cannot make folder %s: %s\n", dirOf(relDir).string().c_str(),
+                 ec.message().c_str());
   }
   return check(!ec);
 }
@@ -68,7 +79,7 @@ FileTimes listFiles(const std::filesystem::path& dir) {
 
 // The GUI art writes its own files; record whatever it made or replaced.
 void writeThemeGuiArt(assetgen::AssetLog& log, const std::filesystem::path& relDir, int n) {
-  const std::filesystem::path dir = log.root() / relDir;
+  const std::filesystem::path dir = log.dirOf(relDir);
   const FileTimes before = listFiles(dir);
   if (!writeGuiArt(dir, n)) {
     std::fprintf(stderr, "assetgen: the widget and icon sheets of theme_%d failed\n", n);
@@ -114,5 +125,7 @@ int main(int argc, char** argv) {
     writeThemeGuiArt(log, themeDir, n);
   }
   if (!writeList(log)) log.failed();
+  // Frees cairo's font caches, so leak checkers see a clean exit.
+  cairo_debug_reset_static_data();
   return log.failures() == 0 ? 0 : 1;
 }

@@ -90,7 +90,7 @@ std::vector<short> renderCue(const Cue& cue, double pitch) {
   // A short fade at the end so the cue never stops on a step.
   const std::size_t tail = std::min<std::size_t>(n, kSampleRate * 4 / 1000);
   for (std::size_t i = 0; i < tail; ++i) {
-    mixBuf[n - 1 - i] *= static_cast<double>(i) / tail;
+    mixBuf[n - 1 - i] *= static_cast<double>(i) / static_cast<double>(tail);
   }
   double loudest = 1e-9;
   for (double s : mixBuf) loudest = std::max(loudest, std::abs(s));
@@ -167,7 +167,7 @@ void writeThemeSounds(AssetLog& log, const std::filesystem::path& themeRelDir, i
   const std::size_t slot =
       static_cast<std::size_t>(std::clamp(themeNumber, 1, static_cast<int>(kThemePitch.size()))) - 1;
   for (const Cue& cue : kCues) {
-    const std::filesystem::path file = log.root() / themeRelDir / cue.file;
+    const std::filesystem::path file = log.dirOf(themeRelDir) / cue.file;
     if (log.check(writeMp3(file, renderCue(cue, kThemePitch[slot])))) log.wrote(file);
   }
 }

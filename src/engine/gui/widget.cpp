@@ -125,8 +125,15 @@ void Widget::drawContent(const Painter& p, Color textColor, double left, double 
     x += size + margin;
   }
   if (caption_.empty()) return;
-  const double size = controlTextSize();
-  const double tw = textWidth(caption_, size), th = textHeight(caption_, size);
+  double size = controlTextSize();
+  double tw = textWidth(caption_, size);
+  // A caption too long for its room is drawn smaller rather than spilling over.
+  const double room = right - margin - x;
+  if (tw > room && room > 0) {
+    size *= std::max(0.6, room / tw);
+    tw = textWidth(caption_, size);
+  }
+  const double th = textHeight(caption_, size);
   double tx = x;
   if (align_ == TextAlign::Right) tx = std::max(x, right - margin - tw);
   else if (align_ == TextAlign::Centre) tx = std::max(x, (left + right - tw) / 2);

@@ -64,7 +64,7 @@ class Particles {
   bool updating() const { return static_cast<bool>(listener_); }
 
   // Removes every particle and forgets every emitter and kind, so their names can be
-  // made again; the nodes stay where they were placed, empty and inert.
+  // made again; placed nodes stay in their groups, empty and inert, unplaced ones go.
   void clear();
 
   // One step of dtMs: births by rate, then the move, change and death of every

@@ -56,7 +56,12 @@ bool allOpaque(const SDL_Surface& s) {
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts)
-    : renderer_(renderer), assets_(assets), fonts_(fonts) {}
+    : renderer_(renderer), assets_(assets), fonts_(fonts) {
+  // Smooth scaling is free on a GPU but doubles the cost of a busy frame in software,
+  // where pictures come at the screen's own scale anyway.
+  SDL_RendererInfo info{};
+  smooth_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+}
 
 Painter::~Painter() = default;
 
@@ -141,7 +146,7 @@ const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
     entry.w = argb->w;
     entry.h = argb->h;
     entry.opaque = allOpaque(*argb);
-    if (entry.texture) SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
+    if (entry.texture && smooth_) SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
   }
   if (!entry.texture) assets_.reportMissing(file);
   return images_.emplace(path, std::move(entry)).first->second;

@@ -71,6 +71,7 @@ class Painter final : public Canvas {
   Fonts& fonts_;
   Affine screen_;  // content to pixels
   double pixelScale_ = 1;
+  bool smooth_ = false;  // linear filtering when scaling pictures
   std::unordered_map<std::string, std::string> resolved_;  // asset name to the file drawn
   double resolvedScale_ = 0;
   std::unordered_map<std::string, ImageTexture> images_;  // by the file drawn
