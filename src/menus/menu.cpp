@@ -320,7 +320,7 @@ void menu::onSwitch(bool on) {
 // Step 9: the Game Menu, laid out and hidden at once.
 void menu::buildGameMenu() {
   // The four operation buttons, each with its flag and its key prefix in `scores`.
-  static const std::array<Operation, 4> operations{{
+  static constexpr std::array<Operation, 4> operations{{
       {"Add", "Add", 7, &shell::GameSelection::plusVar, data::addLevelPrefix},
       {"Subtract", "Subtract", 8, &shell::GameSelection::minusVar, data::subLevelPrefix},
       {"Multiply", "Multiply", 16, &shell::GameSelection::multiplication, data::multLevelPrefix},

@@ -29,11 +29,15 @@ enum class StoreLink { IosReview, AndroidStore, WebReview };
 // The form "Rate it" opens on a platform.
 StoreLink rateLinkFor(Platform platform);
 
-// The link texts, given their host and id.
+// The store's review page for the app, opened in the store app on iOS.
 std::string iosReviewLink(const std::string& appHost, const std::string& storeId);
+// The product's page in the Android store.
 std::string androidStoreLink(const std::string& packageId);
+// The store's review page for the app, on the web.
 std::string webReviewLink(const std::string& webHost, const std::string& storeId);
+// The product's page in the social network's app.
 std::string socialAppLink(const std::string& pageId);
+// The product's page on the social network's web site.
 std::string socialWebPage(const std::string& webHost);
 
 // Opens the store and social links, with hosts and the page id from the product's settings.

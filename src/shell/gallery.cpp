@@ -68,21 +68,22 @@ std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui) {
   background->setAnchor(0, 0);
   group->insert(std::move(background));
 
-  // theme_3: a window with a caption icon, a close button and a grid of buttons.
-  gui.create(window("gallery_menu", "theme_3", "Game Menu", 40, 6, 142, gui));
+  // theme_3: a window with a caption icon, a close button and buttons in their three states.
+  gui.create(window("gallery_menu", "theme_3", "Game Menu", 40, 4, 136, gui));
+  gui.create(button("gallery_add", "gallery_menu", "theme_3", "Add", 7, cell(8, 42, 139)));
+  gui.create(button("gallery_sub", "gallery_menu", "theme_3", "Subtract", 8, cell(153, 42, 139)));
   const struct {
     const char* name;
     const char* caption;
     int icon;
-  } ops[] = {{"gallery_add", "Add", 7},       {"gallery_sub", "Subtract", 8},   {"gallery_mul", "Multiply", 16},
-             {"gallery_div", "Division", 44}, {"gallery_gear", "Settings", 11}, {"gallery_locked", "Level 2", 20}};
-  for (int i = 0; i < 6; ++i)
-    gui.create(button(ops[i].name, "gallery_menu", "theme_3", ops[i].caption, ops[i].icon,
-                      cell(8 + (i % 3) * 96, 44 + (i / 3) * 48, 90)));
-  gui.setEnabled("gallery_locked", false);
+  } levels[] = {{"gallery_level1", "Level 1", 15}, {"gallery_level2", "Level 2", 9}, {"gallery_level3", "Level 3", 20}};
+  for (int i = 0; i < 3; ++i)
+    gui.create(button(levels[i].name, "gallery_menu", "theme_3", levels[i].caption, levels[i].icon,
+                      cell(8 + i * 95, 88, 89)));
+  gui.setEnabled("gallery_level3", false);
 
   // theme_2: labels in the label box, buttons and the switch.
-  gui.create(window("gallery_game", "theme_2", "New Game?    Level 7", 0, 156, 138, gui));
+  gui.create(window("gallery_game", "theme_2", "New Game?    Level 7", 0, 146, 134, gui));
   LabelDesc best;
   best.name = "gallery_best";
   best.theme = "theme_2";
@@ -105,12 +106,12 @@ std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui) {
   gui.create(button("gallery_leader", "gallery_game", "theme_2", "Leaders", 41, cell(200, 92, 92)));
 
   // theme_1: the slider with its ticks, the drag button, plain labels.
-  gui.create(window("gallery_settings", "theme_3", "Settings", 11, 300, 126, gui));
+  gui.create(window("gallery_settings", "theme_3", "Settings", 11, 286, 132, gui));
   SliderDesc slider;
   slider.name = "gallery_slider";
   slider.theme = "theme_1";
   slider.parent = "gallery_settings";
-  slider.place = cell(8, 40, 284);
+  slider.place = cell(8, 42, 284);
   slider.min = 0;
   slider.max = 100;
   slider.step = 1;
@@ -122,7 +123,7 @@ std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui) {
   timer.name = "gallery_timer";
   timer.theme = "theme_1";
   timer.parent = "gallery_settings";
-  timer.place = cell(8, 82, 120);
+  timer.place = cell(8, 84, 140);
   timer.caption = "Timer Setting";
   timer.align = TextAlign::Left;
   gui.create(timer);
@@ -130,7 +131,7 @@ std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui) {
   drag.name = "gallery_drag";
   drag.theme = "theme_1";
   drag.parent = "gallery_settings";
-  drag.place = cell(134, 82, 158);
+  drag.place = cell(150, 84, 142);
   drag.value = 8;
   drag.bubbleFormat = "{} seconds";
   gui.create(drag);
@@ -158,8 +159,7 @@ std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui) {
   const struct {
     const char* name;
     int icon;
-  } squares[] = {{"gallery_home", 10}, {"gallery_prev", 43}, {"gallery_reload", 3}, {"gallery_fwd", 6},
-                 {"gallery_done", 15}};
+  } squares[] = {{"gallery_home", 10}, {"gallery_prev", 43}, {"gallery_reload", 3}, {"gallery_fwd", 6}};
   for (const auto& s : squares) {
     ButtonDesc d = button(s.name, "gallery_bar", "theme_3", "", s.icon, Place{});
     d.square = true;

@@ -53,7 +53,8 @@ void Main::start() {
   // 2. The GUI toolkit serves every scene for the whole run, as do the effects facilities.
   gui_ = std::make_unique<gui::Gui>(engine_);
   alerts_ = std::make_unique<Alerts>(engine_);
-  particles_ = std::make_unique<Particles>(engine_.clock, engine_.frames, engine_.random, engine_.assets, engine_.log);
+  effectsRandom_.seed(static_cast<std::uint64_t>(engine_.clock.wallSeconds()));
+  particles_ = std::make_unique<Particles>(engine_.clock, engine_.frames, effectsRandom_, engine_.assets, engine_.log);
   sprites_ = std::make_unique<SpriteAnimator>(engine_.frames, engine_.assets);
   // 3. The five themes.
   themes::loadThemes(*gui_);

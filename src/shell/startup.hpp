@@ -75,6 +75,8 @@ class Main {
   std::unique_ptr<engine::AdClient> ads_;
   std::unique_ptr<engine::gui::Gui> gui_;
   std::unique_ptr<engine::Alerts> alerts_;
+  // Effects draw from their own source, so the game's draws do not depend on the frame rate.
+  engine::Random effectsRandom_;
   std::unique_ptr<engine::Particles> particles_;
   std::unique_ptr<engine::SpriteAnimator> sprites_;
   engine::SystemEvents systemEvents_;

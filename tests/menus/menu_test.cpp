@@ -143,6 +143,25 @@ TEST_F(MenuTest, EveryWindowAndButtonFitsTheScreen) {
   }
 }
 
+TEST_F(MenuTest, WindowsMoveOnlyUpAndDownAndStayOnScreen) {
+  MenuWorld w(dir.path());
+  w.enterMenu();
+  w.tapAndSettle("Play");
+  const auto before = w.widget("WIN1").bounds();
+  // Grab the caption bar, left of the close button.
+  const double gx = before.x + 60, gy = before.y + 20;
+  w.touch(engine::TouchPhase::Began, gx, gy);
+  w.touch(engine::TouchPhase::Moved, gx + 50, gy + 30);
+  auto now = w.widget("WIN1").bounds();
+  EXPECT_DOUBLE_EQ(now.x, before.x);
+  EXPECT_DOUBLE_EQ(now.y, before.y + 30);
+  w.touch(engine::TouchPhase::Moved, gx + 50, gy + 900);
+  now = w.widget("WIN1").bounds();
+  EXPECT_DOUBLE_EQ(now.y + now.h, 480);
+  w.touch(engine::TouchPhase::Ended, gx + 50, gy + 900);
+  EXPECT_DOUBLE_EQ(w.widget("WIN1").bounds().x, before.x);
+}
+
 struct OperationCase {
   const char* button;
   bool shell::GameSelection::*flag;

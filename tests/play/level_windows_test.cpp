@@ -189,22 +189,23 @@ TEST(Windows, TabletScaleShrinksEveryWidgetAndScoreMore) {
 TEST(Windows, ButtonsPlayPressAndReleaseCuesOfTheirOwnTheme) {
   PlayWorld w;
   w.enter(1, 2);
-  w.globals.gc_or_else = false;  // the view opens without a login
   w.state();
-  w.run("tap leader_button");
-  json s = w.state();
-  EXPECT_EQ(s["sounds"], json({"themes/theme_2/snd_button.mp3", "themes/theme_2/snd_slidertick.mp3"}));
-  EXPECT_TRUE(logged(s, "go to leader boards"));
-  EXPECT_EQ(s["gamenet"]["views"].size(), 1u) << s["gamenet"].dump();
-
   // A touch on the bottom bar itself sounds nothing.
   const auto bar = w.gui.find("WIN3")->bounds();
   w.tapAt(bar.x + 150, bar.y + 3);
   EXPECT_EQ(w.state()["sounds"], json::array());
 
-  w.run("tap Reload");
-  s = w.state();
-  EXPECT_EQ(s["sounds"], json({"themes/theme_3/snd_button.mp3", "themes/theme_3/snd_slidertick.mp3"}));
+  EXPECT_EQ(w.run("tap Reload")["hit"], "Reload");
+  EXPECT_EQ(w.state()["sounds"], json({"themes/theme_3/snd_button.mp3", "themes/theme_3/snd_slidertick.mp3"}));
+  w.wait(1000);
+
+  w.globals.gc_or_else = false;  // the provider's view opens without a login
+  w.state();
+  w.run("tap leader_button");
+  const json s = w.state();
+  EXPECT_EQ(s["sounds"], json({"themes/theme_2/snd_button.mp3", "themes/theme_2/snd_slidertick.mp3"}));
+  EXPECT_TRUE(logged(s, "go to leader boards"));
+  EXPECT_EQ(s["gamenet"]["views"].size(), 1u) << s["gamenet"].dump();
 }
 
 TEST(Windows, LeaderBoardsOpenForTheOperationsIndex) {

@@ -184,10 +184,12 @@ class PlayWorld {
   // A finger down and up at a point; the name of what it reached first.
   json tapAt(double x, double y) {
     engine.sampleNow();
+    // Named before the touch: what it reaches may be gone once it has ended.
     const engine::DisplayObject* hit = engine.stage.hitTest(x, y);
+    const json name = hit == nullptr ? json(nullptr) : json(hit->name());
     touch(engine::TouchPhase::Began, x, y);
     touch(engine::TouchPhase::Ended, x, y);
-    return json{{"ok", true}, {"hit", hit == nullptr ? json(nullptr) : json(hit->name())}, {"x", x}, {"y", y}};
+    return json{{"ok", true}, {"hit", name}, {"x", x}, {"y", y}};
   }
 
   // Runs one automation-like line.

@@ -177,7 +177,7 @@ void Switch::draw(Canvas& canvas, const Affine& world, double alpha) const {
   const double x0 = caption_.empty() ? (w_ - trackW) / 2 : w_ - trackW;
   const double y0 = (h_ - side) / 2;
   const Color tint = on_ ? theme_.switchOnColor : kSwitchOff;
-  p.frame(f.switchLeft, x0, y0, side, side, tint);
+  p.frame(f.switchLeft, x0, y0, side + 0.5, side, tint);  // reaches under the right half: no seam
   p.frame(f.switchRight, x0 + side, y0, side, side, tint);
   p.frame(f.switchKnob, on_ ? x0 + side : x0, y0, side, side);
   if (!caption_.empty()) {

@@ -154,24 +154,32 @@ void Painter::frame(int n, double x, double y, double w, double h, Color tint) c
                    kFrameSize - 2 * kFrameBleed, world * Affine::translate(x, y), w, h, alpha, tint);
 }
 
+// Stretched pieces reach a little under their neighbours, which are drawn after them,
+// so that no seam opens where a renderer rounds each piece on its own.
+constexpr double kOverlap = 0.5;
+
 void Painter::bar(const BarFrames& f, double x, double y, double w, double h, Color tint) const {
   const double end = std::min(h, w / 2);
+  if (w - 2 * end > 0) frame(f.middle, x + end - kOverlap, y, w - 2 * end + 2 * kOverlap, h, tint);
   frame(f.left, x, y, end, h, tint);
-  frame(f.middle, x + end, y, w - 2 * end, h, tint);
   frame(f.right, x + w - end, y, end, h, tint);
 }
 
 void Painter::nine(const NineFrames& f, double x, double y, double w, double h, double corner) const {
   const double cx = std::min(corner, w / 2), cy = std::min(corner, h / 2);
-  const double mw = w - 2 * cx, mh = h - 2 * cy;
+  const double mw = w - 2 * cx, mh = h - 2 * cy, o = kOverlap;
+  if (mw > 0 && mh > 0) frame(f.background, x + cx - o, y + cy - o, mw + 2 * o, mh + 2 * o);
+  if (mw > 0) {
+    frame(f.top, x + cx - o, y, mw + 2 * o, cy);
+    frame(f.bottom, x + cx - o, y + h - cy, mw + 2 * o, cy);
+  }
+  if (mh > 0) {
+    frame(f.left, x, y + cy - o, cx, mh + 2 * o);
+    frame(f.right, x + w - cx, y + cy - o, cx, mh + 2 * o);
+  }
   frame(f.topLeft, x, y, cx, cy);
-  frame(f.top, x + cx, y, mw, cy);
   frame(f.topRight, x + w - cx, y, cx, cy);
-  frame(f.left, x, y + cy, cx, mh);
-  frame(f.background, x + cx, y + cy, mw, mh);
-  frame(f.right, x + w - cx, y + cy, cx, mh);
   frame(f.bottomLeft, x, y + h - cy, cx, cy);
-  frame(f.bottom, x + cx, y + h - cy, mw, cy);
   frame(f.bottomRight, x + w - cx, y + h - cy, cx, cy);
 }
 

@@ -80,8 +80,13 @@ void Window::draw(Canvas& canvas, const Affine& world, double alpha) const {
     right = c.x;
   }
   if (!caption_.empty()) {
-    const double size = textSize_.value_or(theme_.captionSize) * s;
-    const double tw = textWidth(caption_, size), th = textHeight(caption_, size);
+    double size = textSize_.value_or(theme_.captionSize) * s;
+    double tw = textWidth(caption_, size);
+    if (tw > right - left && right > left) {
+      size *= std::max(0.6, (right - left) / tw);
+      tw = textWidth(caption_, size);
+    }
+    const double th = textHeight(caption_, size);
     double x = align_ == TextAlign::Left ? left : align_ == TextAlign::Right ? right - tw : (w_ - tw) / 2;
     x = std::max(x, left);
     const double y = middle - th / 2;

@@ -84,7 +84,8 @@ void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
 void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha) {
   if (!node.visible()) return;
   const double alpha = parentAlpha * node.alpha();
-  if (alpha <= 0) return;
+  // An emitter's own opacity only goes into particles born from now on.
+  if (alpha <= 0 && !(node.kind() == NodeKind::Particles && parentAlpha > 0)) return;
   const Affine world = parentWorld * node.localTransform();
   switch (node.kind()) {
     case NodeKind::Group:
