@@ -9,7 +9,14 @@ namespace zorbel::engine {
 // "the same instant" means the same number.
 using TimeUs = std::int64_t;
 
-constexpr TimeUs msToUs(double ms) { return static_cast<TimeUs>(ms * 1000.0 + (ms >= 0 ? 0.5 : -0.5)); }
+// Not-a-number reads as 0 and huge values are held at about 30 000 years, so the cast is defined.
+constexpr TimeUs msToUs(double ms) {
+  if (!(ms == ms)) return 0;
+  constexpr double limit = 1e18 / 1000.0;
+  if (ms > limit) ms = limit;
+  if (ms < -limit) ms = -limit;
+  return static_cast<TimeUs>(ms * 1000.0 + (ms >= 0 ? 0.5 : -0.5));
+}
 constexpr double usToMs(TimeUs us) { return static_cast<double>(us) / 1000.0; }
 
 // Events at the same instant run transition completions first, then timer

@@ -1,5 +1,7 @@
 #include "engine/timers.hpp"
 
+#include <algorithm>
+
 namespace zorbel::engine {
 
 Timers::~Timers() {
@@ -32,7 +34,9 @@ TimerHandle Timers::after(double delayMs, std::function<void()> fn, Scope* owner
 }
 
 TimerHandle Timers::every(double periodMs, std::function<void()> fn, int iterations, Scope* owner) {
-  return start(msToUs(periodMs), iterations < 0 ? 0 : iterations, std::move(fn), owner);
+  // A repeating timer needs some period, or it would fire for ever at one instant.
+  const TimeUs period = std::max<TimeUs>(msToUs(periodMs), kMinPeriodUs);
+  return start(period, iterations < 0 ? 0 : iterations, std::move(fn), owner);
 }
 
 TimerHandle Timers::start(TimeUs period, int iterations, std::function<void()> fn, Scope* owner) {

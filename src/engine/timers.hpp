@@ -25,7 +25,9 @@ class Timers {
 
   // Fires fn once, delayMs from now.
   TimerHandle after(double delayMs, std::function<void()> fn, Scope* owner = nullptr);
-  // Fires fn every periodMs; iterations 0 repeats without end.
+  static constexpr TimeUs kMinPeriodUs = 1000;
+
+  // Fires fn every periodMs (at least 1 ms); iterations 0 repeats without end.
   TimerHandle every(double periodMs, std::function<void()> fn, int iterations = 0, Scope* owner = nullptr);
 
   // Stops the countdown, keeping what is left. A repeating timer paused from inside

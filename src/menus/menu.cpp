@@ -137,17 +137,17 @@ menu::menu(shell::GameContext& ctx, shell::GameSelection& selection)
       platform_(platformOf(ctx.device.platformName)),
       links_(ctx.settings, ctx.engine.urls),
       rate_(ctx.store, ctx.alerts, ctx.engine.log, links_, platform_) {
-  // 1. No effect of an earlier scene lives on behind the menu.
+  // No effect of an earlier scene lives on behind the menu.
   ctx_.particles.stopUpdates();
   ctx_.particles.clear();
-  // 2. The rating prompt, once per run.
+  // The rating prompt, once per run.
   RateIds ids;
   ids.android = ctx_.settings.get("packageId");
   ids.ios = ctx_.settings.get("storeId");
   packageId_ = ids.android.value_or("");
   storeId_ = ids.ios.value_or("");
   rate_.rateThis(ids);
-  // 3. The rate link by platform.
+  // "Rate it" opens the store of the platform it runs on.
   rateLink_ = rateLinkFor(platform_);
 }
 
@@ -162,27 +162,22 @@ nlohmann::json menu::stateJson() const {
 }
 
 std::unique_ptr<engine::Group> menu::newScene(engine::Scope&) {
-  // 1.
   auto group = std::make_unique<engine::Group>();
   engine::Group* localGroup = group.get();
-  // 2-3. The selection starts empty on every entry.
+  // The selection starts empty on every entry.
   clearOperation();
   selection_.levelRange = 1;
-  // 4-5.
   readSettings();
   ctx_.engine.audio.setVolume(visit_->sound ? visit_->volume : 0);
-  // 6.
   auto background = ctx_.engine.assets.newImage(ctx_.globals.backgroundImage);
   background->setAnchor(0, 0);
   group->insert(std::move(background));
-  // 7. Banners of earlier visits stay; the client keeps them in front.
+  // Banners of earlier visits stay; the client keeps them in front.
   ctx_.ads.banner(engine::Stage::kContentWidth / 2, engine::Stage::kContentHeight - 20, 300, 40);
-  // 8-11.
   buildSettingsWindow();
   buildGameMenu();
   buildLevelsWindow();
   buildPlayButton();
-  // 12.
   group->clean = [this, localGroup] { cleanUp(*localGroup); };
   if (ctx_.globals.debug) ctx_.engine.log.line("page is complete");
   return group;
@@ -219,7 +214,7 @@ void menu::readSettings() {
   visit_ = std::make_unique<Visit>(Visit{std::move(scores), std::move(settings), sound, volume, timer});
 }
 
-// Step 8: the Settings window, laid out and hidden at once.
+// The Settings window, laid out and hidden at once.
 void menu::buildSettingsWindow() {
   engine::gui::Gui& gui = ctx_.gui;
   const double s = ctx_.globals.GUIScale;
@@ -317,7 +312,7 @@ void menu::onSwitch(bool on) {
   ctx_.engine.audio.setVolume(on ? visit_->volume : 0);
 }
 
-// Step 9: the Game Menu, laid out and hidden at once.
+// The Game Menu, laid out and hidden at once.
 void menu::buildGameMenu() {
   // The four operation buttons, each with its flag and its key prefix in `scores`.
   static constexpr std::array<Operation, 4> operations{{
@@ -383,7 +378,7 @@ void menu::chooseOperation(const Operation& op) {
   if (ctx_.globals.debug) applyDebugUnlocks();
 }
 
-// Step 10: the Levels window, seen fading out as the menu comes up.
+// The Levels window, seen fading out as the menu comes up.
 void menu::buildLevelsWindow() {
   engine::gui::Gui& gui = ctx_.gui;
   const double s = ctx_.globals.GUIScale;
@@ -445,7 +440,7 @@ void menu::startLevel(int level) {
   destroyMenuWindows();
 }
 
-// Step 11.
+// "Play", the one thing on screen once the Levels window has faded.
 void menu::buildPlayButton() {
   const double s = ctx_.globals.GUIScale;
   const Place place = Place::centredAt(Length::percent(50), Length::percent(50), Length::units(160),

@@ -99,7 +99,11 @@ void App::addStateParts() {
   automation_->addState("widgets", [this] { return main_->gui().snapshot(); });
   automation_->addState("alerts", [this] { return main_->alerts().snapshot(); });
   automation_->addState("gamenet", [this] { return main_->gamenet().drainEvents(); });
-  automation_->addState("ads", [this] { return main_->ads().drainEvents(); });
+  automation_->addState("ads", [this] {
+    json ads = main_->ads().drainEvents();
+    if (auto c = main_->ads().fullScreenCloseCentre()) ads["closeButton"] = {{"x", c->first}, {"y", c->second}};
+    return ads;
+  });
   automation_->addState("particles", [this] { return main_->particles().livingCount(); });
   automation_->setLocator([this](const std::string& name) { return main_->gui().centre(name); });
   automation_->addCommand("alert", [this](const Automation::Args& a) -> json {

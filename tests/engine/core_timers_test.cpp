@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -372,3 +373,23 @@ TEST_F(ScopeTest, ScopeEndingInsideItsOwnTimerStopsTheRest) {
 
 }  // namespace
 }  // namespace zorbel::engine
+
+namespace {
+
+// A period of 0 read from a damaged settings file must not freeze the clock.
+TEST(TimersGuard, ZeroPeriodRepeatsAtMostOncePerMillisecond) {
+  zorbel::engine::Clock clock;
+  zorbel::engine::Timers timers(clock);
+  int fired = 0;
+  timers.every(0, [&fired] { ++fired; });
+  clock.advanceTo(zorbel::engine::msToUs(10));
+  EXPECT_EQ(fired, 10);
+}
+
+TEST(TimersGuard, NotANumberDelayReadsAsNow) {
+  EXPECT_EQ(zorbel::engine::msToUs(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_GT(zorbel::engine::msToUs(1e300), 0);
+  EXPECT_LT(zorbel::engine::msToUs(-1e300), 0);
+}
+
+}  // namespace

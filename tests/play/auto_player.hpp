@@ -29,6 +29,8 @@ class AutoPlayer {
     std::function<Mark(int turn)> mark;
     // Whether the bonus question gets its correct button.
     bool bonusCorrect = true;
+    // Leaves the bonus question open (Game::bonusQuestion is set, finished stays false).
+    bool stopAtBonus = false;
     // A safety stop: a game never has more turns than 6 cubes times 7 moves, plus the fatal pick.
     int maxTurns = 60;
     // Whether every state read is kept in Game::states (the benchmarks leave them out).
@@ -160,6 +162,11 @@ class AutoPlayer {
     g.bonusQuestion = caption(s, "Bonus_Q");
     const auto answer = solve(g.bonusQuestion);
     g.bonusAnswer = answer.value_or(0);
+    if (options.stopAtBonus) {
+      g.endT = s["t"].get<double>();
+      g.score = s["game"]["score"].get<std::int64_t>();
+      return g;
+    }
     int pick = 0;
     for (int i = 1; i <= 4; ++i) {
       const std::string c = caption(s, "bonus_Button" + std::to_string(i));

@@ -596,9 +596,9 @@ void reload(const IconPen& pen) {
   cairo_t* cr = pen.cr;
   // Most of a circle, clockwise, and a head at its end pointing on round it.
   const double cx = 16, cy = 16.5, r = 8.5;
-  const double a0 = -0.30 * kPi, a1 = 1.32 * kPi;
+  const double a0 = -0.30 * kPi, a1 = 1.6 * kPi;  // where the head is, and how far round the arc goes
   cairo_new_path(cr);
-  cairo_arc(cr, cx, cy, r, a1 - 2 * kPi, a0);
+  cairo_arc(cr, cx, cy, r, a0 - a1, a0);
   pen.line(kWhite, 4.2);
   const double ex = cx + r * std::cos(a0), ey = cy + r * std::sin(a0);
   const double tx = -std::sin(a0), ty = std::cos(a0);  // the way the arc goes on

@@ -71,7 +71,7 @@ bool Label::takesTouches() const { return static_cast<bool>(onPress_) || static_
 double Label::autoWidth() const { return Widget::autoWidth(); }
 
 void Label::draw(Canvas& canvas, const Affine& world, double alpha) const {
-  const Painter p{canvas, theme_, world, alpha};
+  const Painter p = painter(canvas, world, alpha);
   if (frame_ == FrameStyle::LabelBox && w_ > 2 && h_ > 2)
     p.roundRect(1, 1, w_ - 2, h_ - 2, 2, kLabelFill, 0.85, kLabelOutline, 1);
   else if (frame_ == FrameStyle::ButtonShadow)
@@ -105,7 +105,7 @@ double Button::autoWidth() const {
 }
 
 void Button::draw(Canvas& canvas, const Affine& world, double alpha) const {
-  const Painter p{canvas, theme_, world, alpha};
+  const Painter p = painter(canvas, world, alpha);
   const FrameTable& f = theme_.frames;
   const double s = scale_;
   if (frame_ == FrameStyle::ButtonShadow) p.roundRect(8 * s, 8 * s, w_, h_, 8 * s, kShadow, 0.22);
@@ -170,14 +170,14 @@ double Switch::autoWidth() const {
 }
 
 void Switch::draw(Canvas& canvas, const Affine& world, double alpha) const {
-  const Painter p{canvas, theme_, world, alpha};
+  const Painter p = painter(canvas, world, alpha);
   const FrameTable& f = theme_.frames;
   const double side = std::min(h_, w_ / 2);
   const double trackW = 2 * side;
   const double x0 = caption_.empty() ? (w_ - trackW) / 2 : w_ - trackW;
   const double y0 = (h_ - side) / 2;
   const Color tint = on_ ? theme_.switchOnColor : kSwitchOff;
-  p.frame(f.switchLeft, x0, y0, side + 0.5, side, tint);  // reaches under the right half: no seam
+  p.frame(f.switchLeft, x0, y0, side, side, tint);
   p.frame(f.switchRight, x0 + side, y0, side, side, tint);
   p.frame(f.switchKnob, on_ ? x0 + side : x0, y0, side, side);
   if (!caption_.empty()) {
@@ -249,7 +249,7 @@ void Slider::moveTo(double localX) {
 }
 
 void Slider::draw(Canvas& canvas, const Affine& world, double alpha) const {
-  const Painter p{canvas, theme_, world, alpha};
+  const Painter p = painter(canvas, world, alpha);
   const FrameTable& f = theme_.frames;
   const double s = scale_;
   p.bar(f.sliderTrack, 0, 0, w_, h_);
@@ -259,9 +259,10 @@ void Slider::draw(Canvas& canvas, const Affine& world, double alpha) const {
     if (count <= 500) {
       for (int i = 0; i <= count; ++i) {
         const double x = knobX(range_.min + i * tickEvery_);
+        // Every fifth mark is longer, so a dense scale still reads at a glance.
         const bool major = count >= 10 && i % 5 == 0;
-        const double th = (major ? 7 : 4.5) * s, tw = 2.2 * s;
-        p.roundRect(x - tw / 2, h_ / 2 + 10 * s - 1 * s, tw, th, 0.8 * s, theme_.sliderTickFill, 1,
+        const double th = (major ? 7 : 4) * s, tw = (major ? 2.4 : 1.8) * s;
+        p.roundRect(x - tw / 2, h_ / 2 + 10 * s - 1 * s, tw, th, 0.8 * s, theme_.sliderTickFill, major ? 1 : 0.8,
                     theme_.sliderTickStroke, 0.6 * s);
       }
     }
@@ -321,8 +322,8 @@ double DragButton::autoWidth() const {
 void DragButton::draw(Canvas& canvas, const Affine& world, double alpha) const {
   const FrameTable& f = theme_.frames;
   const double s = scale_;
-  Painter{canvas, theme_, world, alpha * 0.55}.bar(f.sliderTrack, 0, 0, w_, h_);
-  const Painter p{canvas, theme_, world, alpha};
+  painter(canvas, world, alpha * 0.55).bar(f.sliderTrack, 0, 0, w_, h_);
+  const Painter p = painter(canvas, world, alpha);
   const double side = std::min(h_, w_);
   const double cx = w_ / 2 + offset_;
   p.frame(touching_ ? f.dragButtonPressed : f.dragButton, cx - side / 2, (h_ - side) / 2, side, side);

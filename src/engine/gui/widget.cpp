@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/stage.hpp"
 #include "engine/engine.hpp"
 #include "engine/gui/gui.hpp"
 #include "engine/gui/widgets.hpp"
@@ -52,17 +53,20 @@ Point Widget::toLocal(double x, double y) const { return node_->worldTransform()
 
 bool Widget::hits(Point local) const { return local.x >= 0 && local.y >= 0 && local.x <= w_ && local.y <= h_; }
 
-double Widget::textWidth(const std::string& text, double size) const {
-  if (text.empty()) return 0;
-  if (const TextMeasurer* m = gui_.engine().assets.measurer()) return m->measure(theme_.controlFont, size, text).w;
-  return 0.55 * size * static_cast<double>(text.size());
+TextSize Widget::measure(const std::string& text, double size) const {
+  const TextMeasurer* m = gui_.engine().assets.measurer();
+  if (m == nullptr || text.empty()) return {0.55 * size * static_cast<double>(text.size()), 1.2 * size};
+  auto key = std::make_pair(text, size);
+  if (auto it = measured_.find(key); it != measured_.end()) return it->second;
+  if (measured_.size() >= 8) measured_.clear();
+  const TextSize s = m->measure(theme_.controlFont, size, text);
+  measured_.emplace(std::move(key), s);
+  return s;
 }
 
-double Widget::textHeight(const std::string& text, double size) const {
-  if (const TextMeasurer* m = gui_.engine().assets.measurer(); m != nullptr && !text.empty())
-    return m->measure(theme_.controlFont, size, text).h;
-  return 1.2 * size;
-}
+double Widget::textWidth(const std::string& text, double size) const { return text.empty() ? 0 : measure(text, size).w; }
+
+double Widget::textHeight(const std::string& text, double size) const { return measure(text, size).h; }
 
 double Widget::autoWidth() const {
   if (parent_ != nullptr) return std::max(kFrameSize * scale_, parent_->w_ - 2 * Gui::kWindowMargin * scale_);
@@ -147,39 +151,55 @@ bool Skin::contains(Point content) const {
 
 // Drawing.
 
+Painter Widget::painter(Canvas& canvas, const Affine& world, double alpha) const {
+  const BackendOptions& b = gui_.engine().options().backend;
+  return Painter{canvas, theme_, world, alpha, b.screenWidth / Stage::kContentWidth,
+                 b.screenHeight / Stage::kContentHeight};
+}
+
+namespace {
+
+// [lo, lo + len) of the widget's units, with both ends on the pixel grid of the screen.
+void snapSpan(double scale, double offset, double pixels, double& lo, double& len) {
+  if (pixels <= 0 || scale == 0) return;
+  const double a = std::round((scale * lo + offset) * pixels) / pixels;
+  const double b = std::round((scale * (lo + len) + offset) * pixels) / pixels;
+  lo = (a - offset) / scale;
+  len = (b - a) / scale;
+}
+
+}  // namespace
+
 void Painter::frame(int n, double x, double y, double w, double h, Color tint) const {
   if (n <= 0 || w <= 0 || h <= 0) return;
+  if (world.b == 0 && world.c == 0) {
+    snapSpan(world.a, world.tx, pixelsX, x, w);
+    snapSpan(world.d, world.ty, pixelsY, y, h);
+    if (w <= 0 || h <= 0) return;
+  }
   const FrameOrigin o = frameOrigin(n);
   canvas.imagePart(theme.file(theme.widgetSheet), o.x + kFrameBleed, o.y + kFrameBleed, kFrameSize - 2 * kFrameBleed,
                    kFrameSize - 2 * kFrameBleed, world * Affine::translate(x, y), w, h, alpha, tint);
 }
 
-// Stretched pieces reach a little under their neighbours, which are drawn after them,
-// so that no seam opens where a renderer rounds each piece on its own.
-constexpr double kOverlap = 0.5;
-
 void Painter::bar(const BarFrames& f, double x, double y, double w, double h, Color tint) const {
   const double end = std::min(h, w / 2);
-  if (w - 2 * end > 0) frame(f.middle, x + end - kOverlap, y, w - 2 * end + 2 * kOverlap, h, tint);
   frame(f.left, x, y, end, h, tint);
+  frame(f.middle, x + end, y, w - 2 * end, h, tint);
   frame(f.right, x + w - end, y, end, h, tint);
 }
 
 void Painter::nine(const NineFrames& f, double x, double y, double w, double h, double corner) const {
   const double cx = std::min(corner, w / 2), cy = std::min(corner, h / 2);
-  const double mw = w - 2 * cx, mh = h - 2 * cy, o = kOverlap;
-  if (mw > 0 && mh > 0) frame(f.background, x + cx - o, y + cy - o, mw + 2 * o, mh + 2 * o);
-  if (mw > 0) {
-    frame(f.top, x + cx - o, y, mw + 2 * o, cy);
-    frame(f.bottom, x + cx - o, y + h - cy, mw + 2 * o, cy);
-  }
-  if (mh > 0) {
-    frame(f.left, x, y + cy - o, cx, mh + 2 * o);
-    frame(f.right, x + w - cx, y + cy - o, cx, mh + 2 * o);
-  }
+  const double mw = w - 2 * cx, mh = h - 2 * cy;
   frame(f.topLeft, x, y, cx, cy);
+  frame(f.top, x + cx, y, mw, cy);
   frame(f.topRight, x + w - cx, y, cx, cy);
+  frame(f.left, x, y + cy, cx, mh);
+  frame(f.background, x + cx, y + cy, mw, mh);
+  frame(f.right, x + w - cx, y + cy, cx, mh);
   frame(f.bottomLeft, x, y + h - cy, cx, cy);
+  frame(f.bottom, x + cx, y + h - cy, mw, cy);
   frame(f.bottomRight, x + w - cx, y + h - cy, cx, cy);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/display/affine.hpp"
 #include "engine/display/canvas.hpp"
 #include "engine/display/group.hpp"
+#include "engine/display/text.hpp"
 #include "engine/gui/descriptors.hpp"
 #include "engine/gui/theme.hpp"
 #include "engine/transitions.hpp"
@@ -93,6 +94,8 @@ class Widget {
   // Whether it has a touch handler at all (a plain label lets touches through).
   virtual bool takesTouches() const { return true; }
   // The icon and caption between left and right, vertically centred on `middle`.
+  // The painter for one draw call, with the screen's pixel grid.
+  Painter painter(Canvas& canvas, const Affine& world, double alpha) const;
   void drawContent(const Painter& p, Color textColor, double left, double right, double middle) const;
 
   // Rebuilds the node's pieces after a change of size, caption, icon or state.
@@ -142,6 +145,11 @@ class Widget {
   std::map<std::string, bool> properties_;
   TransitionHandle fade_;
   bool dead_ = false;
+
+ private:
+  TextSize measure(const std::string& text, double size) const;
+  // Sizes of the few texts it draws, so a frame does not measure them again.
+  mutable std::map<std::pair<std::string, double>, TextSize> measured_;
 };
 
 }  // namespace zorbel::engine::gui

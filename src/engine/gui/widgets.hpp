@@ -27,6 +27,9 @@ struct Painter {
   const Theme& theme;
   const Affine& world;
   double alpha;
+  // Device pixels per content unit; piece edges are put on whole pixels so that
+  // neighbouring pieces neither gap nor overlap. 0 leaves them as they are.
+  double pixelsX = 0, pixelsY = 0;
 
   // Frame n stretched over (x, y, w, h) of the widget's units.
   void frame(int n, double x, double y, double w, double h, Color tint = {}) const;

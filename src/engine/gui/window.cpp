@@ -56,10 +56,10 @@ void Window::draw(Canvas& canvas, const Affine& world, double alpha) const {
   const FrameTable& f = theme_.frames;
   if (shadow_) {
     const WindowShadow& sh = theme_.windowShadow;
-    Painter{canvas, theme_, world, alpha}.roundRect(sh.offset * s, sh.offset * s, w_, h_, sh.radius * s, sh.color,
+    painter(canvas, world, alpha).roundRect(sh.offset * s, sh.offset * s, w_, h_, sh.radius * s, sh.color,
                                                      sh.opacity);
   }
-  const Painter p{canvas, theme_, world, alpha * theme_.frameOpacity};
+  const Painter p = painter(canvas, world, alpha * theme_.frameOpacity);
   if (!hasCaptionBar()) {
     p.nine(f.container, 0, 0, w_, h_, kFrameSize * s / 2);
     return;

@@ -1,0 +1,93 @@
+// The settings file as a user may leave it: whatever it holds, loading gives settings and
+// never a secret's value in a log line.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log.hpp"
+#include "engine/settings.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zorbel::engine::Log;
+using zorbel::engine::Settings;
+
+class WorkFile {
+ public:
+  WorkFile() {
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "zorbel-settings-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("settings_fuzz: mkdtemp");
+      std::abort();
+    }
+    dir_ = pattern;
+  }
+  ~WorkFile() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+  fs::path file() const { return dir_ / "settings.json"; }
+
+ private:
+  fs::path dir_;
+};
+
+const char* const kNames[] = {"packageId",         "storeId",          "storeAppHost",   "storeWebHost",
+                              "socialWebHost",     "socialPageId",     "adAppIdAndroid", "adAppIdIos",
+                              "trackingHost",      "trackingAppIdAndroid", "trackingKeyAndroid",
+                              "trackingKeyIos",    "openFeintProductKey",  "openFeintProductSecret",
+                              "openFeintGameId",   "unknown",          ""};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const WorkFile work;
+  {
+    std::ofstream out(work.file(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  Log log;
+  log.setSink(nullptr);
+  const Settings settings =
+      Settings::load(work.file(), log, [](const char*) -> std::optional<std::string> { return std::nullopt; });
+  for (const char* name : kNames) {
+    const auto value = settings.get(name);
+    if (value && value->empty()) {
+      std::fprintf(stderr, "settings_fuzz: setting %s is set to an empty value\n", name);
+      std::abort();
+    }
+    (void)settings.require(name);
+    (void)Settings::isSecret(name);
+  }
+  // Key names are shown on purpose; a secret's value may turn up in a line only through one of them,
+  // or when it is too short to be telling.
+  std::string keys;
+  const auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
+  if (doc.is_object()) {
+    for (const auto& [key, value] : doc.items()) keys += key + '\n';
+  }
+  for (const auto& secret : settings.secretValues()) {
+    if (secret.size() < 6 || keys.find(secret) != std::string::npos) continue;
+    for (const auto& line : log.history()) {
+      if (line.find(secret) != std::string::npos) {
+        std::fprintf(stderr, "settings_fuzz: a secret value reached the log: %s\n", line.c_str());
+        std::abort();
+      }
+    }
+  }
+  return 0;
+}
