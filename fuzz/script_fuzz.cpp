@@ -56,9 +56,13 @@ std::optional<double> waitMs(const std::string& line) {
 }
 
 void checkAnswer(const nlohmann::json& answer, const std::string& line) {
-  if (!answer.is_object() || !answer.contains("ok") || !answer["ok"].is_boolean()) {
-    fail("an answer without its ok", line);
+  if (!answer.is_object()) fail("an answer that is not an object", line);
+  const auto words = Automation::split(line);
+  if (!words.empty() && words[0] == "state") {
+    if (!answer.contains("t") || !answer.contains("log")) fail("a state without its time or log", line);
+    return;
   }
+  if (!answer.contains("ok") || !answer["ok"].is_boolean()) fail("an answer without its ok", line);
   if (!answer["ok"].get<bool>() && !(answer.contains("error") && answer["error"].is_string())) {
     fail("a refusal without its error", line);
   }

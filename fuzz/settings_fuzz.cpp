@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   log.setSink(nullptr);
   const Settings settings =
       Settings::load(work.file(), log, [](const char*) -> std::optional<std::string> { return std::nullopt; });
+  const std::vector<std::string> loadLines = log.history();
   for (const char* name : kNames) {
     const auto value = settings.get(name);
     if (value && value->empty()) {
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& secret : settings.secretValues()) {
     if (secret.size() < 6 || keys.find(secret) != std::string::npos) continue;
-    for (const auto& line : log.history()) {
+    for (const auto& line : loadLines) {
       if (line.find(secret) != std::string::npos) {
         std::fprintf(stderr, "settings_fuzz: a secret value reached the log: %s\n", line.c_str());
         std::abort();

@@ -68,12 +68,12 @@ int main(int argc, char** argv) {
   if (!exec(dir / "odd.db", "PRAGMA page_size=512; VACUUM;")) return 1;
   playedStore(dir / "odd.db", log, 1);
   if (!exec(dir / "odd.db",
-            "INSERT INTO box_values VALUES ('settings', 'OnOff', 'boolean', 7);"
-            "INSERT INTO box_values VALUES ('settings', 'timer', 'number', 'soon');"
-            "INSERT INTO box_values VALUES ('scores', 'subLevel1', 'number', x'00ff');"
-            "INSERT INTO box_values VALUES ('scores', 'divLevel1', 'number', NULL);"
-            "INSERT INTO box_values VALUES ('myRate', 'later', 'colour', 3);"
-            "INSERT INTO box_values VALUES ('other', 'k', 'number', 1.5);"
+            "INSERT OR REPLACE INTO box_values VALUES ('settings', 'OnOff', 'boolean', 7);"
+            "INSERT OR REPLACE INTO box_values VALUES ('settings', 'timer', 'number', 'soon');"
+            "INSERT OR REPLACE INTO box_values VALUES ('scores', 'subLevel1', 'number', x'00ff');"
+            "INSERT OR REPLACE INTO box_values VALUES ('scores', 'divLevel1', 'number', NULL);"
+            "INSERT OR REPLACE INTO box_values VALUES ('myRate', 'later', 'colour', 3);"
+            "INSERT OR REPLACE INTO box_values VALUES ('other', 'k', 'number', 1.5);"
             "INSERT OR REPLACE INTO box_values VALUES ('settings', 'volume', 'number', 1e999);"
             "PRAGMA journal_mode=DELETE;")) {
     return 1;

@@ -53,6 +53,7 @@ void Engine::dispatch(const InputEvent& ev) {
     case InputEvent::Kind::Quit: quit_ = true; break;
     case InputEvent::Kind::Redraw: stage.root().invalidate(); break;
     case InputEvent::Kind::Touch:
+      if (touchObserver_) touchObserver_(ev);
       transitions.sample();
       stage.dispatchTouch(ev.phase, ev.x, ev.y, ev.id);
       scenes.processPending();

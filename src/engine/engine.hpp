@@ -62,6 +62,8 @@ class Engine {
   void advanceTo(TimeUs target);
   // Delivers one input event (touches go to the stage).
   void dispatch(const InputEvent& ev);
+  // Sees every touch just before it is delivered, at the clock's time (for recording).
+  void setTouchObserver(std::function<void(const InputEvent&)> fn) { touchObserver_ = std::move(fn); }
   // Brings transitions up to the current time without running a frame.
   void sampleNow() { transitions.sample(); }
 
@@ -84,6 +86,7 @@ class Engine {
   static TimeUs frameTime(std::int64_t k) { return k * 1'000'000 / 60; }
   bool poll();
   std::vector<std::function<bool()>> pollers_;
+  std::function<void(const InputEvent&)> touchObserver_;
   std::unique_ptr<Backend> backend_;
   std::int64_t frameIndex_ = 1;
   bool quit_ = false;

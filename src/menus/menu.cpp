@@ -201,7 +201,8 @@ void menu::readSettings() {
   engine::Log& log = ctx_.engine.log;
   engine::Box scores = ctx_.store.openBox(data::scoresBox);
   engine::Box settings = ctx_.store.openBox(data::settingsBox);
-  const bool sound = readOrDefault<bool>(log, data::onOffKey, data::defaultOnOff, "true",
+  // A sound state other than true counts as off.
+  const bool sound = readOrDefault<bool>(log, data::onOffKey, false, "false",
                                          [&] { return settings.readBool(data::onOffKey); });
   const double volume =
       readOrDefault<double>(log, data::volumeKey, data::defaultVolume, numberText(data::defaultVolume), [&] {

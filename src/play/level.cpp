@@ -523,6 +523,16 @@ void level::leave(int levelStep, const std::string& scene, SceneEffect effect) {
 
 // ---------------------------------------------------------------- automation
 
+namespace {
+
+// Whole numbers as JSON integers, like the saved boxes show them.
+nlohmann::json numberJson(double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<std::int64_t>(v);
+  return v;
+}
+
+}  // namespace
+
 nlohmann::json level::stateJson() const {
   if (!showing()) return nullptr;
   const Scene& s = *scene_;
@@ -554,14 +564,14 @@ nlohmann::json level::stateJson() const {
           {"level", s.L},
           {"levelKey", s.levelKey},
           {"score", s.score},
-          {"SavedScore", s.SavedScore},
-          {"T", s.T},
+          {"SavedScore", numberJson(s.SavedScore)},
+          {"T", numberJson(s.T)},
           {"cubesLeft", s.cubesLeft},
           {"canMark", s.canMark},
           {"lastSpaceSelected", s.lastSpaceSelected},
           {"levelStepper", s.levelStepper},
           {"answer", s.answer},
-          {"nextDist", s.nextDist},
+          {"nextDist", numberJson(s.nextDist)},
           {"phase", kPhases[static_cast<int>(s.phase)]},
           {"cubes", cubes},
           {"spaces", spaces},

@@ -111,8 +111,10 @@ void App::addStateParts() {
     auto n = Automation::number(a[0]);
     if (!n || *n < 1 || *n != static_cast<int>(*n)) return Automation::error("alert needs a button number from 1");
     if (main_->alerts().openCount() == 0) return Automation::error("no alert is open");
-    if (!main_->alerts().press(static_cast<int>(*n))) return Automation::error("the alert has no button " + a[0]);
-    return Automation::ok();
+    // A real touch on the button, so that a recording of the run replays it.
+    auto centre = main_->alerts().buttonCentre(static_cast<int>(*n));
+    if (!centre) return Automation::error("the alert has no button " + a[0]);
+    return automation_->tapAt(centre->first, centre->second);
   });
   automation_->addState("menu", [this]() -> json {
     auto* m = dynamic_cast<menus::menu*>(engine_->scenes.module("menu"));
@@ -163,12 +165,36 @@ int App::boot() {
   device_.deviceId = loadOrCreateDeviceId(so.dataDir, e.log);
   main_ = std::make_unique<Main>(e, device_, so);
   addStateParts();
+  if (options_.record) {
+    std::string why;
+    if (!recorder_.open(*options_.record, recordedOptions(), why)) {
+      std::fprintf(stderr, "zorbel: %s\n", why.c_str());
+      return 1;
+    }
+    e.setTouchObserver([this](const InputEvent& ev) { recorder_.touch(ev, engine_->clock.now()); });
+  }
   main_->start();
   return 0;
 }
 
+std::vector<std::string> App::recordedOptions() const {
+  std::vector<std::string> o{"--epoch", std::to_string(options_.epoch.value_or(0)), "--device", options_.device,
+                             "--platform", device_.platformName, "--simulator", device_.simulator ? "on" : "off",
+                             "--screen", std::to_string(device_.screenWidth) + "x" + std::to_string(device_.screenHeight),
+                             "--gamenet", options_.gamenet, "--ads", options_.ads ? "on" : "off"};
+  for (const auto& scheme : options_.urlFail) {
+    o.push_back("--url-fail");
+    o.push_back(scheme);
+  }
+  return o;
+}
+
 int App::run() {
   if (int status = boot(); status != 0) return status;
+  struct FinishRecording {
+    App& app;
+    ~FinishRecording() { app.recorder_.finish(app.engine_->clock.now()); }
+  } finish{*this};
 
   if (!options_.headless) {
     std::function<void(double)> first;

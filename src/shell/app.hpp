@@ -5,6 +5,7 @@
 #include "engine/device.hpp"
 #include "engine/engine.hpp"
 #include "shell/cli.hpp"
+#include "shell/recorder.hpp"
 #include "shell/startup.hpp"
 
 namespace zorbel::shell {
@@ -31,8 +32,11 @@ class App {
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::Automation> automation_;
   std::unique_ptr<Main> main_;
+  Recorder recorder_;
 
   void addStateParts();
+  // The options that fix a run, as a recording's header gives them.
+  std::vector<std::string> recordedOptions() const;
 };
 
 }  // namespace zorbel::shell

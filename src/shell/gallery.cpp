@@ -21,15 +21,16 @@ using engine::gui::WindowLayout;
 
 namespace {
 
-const char* const kWindows[] = {"gallery_menu", "gallery_game", "gallery_settings", "gallery_bar"};
+const char* const kWindows[] = {"gallery_theme_1", "gallery_theme_2", "gallery_theme_3", "gallery_bar"};
 
 Place cell(double x, double y, double w, double h = 40) {
   return Place::at(Length::units(x), Length::units(y), Length::units(w), Length::units(h));
 }
 
 WindowDesc window(const char* name, const char* theme, const char* caption, int icon, double y, double h,
-                  Gui& gui) {
+                  Gui& gui, double scale) {
   WindowDesc d;
+  d.scale = scale;
   d.name = name;
   d.theme = theme;
   d.place = Place::at(Length::units(6), Length::units(y), Length::units(300), Length::units(h));
@@ -44,8 +45,9 @@ WindowDesc window(const char* name, const char* theme, const char* caption, int 
 }
 
 ButtonDesc button(const char* name, const char* parent, const char* theme, const char* caption, int icon,
-                  Place place) {
+                  Place place, double scale) {
   ButtonDesc d;
+  d.scale = scale;
   d.name = name;
   d.theme = theme;
   d.parent = parent;
@@ -59,86 +61,93 @@ ButtonDesc button(const char* name, const char* parent, const char* theme, const
   return d;
 }
 
+// One window of one theme holding a control of every kind.
+struct Sample {
+  const char* window;
+  const char* theme;
+  const char* caption;
+  int captionIcon;
+  const char* button;
+  int buttonIcon;
+  int squareIcon;
+  bool squareEnabled;
+  bool switchOn;
+  const char* label;
+  double sliderValue;
+  double dragValue;
+};
+
+void buildSample(Gui& gui, const Sample& s, double y, double scale) {
+  const std::string w = s.window;
+  gui.create(window(s.window, s.theme, s.caption, s.captionIcon, y, 140, gui, scale));
+  gui.create(button((w + "_button").c_str(), s.window, s.theme, s.button, s.buttonIcon, cell(8, 42, 104), scale));
+  ButtonDesc square = button((w + "_square").c_str(), s.window, s.theme, "", s.squareIcon, cell(118, 42, 40), scale);
+  square.square = true;
+  square.enabled = s.squareEnabled;
+  gui.create(square);
+  SwitchDesc sw;
+  sw.name = w + "_switch";
+  sw.scale = scale;
+  sw.theme = s.theme;
+  sw.parent = s.window;
+  sw.place = cell(164, 42, 72);
+  sw.on = s.switchOn;
+  sw.pressCue = 5;
+  gui.create(sw);
+  LabelDesc label;
+  label.name = w + "_label";
+  label.scale = scale;
+  label.theme = s.theme;
+  label.parent = s.window;
+  label.place = cell(240, 44, 52, 36);
+  label.caption = s.label;
+  label.textColor = engine::Color{255, 255, 255, 255};
+  label.frame = FrameStyle::LabelBox;
+  gui.create(label);
+  SliderDesc slider;
+  slider.name = w + "_slider";
+  slider.scale = scale;
+  slider.theme = s.theme;
+  slider.parent = s.window;
+  slider.place = cell(8, 90, 160);
+  slider.min = 0;
+  slider.max = 100;
+  slider.step = 1;
+  slider.tickEvery = 5;
+  slider.value = s.sliderValue;
+  slider.bubbleFormat = "volume: {}%";
+  gui.create(slider);
+  DragButtonDesc drag;
+  drag.name = w + "_drag";
+  drag.scale = scale;
+  drag.theme = s.theme;
+  drag.parent = s.window;
+  drag.place = cell(174, 90, 118);
+  drag.value = s.dragValue;
+  drag.bubbleFormat = "{} seconds";
+  gui.create(drag);
+}
+
 }  // namespace
 
-std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui) {
+std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui, double scale) {
   auto group = std::make_unique<engine::Group>();
   auto background = engine.assets.newImage("background.png", engine::Stage::kContentWidth,
                                            engine::Stage::kContentHeight);
   background->setAnchor(0, 0);
   group->insert(std::move(background));
 
-  // theme_3: a window with a caption icon, a close button and buttons in their three states.
-  gui.create(window("gallery_menu", "theme_3", "Game Menu", 40, 4, 136, gui));
-  gui.create(button("gallery_add", "gallery_menu", "theme_3", "Add", 7, cell(8, 42, 139)));
-  gui.create(button("gallery_sub", "gallery_menu", "theme_3", "Subtract", 8, cell(153, 42, 139)));
-  const struct {
-    const char* name;
-    const char* caption;
-    int icon;
-  } levels[] = {{"gallery_level1", "Level 1", 15}, {"gallery_level2", "Level 2", 9}, {"gallery_level3", "Level 3", 20}};
-  for (int i = 0; i < 3; ++i)
-    gui.create(button(levels[i].name, "gallery_menu", "theme_3", levels[i].caption, levels[i].icon,
-                      cell(8 + i * 95, 88, 89)));
-  gui.setEnabled("gallery_level3", false);
+  const Sample samples[] = {
+      {"gallery_theme_1", "theme_1", "Settings", 11, "Multiply", 16, 44, true, false, "Off", 30, 5},
+      {"gallery_theme_2", "theme_2", "New Game?    Level 7", 0, "Next", 6, 41, true, true, "IQ 42", 70, 10},
+      {"gallery_theme_3", "theme_3", "Levels", 40, "Level 1", 15, 20, false, true, "7", 100, 15},
+  };
+  for (int i = 0; i < 3; ++i) buildSample(gui, samples[i], 2 + i * 144, scale);
 
-  // theme_2: labels in the label box, buttons and the switch.
-  gui.create(window("gallery_game", "theme_2", "New Game?    Level 7", 0, 146, 134, gui));
-  LabelDesc best;
-  best.name = "gallery_best";
-  best.theme = "theme_2";
-  best.parent = "gallery_game";
-  best.place = cell(8, 44, 196);
-  best.caption = "Best IQ = 42";
-  best.textColor = engine::Color{255, 255, 255, 255};
-  best.frame = FrameStyle::LabelBox;
-  gui.create(best);
-  SwitchDesc sw;
-  sw.name = "gallery_switch";
-  sw.theme = "theme_2";
-  sw.parent = "gallery_game";
-  sw.place = cell(212, 44, 80);
-  sw.on = true;
-  sw.pressCue = 5;
-  gui.create(sw);
-  gui.create(button("gallery_begin", "gallery_game", "theme_2", "Begin", 0, cell(8, 92, 90)));
-  gui.create(button("gallery_next", "gallery_game", "theme_2", "Next", 6, cell(104, 92, 90)));
-  gui.create(button("gallery_leader", "gallery_game", "theme_2", "Leaders", 41, cell(200, 92, 92)));
-
-  // theme_1: the slider with its ticks, the drag button, plain labels.
-  gui.create(window("gallery_settings", "theme_3", "Settings", 11, 286, 132, gui));
-  SliderDesc slider;
-  slider.name = "gallery_slider";
-  slider.theme = "theme_1";
-  slider.parent = "gallery_settings";
-  slider.place = cell(8, 42, 284);
-  slider.min = 0;
-  slider.max = 100;
-  slider.step = 1;
-  slider.tickEvery = 2;
-  slider.value = 70;
-  slider.bubbleFormat = "volume: {}%";
-  gui.create(slider);
-  LabelDesc timer;
-  timer.name = "gallery_timer";
-  timer.theme = "theme_1";
-  timer.parent = "gallery_settings";
-  timer.place = cell(8, 84, 140);
-  timer.caption = "Timer Setting";
-  timer.align = TextAlign::Left;
-  gui.create(timer);
-  DragButtonDesc drag;
-  drag.name = "gallery_drag";
-  drag.theme = "theme_1";
-  drag.parent = "gallery_settings";
-  drag.place = cell(150, 84, 142);
-  drag.value = 8;
-  drag.bubbleFormat = "{} seconds";
-  gui.create(drag);
-
-  // theme_3 bottom bar: square buttons in a row and a small label at the right end.
+  // The bottom bar: square buttons in a row and a small label at the right end.
   WindowDesc bar;
   bar.name = "gallery_bar";
+  bar.scale = scale;
   bar.theme = "theme_3";
   bar.place = Place::at(Length::units(0), Length::percent(100), Length::percent(100), Length::units(48));
   bar.place.anchorY = 1;
@@ -148,7 +157,7 @@ std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui) {
   LabelDesc score;
   score.name = "gallery_score";
   score.theme = "theme_2";
-  score.scale = 0.75;
+  score.scale = 0.75 * scale;
   score.parent = "gallery_bar";
   score.place = Place::at(Length::units(312), Length::automatic(), Length::units(100), Length::automatic());
   score.place.anchorX = 1;
@@ -160,8 +169,8 @@ std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, Gui& gui) {
     const char* name;
     int icon;
   } squares[] = {{"gallery_home", 10}, {"gallery_prev", 43}, {"gallery_reload", 3}, {"gallery_fwd", 6}};
-  for (const auto& s : squares) {
-    ButtonDesc d = button(s.name, "gallery_bar", "theme_3", "", s.icon, Place{});
+  for (const auto& sq : squares) {
+    ButtonDesc d = button(sq.name, "gallery_bar", "theme_3", "", sq.icon, Place{}, scale);
     d.square = true;
     gui.create(d);
   }

@@ -9,8 +9,8 @@ namespace zorbel::shell {
 
 // The review screen: creates windows and controls of every kind in theme_1, theme_2
 // and theme_3 (names start with "gallery_") and returns the background group for
-// the scene layer. The themes must be loaded.
-std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, engine::gui::Gui& gui);
+// the scene layer. The themes must be loaded. `scale` is the GUI scale the widgets are drawn at.
+std::unique_ptr<engine::Group> buildGallery(engine::Engine& engine, engine::gui::Gui& gui, double scale = 1);
 
 // Destroys every widget the gallery made.
 void destroyGallery(engine::gui::Gui& gui);

@@ -7,6 +7,7 @@
 
 #include "shell/app.hpp"
 #include "shell/cli.hpp"
+#include "shell/recorder.hpp"
 
 int main(int argc, char** argv) {
   using namespace zorbel::shell;
@@ -17,6 +18,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   CliOptions opts = std::get<CliOptions>(parsed);
+  // A recording names the options it was made with; the command line still wins.
+  if (opts.script && *opts.script != "-") {
+    auto header = scriptHeaderOptions(*opts.script);
+    if (!header.empty()) {
+      header.insert(header.end(), args.begin(), args.end());
+      auto again = parseCli(header);
+      if (auto* err = std::get_if<CliError>(&again)) {
+        std::fprintf(stderr, "zorbel: the script's first line: %s\n", err->message.c_str());
+        return 2;
+      }
+      opts = std::get<CliOptions>(again);
+    }
+  }
   if (opts.help) {
     std::fputs(usage().c_str(), stdout);
     return 0;

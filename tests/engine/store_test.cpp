@@ -490,6 +490,43 @@ TEST_F(StoreTest, DatabaseWithDamagedPagesIsMovedAside) {
   EXPECT_TRUE(box.save());
 }
 
+// Every page still reads, but a renamed key sorts after its neighbours: lookups by key go astray,
+// so a save into such a file could be reported as written and then not read back.
+TEST_F(StoreTest, DatabaseWithKeysOutOfOrderIsMovedAside) {
+  {
+    auto store = openStore();
+    Box box = store->openBox("scores");
+    box.store("orderMarkA", 1);
+    box.store("orderMarkB", 2);
+    box.store("orderMarkC", 3);
+    ASSERT_TRUE(box.save());
+  }
+  {
+    std::string bytes;
+    {
+      std::ifstream in(file(), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto at = bytes.find("orderMarkA");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find("orderMarkA", at + 1), std::string::npos);
+    bytes[at + std::string("orderMark").size()] = 'Z';
+    std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  ASSERT_EQ(RawDb(file()).text("PRAGMA quick_check"), "ok") << "the damage should be one a quick check misses";
+
+  auto store = openStore();
+  ASSERT_EQ(log.history().size(), 1u) << "keys out of order not noticed";
+  EXPECT_NE(log.history()[0].find(".corrupt-"), std::string::npos);
+  EXPECT_TRUE(store->openBox("scores").values().empty());
+  Box box = store->openBox("scores");
+  box.store("orderMarkZ", 9);
+  ASSERT_TRUE(box.save());
+  const auto values = openStore()->openBox("scores").values();
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_TRUE(sameValue(values.at("orderMarkZ"), Value(9.0)));
+}
+
 TEST_F(StoreTest, UnopenablePathKeepsTheRunGoingInMemory) {
   fs::create_directories(file());  // a folder where the file should be
   auto store = openStore();

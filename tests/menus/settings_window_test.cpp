@@ -184,7 +184,7 @@ TEST_P(BadSettingsTable, UnusableValuesServeAsDefaultsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, BadSettingsTable,
     ::testing::Values(
-        BadCase{"SoundAsNumber", {{"OnOff", 0.0}, {"volume", 0.5}}, true, {"OnOff"}, "Sound On", 50, 5},
+        BadCase{"SoundAsNumber", {{"OnOff", 0.0}, {"volume", 0.5}}, true, {"OnOff"}, "Sound Off", 50, 5},
         BadCase{"VolumeOutOfRange", {{"OnOff", false}, {"volume", 7.0}}, true, {"volume"}, "Sound Off", 100, 5},
         BadCase{"TimerAsBoolean", {{"timer", true}}, true, {"timer"}, "Sound On", 100, 5},
         BadCase{"TimerTooLong", {{"timer", 90000.0}}, true, {"timer"}, "Sound On", 100, 5},

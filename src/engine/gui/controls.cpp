@@ -223,7 +223,8 @@ Slider::Slider(Gui& gui, const SliderDesc& d, const Theme& theme)
       onChange_(d.onChange) {}
 
 double Slider::autoWidth() const {
-  if (parent_ != nullptr) return Widget::autoWidth();
+  if (parent_ != nullptr && static_cast<const Window*>(parent_)->layoutKind() == WindowLayout::Stack)
+    return Widget::autoWidth();
   return 200 * scale_;
 }
 
@@ -315,7 +316,8 @@ DragButton::DragButton(Gui& gui, const DragButtonDesc& d, const Theme& theme)
       onChange_(d.onChange) {}
 
 double DragButton::autoWidth() const {
-  if (parent_ != nullptr) return Widget::autoWidth();
+  if (parent_ != nullptr && static_cast<const Window*>(parent_)->layoutKind() == WindowLayout::Stack)
+    return Widget::autoWidth();
   return 200 * scale_;
 }
 
@@ -328,8 +330,15 @@ void DragButton::draw(Canvas& canvas, const Affine& world, double alpha) const {
   const double cx = w_ / 2 + offset_;
   p.frame(touching_ ? f.dragButtonPressed : f.dragButton, cx - side / 2, (h_ - side) / 2, side, side);
   const std::string v = formatBubble("{}", value_, range_.step);
-  const double size = controlTextSize();
-  const double tw = textWidth(v, size), th = textHeight(v, size);
+  // The value sits between the face's two little arrows.
+  double size = controlTextSize();
+  double tw = textWidth(v, size);
+  const double room = side * 0.56;
+  if (tw > room && tw > 0) {
+    size *= std::max(0.6, room / tw);
+    tw = textWidth(v, size);
+  }
+  const double th = textHeight(v, size);
   p.text(v, theme_.controlFont, size, textColor_.value_or(theme_.buttonTextColor), cx - tw / 2,
          (h_ - th) / 2 - 1 * s);
   if (touching_) {

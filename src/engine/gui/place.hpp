@@ -21,7 +21,7 @@ struct Length {
 // the anchor (0: left/top, 0.5: centre, 1: right/bottom).
 // Auto x: centred in the parent (stacked windows) or the next place in a row.
 // Auto y: the next place in the window's stack (one under the other, in creation order).
-// Auto w: a control spans its window less a margin, a top-level widget fits its text.
+// Auto w: a control spans a stacked window less a margin; in a row or on its own it fits its text.
 // Auto h: 40 units times the scale for controls; a window fits its content when laid out.
 // Units and percentages keep their size on the screen whatever the scale.
 struct Place {

@@ -69,7 +69,10 @@ double Widget::textWidth(const std::string& text, double size) const { return te
 double Widget::textHeight(const std::string& text, double size) const { return measure(text, size).h; }
 
 double Widget::autoWidth() const {
-  if (parent_ != nullptr) return std::max(kFrameSize * scale_, parent_->w_ - 2 * Gui::kWindowMargin * scale_);
+  // In a stacked window a control spans it; in a row, or on its own, it fits its text.
+  const auto* window = dynamic_cast<const Window*>(parent_);
+  if (window != nullptr && window->layoutKind() == WindowLayout::Stack)
+    return std::max(kFrameSize * scale_, parent_->w_ - 2 * Gui::kWindowMargin * scale_);
   double w = textWidth(caption_, controlTextSize()) + 2 * (theme_.textMargin + 12) * scale_;
   if (icon_ != 0) w += (theme_.buttonIconSize + theme_.textMargin) * scale_;
   return std::max(w, 2 * kFrameSize * scale_);

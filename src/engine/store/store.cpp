@@ -299,10 +299,11 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
   };
 
-  // A quick check reads every page once, so a broken file shows itself here rather than in a later save.
+  // A full check, so a broken file shows itself here rather than in a later save. A quick check
+  // misses keys out of order on a page, and with those saves reported as written are lost.
   {
     Stmt check;
-    if ((rc = db->prepare("PRAGMA quick_check", check)) != SQLITE_OK) {
+    if ((rc = db->prepare("PRAGMA integrity_check", check)) != SQLITE_OK) {
       broken = isBroken(rc);
       return describe(raw, rc);
     }
