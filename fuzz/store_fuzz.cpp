@@ -99,7 +99,8 @@ void readAll(Box& box, const std::vector<std::string>& extraKeys) {
     (void)box.readNumberIn(key, 0, 1);
     (void)box.readNumberIn(key, 5000, 15000);
   }
-  (void)zorbel::engine::toJson(box.values()).dump();
+  // As `state` prints it: key names from the file need not be UTF-8.
+  (void)zorbel::engine::toJson(box.values()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ Settings Settings::load(const std::optional<std::filesystem::path>& file, Log& l
         const auto [line, column] = lineAndColumn(text, e.byte);
         log.line(where + " is not valid JSON at line " + std::to_string(line) + ", column " +
                  std::to_string(column) + " (byte " + std::to_string(e.byte) + "); the defaults serve");
+      } catch (const nlohmann::json::out_of_range&) {
+        // A number beyond a double's range is thrown apart from syntax errors, and without a place.
+        log.line(where + " holds a number too large to read; the defaults serve");
       }
       if (parsed && !doc.is_object()) {
         log.line(where + " does not hold a JSON object; the defaults serve");

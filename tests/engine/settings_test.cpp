@@ -118,6 +118,7 @@ TEST_F(SettingsTest, UnusableFileGivesOneLineWithThePlaceAndDefaultsServe) {
       {"truncated", "{\"storeId\": \"5", "byte"},
       {"array", "[\"storeId\", \"5\"]", "object"},
       {"text", "\"storeId\"", "object"},
+      {"number beyond a double", "{\"storeId\": 12.5e312}", "number too large"},
   };
   for (const auto& c : cases) {
     log = Log();

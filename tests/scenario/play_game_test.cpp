@@ -201,14 +201,15 @@ INSTANTIATE_TEST_SUITE_P(Moments, PlayLeave,
 
 TEST(PlayScenario, HomeGoesToTheMenuAndTheNextPlayScreenBuildsAgain) {
   Harness h({"--ads", "off", "--gamenet", "silent"});
-  enterLevel(h, "Add", 1);
-  EXPECT_EQ(h.state()["ads"]["fullscreen"].size(), 1u);
+  json arrived;
+  enterLevel(h, "Add", 1, &arrived);
+  EXPECT_EQ(arrived["ads"]["fullscreen"].size(), 1u);
   h.run("tap Home");
   h.run("wait 1000");
   json s = h.state();
   EXPECT_EQ(s["scene"], "menu");
   EXPECT_TRUE(s["game"].is_null());
-  for (const std::string line : {"tap Play", "wait 400", "tap Add", "wait 400", "tap Level1", "wait 1000"})
+  for (const char* line : {"tap Play", "wait 400", "tap Add", "wait 400", "tap Level1", "wait 1000"})
     ASSERT_TRUE(h.run(line).value("ok", false)) << line;
   s = h.state();
   EXPECT_EQ(s["scene"], "level");
@@ -220,10 +221,19 @@ TEST(PlayScenario, HomeGoesToTheMenuAndTheNextPlayScreenBuildsAgain) {
 
 TEST(PlayScenario, FullScreenAdvertComesWithEveryBuild) {
   Harness h({"--ads", "on", "--gamenet", "silent"});
-  enterLevel(h, "Add", 1);
-  const json s = h.state();
+  json s;
+  enterLevel(h, "Add", 1, &s);
   ASSERT_EQ(s["ads"]["fullscreen"].size(), 1u) << s["ads"].dump();
-  EXPECT_TRUE(s["ads"]["showing"]["fullscreen"].get<bool>());
+  ASSERT_TRUE(s["ads"]["showing"]["fullscreen"].get<bool>());
+  // Over the play screen it takes the touches until it is closed.
+  EXPECT_NE(h.run("tap beginGame")["hit"], "beginGame");
+  const double x = s["ads"]["closeButton"]["x"], y = s["ads"]["closeButton"]["y"];
+  h.run("touch began " + std::to_string(x) + " " + std::to_string(y));
+  h.run("touch ended " + std::to_string(x) + " " + std::to_string(y));
+  h.run("wait 500");
+  EXPECT_FALSE(h.state()["ads"]["showing"]["fullscreen"].get<bool>());
+  EXPECT_EQ(h.run("tap beginGame")["hit"], "beginGame");
+  EXPECT_EQ(h.state()["game"]["cubesLeft"], 6);
 }
 
 }  // namespace

@@ -40,17 +40,20 @@ inline void closeAlerts(Harness& h) {
   }
 }
 
-// From launch through the menu to the play screen of `operation` ("Add" ...) and level.
-inline void enterLevel(Harness& h, const std::string& operation, int level) {
+// From launch through the menu to the play screen of `operation` ("Add" ...) and level;
+// `arrived` gets the first state read there.
+inline void enterLevel(Harness& h, const std::string& operation, int level, nlohmann::json* arrived = nullptr) {
   h.run("wait 4400");
   closeAlerts(h);
-  for (const std::string line : {std::string("tap Play"), std::string("wait 400"), "tap " + operation,
+  for (const std::string& line : {std::string("tap Play"), std::string("wait 400"), "tap " + operation,
                                  std::string("wait 400"), "tap Level" + std::to_string(level),
                                  std::string("wait 1000")}) {
     const auto answer = h.run(line);
     ASSERT_TRUE(answer.value("ok", false)) << line << " -> " << answer.dump();
   }
-  ASSERT_EQ(h.state()["scene"], "level");
+  nlohmann::json s = h.state();
+  ASSERT_EQ(s["scene"], "level");
+  if (arrived != nullptr) *arrived = std::move(s);
 }
 
 inline AutoPlayer autoPlayer(Harness& h) {

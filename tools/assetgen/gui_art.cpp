@@ -301,11 +301,11 @@ Paint dragButtonPicture(const Palette& p, bool pressed) {
     // Little arrows at the sides: it moves left and right.
     const double my = kCell / 2 - 1 + dy;
     for (int side : {-1, 1}) {
-      const double x = side < 0 ? 5.5 : kCell - 5.5;
+      const double x = side < 0 ? 4.2 : kCell - 4.2;
       cairo_new_path(cr);
       cairo_move_to(cr, x, my);
-      cairo_line_to(cr, x - side * 4, my - 4.5);
-      cairo_line_to(cr, x - side * 4, my + 4.5);
+      cairo_line_to(cr, x - side * 3.2, my - 4);
+      cairo_line_to(cr, x - side * 3.2, my + 4);
       cairo_close_path(cr);
       fillPath(cr, rgb255(255, 255, 255), true);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

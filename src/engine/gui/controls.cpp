@@ -333,7 +333,7 @@ void DragButton::draw(Canvas& canvas, const Affine& world, double alpha) const {
   // The value sits between the face's two little arrows.
   double size = controlTextSize();
   double tw = textWidth(v, size);
-  const double room = side * 0.56;
+  const double room = side * 0.5;
   if (tw > room && tw > 0) {
     size *= std::max(0.6, room / tw);
     tw = textWidth(v, size);
