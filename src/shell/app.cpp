@@ -157,6 +157,7 @@ int App::boot() {
   so.dataDir = options_.data ? *options_.data : defaultDataDir("Tarnwick", "Zorbel");
   so.configFile = options_.config;
   so.adverts = options_.ads;
+  so.gallery = options_.gallery;
   so.gamenet = options_.gamenet == "fail"     ? GameNetwork::Mode::Fail
                : options_.gamenet == "silent" ? GameNetwork::Mode::Silent
                                               : GameNetwork::Mode::Ok;

@@ -3,6 +3,7 @@
 #include "data/boxes.hpp"
 #include "engine/display/stage.hpp"
 #include "services/tracking.hpp"
+#include "shell/gallery.hpp"
 #include "shell/loadmenu.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
@@ -12,6 +13,23 @@
 namespace zorbel::shell {
 
 using namespace zorbel::engine;
+
+namespace {
+
+// The review screen of every kind of control, shown instead of the game.
+class GalleryScene : public SceneModule {
+ public:
+  GalleryScene(Engine& engine, gui::Gui& gui, double scale) : engine_(engine), gui_(gui), scale_(scale) {}
+  std::unique_ptr<Group> newScene(Scope&) override { return buildGallery(engine_, gui_, scale_); }
+  void clean() override { destroyGallery(gui_); }
+
+ private:
+  Engine& engine_;
+  gui::Gui& gui_;
+  double scale_;
+};
+
+}  // namespace
 
 Main::Main(Engine& engine, Device& device, StartupOptions options)
     : engine_(engine), device_(device), options_(std::move(options)) {
@@ -98,6 +116,13 @@ void Main::start() {
   // 16. The scene manager's view goes into the root group.
   root_->insert(engine_.scenes.takeView());
   // 17. The first scene, at once.
+  if (options_.gallery) {
+    engine_.scenes.registerScene("gallery",
+                                 [this] { return std::make_unique<GalleryScene>(engine_, *gui_, globals_.GUIScale); });
+    engine_.scenes.gotoScene("gallery", SceneEffect::None);
+    engine_.scenes.processPending();
+    return;
+  }
   engine_.scenes.gotoScene("loadmenu", SceneEffect::None);
   engine_.scenes.processPending();
   // The platform tells the game it has started once start-up is done.

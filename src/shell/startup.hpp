@@ -30,6 +30,7 @@ struct StartupOptions {
   std::optional<std::filesystem::path> configFile;
   bool adverts = true;                                              // --ads on|off
   engine::GameNetwork::Mode gamenet = engine::GameNetwork::Mode::Ok;  // --gamenet
+  bool gallery = false;  // --gallery: the review screen instead of the loading screen
 };
 
 // The start-up module: runs once per launch, sets the global values, seeds the

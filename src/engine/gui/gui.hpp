@@ -30,7 +30,9 @@ class Gui {
   static constexpr double kStackGap = 6;     // between stacked controls (times the scale)
   static constexpr double kWindowMargin = 10;
 
+  // Draws into engine.stage.guiLayer(); the Gui must end before the Engine does.
   explicit Gui(Engine& engine);
+  // Destroys every widget still alive.
   ~Gui();
   Gui(const Gui&) = delete;
   Gui& operator=(const Gui&) = delete;
@@ -59,9 +61,12 @@ class Gui {
   std::vector<std::string> names() const;
   std::size_t count() const { return order_.size(); }
 
+  // The text of a window's caption bar or of a control.
   bool setCaption(const std::string& name, const std::string& caption);
   // Icon n (1 to 64) of the widget's theme; 0 shows none.
   bool setIcon(const std::string& name, int icon);
+  // A disabled widget is drawn at the theme's disabled opacity and, with its controls,
+  // ignores touches and plays no cue.
   bool setEnabled(const std::string& name, bool enabled);
   // Slider and drag button: held within their range and step; switch: nonzero is on.
   // No change handler runs.
@@ -87,13 +92,15 @@ class Gui {
   // Puts a widget in the GUI layer (or a control in its window) on top.
   bool toFront(const std::string& name);
 
-  // The centre of a widget in content coordinates, for taps by name.
+  // The centre of a widget in content coordinates, for taps by name; "NAME.close" gives
+  // the centre of window NAME's close button.
   std::optional<Point> centre(const std::string& name) const;
   // Every live widget by name: kind, parent, visible (state asked for), fading, alpha,
   // x, y (top-left, content units), w, h, enabled, caption, icon, value.
   nlohmann::json snapshot() const;
 
   Engine& engine() { return engine_; }
+  const Engine& engine() const { return engine_; }
 
  private:
   friend class Widget;
