@@ -29,7 +29,7 @@ constexpr double kButtonOpacity = 0.75;
 constexpr int kPressCue = 1;
 constexpr int kReleaseCue = 3;
 
-// WIN2's controls sit on fixed rows, so a Next button added later lands in its place.
+// WIN2's controls sit on rows; the ones below "Begin" close up while there is no Next.
 constexpr double kNewGameTop = 90;
 constexpr double kNewGameStep = 58;
 enum NewGameRow { kHighScoreRow, kCurrentScoreRow, kBeginRow, kNextRow, kLeaderRow, kHomeRow };
@@ -341,7 +341,7 @@ void level::buildNewGameWindow() {
                         .theme = "theme_2",
                         .scale = scale,
                         .parent = "WIN2",
-                        .place = newGameRow(kLeaderRow),
+                        .place = newGameRow(kLeaderRow - 1),
                         .caption = "Leader Boards",
                         .icon = 41,
                         .opacity = kButtonOpacity,
@@ -359,15 +359,22 @@ void level::buildNewGameWindow() {
                         .theme = "theme_2",
                         .scale = scale,
                         .parent = "WIN2",
-                        .place = newGameRow(kHomeRow),
+                        .place = newGameRow(kHomeRow - 1),
                         .caption = "Home",
                         .opacity = kButtonOpacity,
                         .pressCue = kPressCue,
                         .releaseCue = kReleaseCue,
                         .onRelease = [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromTop); },
                         .frame = FrameStyle::ButtonShadow});
+  placeNewGameRows();
   gui.layout("WIN2");
   gui.show("WIN2");
+}
+
+void level::placeNewGameRows() {
+  const int shift = ctx_.gui.exists("Next") ? 0 : 1;
+  ctx_.gui.setPlace("leader_button", newGameRow(kLeaderRow - shift));
+  ctx_.gui.setPlace("Home", newGameRow(kHomeRow - shift));
 }
 
 void level::buildQuestionWindow() {

@@ -86,6 +86,7 @@ class level : public engine::SceneModule {
   void buildBottomBar();
   void loadNextButton();
   void loadNextButton1();
+  void placeNewGameRows();
   void cleanLevel();
   void leave(int levelStep, const std::string& scene, engine::SceneEffect effect);
 

@@ -236,6 +236,8 @@ void level::onBonus(int i) {
   s.cubesLeft = 6;
   ctx_.gui.hide("Bonus", true);
   ctx_.gui.show("WIN2", true);
+  // "Begin" raised WIN2 when it was touched; the bottom bar stays in sight over it.
+  ctx_.gui.toFront("WIN3");
 }
 
 void level::failGame() {
@@ -273,6 +275,7 @@ void level::finishGame() {
     loadNextButton();
     ctx_.gui.layout("WIN3");
     loadNextButton1();
+    placeNewGameRows();
     ctx_.gui.layout("WIN2");
   }
 }

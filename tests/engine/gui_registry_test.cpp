@@ -150,11 +150,26 @@ TEST_F(GuiRegistry, PropertiesCaptionsIconsAndTheSnapshot) {
   EXPECT_TRUE(snap.at("Bonus").at("parent").is_null());
 }
 
-TEST_F(GuiRegistry, WidgetsOutliveSceneChangesInTheGuiLayer) {
+TEST_F(GuiRegistry, WidgetsOutliveSceneChanges) {
+  struct Blank : SceneModule {
+    std::unique_ptr<Group> newScene(Scope&) override { return std::make_unique<Group>(); }
+  };
+  engine_.scenes.registerScene("a", [] { return std::make_unique<Blank>(); });
+  engine_.scenes.registerScene("b", [] { return std::make_unique<Blank>(); });
+  engine_.stage.sceneLayer().insert(engine_.scenes.takeView());
+  engine_.scenes.gotoScene("a");
+  engine_.scenes.processPending();
   makeWindow("WIN");
-  EXPECT_EQ(gui_.find("WIN")->node().parent(), &engine_.stage.guiLayer());
   ASSERT_TRUE(gui_.create(button("B", "WIN")));
-  EXPECT_EQ(gui_.find("B")->node().parent()->parent(), &gui_.find("WIN")->node());
+  engine_.scenes.gotoScene("b", SceneEffect::FromRight);
+  engine_.scenes.processPending();
+  wait(1000);
+  EXPECT_EQ(engine_.scenes.current(), "b");
+  ASSERT_TRUE(gui_.exists("B"));
+  EXPECT_TRUE(gui_.find("B")->node().worldVisible());
+  EXPECT_DOUBLE_EQ(gui_.find("WIN")->bounds().x, 60);  // not carried off by the scene's move
+  tap("B");
+  EXPECT_EQ(sounds().size(), 2u);
 }
 
 }  // namespace

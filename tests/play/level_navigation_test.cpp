@@ -212,7 +212,8 @@ TEST(Leave, ScopeEndsTheGameWhenTheSceneIsReplacedWithoutTheControls) {
   EXPECT_EQ(w.engine.transitions.liveCount(), 0u);
   w.state();
   w.wait(30000);
-  for (const auto& l : w.state()["log"]) EXPECT_EQ(l.get<std::string>().find("initCalc"), std::string::npos) << l;
+  const json later = w.state();
+  for (const auto& l : later["log"]) EXPECT_EQ(l.get<std::string>().find("initCalc"), std::string::npos) << l;
 }
 
 }  // namespace

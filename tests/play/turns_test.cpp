@@ -231,9 +231,11 @@ TEST_P(PerfectGame, FiveHitsAndTheBonusScoreSaveAndPost) {
     EXPECT_LT(b("Next").y, b("leader_button").y);
     EXPECT_GT(b("Next_Level").x, b("Reload").x);
   }
-  // After a finished game both WIN2 and WIN3 show; every cube is gone.
+  // After a finished game both WIN2 and WIN3 show, the bar in front; every cube is gone.
   EXPECT_TRUE(AutoPlayer::widgetVisible(s, "WIN2"));
   EXPECT_TRUE(AutoPlayer::widgetVisible(s, "WIN3"));
+  auto& layer = w.engine.stage.guiLayer();
+  EXPECT_GT(layer.indexOf(w.gui.find("WIN3")->node()), layer.indexOf(w.gui.find("WIN2")->node()));
   EXPECT_FALSE(AutoPlayer::widgetVisible(s, "Bonus"));
   EXPECT_EQ(s["game"]["cubesLeft"], 6);
   for (const auto& cube : s["game"]["cubes"]) EXPECT_FALSE(cube["visible"].get<bool>());
@@ -460,6 +462,38 @@ TEST(Turns, OnlyTheEndOfATouchMarksAndOnlyOncePerQuestion) {
   // Marking a top-row space works like any other.
   EXPECT_EQ(w.run("tapspace 2")["hit"], "space2");
   EXPECT_EQ(w.state()["game"]["lastSpaceSelected"], 2);
+}
+
+TEST(Turns, TheQuestionWindowHidesOnItsCloseButtonAndAtTheEndOfADrag) {
+  for (const char* how : {"close", "drag", "label"}) {
+    SCOPED_TRACE(how);
+    PlayWorld w;
+    w.enter(1, 1);
+    w.run("tap beginGame");
+    w.wait(400);
+    ASSERT_TRUE(w.gui.find("WIN")->visible());
+    const std::string way = how;
+    if (way == "close") {
+      ASSERT_TRUE(w.run("tap WIN.close")["ok"].get<bool>());
+    } else if (way == "label") {
+      w.run("tap LBL");
+    } else {
+      const auto b = w.gui.find("WIN")->bounds();
+      const double x = b.x + 20, y = b.y + 20;  // the caption bar
+      w.touch(engine::TouchPhase::Began, x, y);
+      for (int i = 1; i <= 5; ++i) w.touch(engine::TouchPhase::Moved, x, y - 10 * i);
+      w.touch(engine::TouchPhase::Ended, x, y - 50);
+    }
+    const json s = w.state();
+    EXPECT_FALSE(AutoPlayer::widgetVisible(s, "WIN"));
+    EXPECT_TRUE(s["game"]["canMark"].get<bool>());
+    // The question stays open: a mark still counts until the move.
+    const Target t = targetOf(s["game"]);
+    w.wait(400);
+    EXPECT_EQ(w.run("tapspace " + std::to_string(t.id))["hit"], "space" + std::to_string(t.id));
+    w.wait(4600);
+    EXPECT_EQ(w.state()["game"]["score"], t.id);
+  }
 }
 
 TEST(Turns, MarksOutsideAQuestionDoNothing) {

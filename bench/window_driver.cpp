@@ -1,0 +1,328 @@
+// The game in a real window for the side-by-side figures that need one.
+//
+//   window_driver gallery [--frames N] [--window WxH]   the gallery, redrawn every frame
+//   window_driver play    [--frames N] [--window WxH]   the busiest play frame, updated and drawn
+//   window_driver game    [--seconds S] [--window WxH]  automatic games in real time
+//
+// gallery and play pace their frames at 60 Hz, as the reference program does, and print
+// "first-timed-frame" on stderr after the first timed frame, so that the caller can take
+// the process's CPU time there and at the exit. game prints "game-start" and, S seconds
+// later, "game-end" on stdout, then idles until it is ended.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "../tests/play/auto_player.hpp"
+#include "bench_app.hpp"
+#include "engine/display/text.hpp"
+#include "engine/gui/gui.hpp"
+#include "engine/scope.hpp"
+#include "play/effects.hpp"
+#include "shell/gallery.hpp"
+
+namespace zorbel::bench {
+namespace {
+
+using engine::Engine;
+using engine::msToUs;
+using engine::usToMs;
+using nlohmann::json;
+using testing::AutoPlayer;
+
+struct Options {
+  std::string mode;
+  long frames = 240;
+  double seconds = 30;
+  std::string window = "640x960";
+};
+
+bool parse(int argc, char** argv, Options& o) {
+  if (argc < 2) return false;
+  o.mode = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--frames" && i + 1 < argc) {
+      o.frames = std::strtol(argv[++i], nullptr, 10);
+    } else if (a == "--seconds" && i + 1 < argc) {
+      o.seconds = std::atof(argv[++i]);
+    } else if (a == "--window" && i + 1 < argc) {
+      o.window = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return (o.mode == "gallery" || o.mode == "play" || o.mode == "game") && o.frames > 0 && o.seconds > 0;
+}
+
+std::vector<std::string> windowArgs(const Options& o, const std::filesystem::path& data) {
+  return {"--window", o.window, "--software", "--epoch", "1700000000", "--data", data.string(),
+          "--ads",    "off",    "--gamenet",  "silent"};
+}
+
+// The gallery as a scene of its own, in place of the loading screen.
+class GalleryScene : public engine::SceneModule {
+ public:
+  explicit GalleryScene(shell::App& app) : app_(app) {}
+  std::unique_ptr<engine::Group> newScene(engine::Scope&) override {
+    return shell::buildGallery(app_.engine(), app_.startup().gui(), app_.startup().globals().GUIScale);
+  }
+
+ private:
+  shell::App& app_;
+};
+
+// Frames on the virtual clock, each drawn in full, paced at 60 Hz in real time.
+class FramePacer {
+ public:
+  explicit FramePacer(Engine& e) : e_(e), next_(Clock::now()) {}
+
+  // One 60 Hz step of the game, then the whole stage drawn and shown.
+  void frame() {
+    e_.advanceTo(e_.clock.now() + msToUs(Engine::kFrameMs));
+    e_.stage.root().invalidate();
+    e_.backend()->present(e_.stage);
+    e_.stage.clearDirty();
+  }
+  // Takes the window's events, then sleeps out the rest of the frame.
+  void pace() {
+    next_ += std::chrono::microseconds(16'667);
+    const auto now = Clock::now();
+    const double left = next_ > now ? std::chrono::duration<double, std::milli>(next_ - now).count() : 0;
+    events_.clear();
+    e_.backend()->waitEvents(left, events_);
+    for (const auto& ev : events_)
+      if (ev.kind != engine::InputEvent::Kind::Quit) e_.dispatch(ev);
+    if (Clock::now() < next_) std::this_thread::sleep_until(next_);
+    if (Clock::now() - next_ > std::chrono::milliseconds(67)) next_ = Clock::now();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Engine& e_;
+  Clock::time_point next_;
+  std::vector<engine::InputEvent> events_;
+};
+
+// Runs the timed frames; `each` runs before every frame.
+template <class Each>
+void timedFrames(Engine& e, long frames, Each each) {
+  FramePacer pacer(e);
+  const double cpu0 = processCpuSeconds();
+  for (long i = 0; i < frames; ++i) {
+    each(i);
+    pacer.frame();
+    if (i == 0) {
+      std::fprintf(stderr, "first-timed-frame\n");
+      std::fflush(stderr);
+    }
+    pacer.pace();
+  }
+  const double cpu = processCpuSeconds() - cpu0;
+  std::printf("frames %ld in-process-cpu-ms-per-frame %.4f\n", frames, cpu * 1000 / static_cast<double>(frames));
+}
+
+int galleryMode(const Options& o) {
+  TempFolder data;
+  auto app = bootApp(windowArgs(o, data.path()));
+  if (!app) return 1;
+  Engine& e = app->engine();
+  e.scenes.registerScene("bench_gallery", [&app] { return std::make_unique<GalleryScene>(*app); });
+  e.scenes.gotoScene("bench_gallery", engine::SceneEffect::None);
+  e.scenes.processPending();
+  FramePacer warm(e);
+  for (int i = 0; i < 30; ++i) warm.frame();  // every texture and line of text made
+  std::printf("widgets %zu\n", app->startup().gui().count());
+  timedFrames(e, o.frames, [](long) {});
+  return 0;
+}
+
+// The first Text child of `g` whose name starts with `prefix`.
+const engine::Text* findText(const engine::Group& g, const std::string& prefix) {
+  for (const auto& c : g.children())
+    if (c->name().rfind(prefix, 0) == 0)
+      if (const auto* t = dynamic_cast<const engine::Text*>(c.get())) return t;
+  return nullptr;
+}
+
+int playMode(const Options& o) {
+  TempFolder data;
+  // The longest turn delay: the first cube moves only after the timed frames.
+  prepareSaved(data.path(), allLevelsOpen(), 15000.0);
+  auto app = bootApp(windowArgs(o, data.path()));
+  if (!app) return 1;
+  Engine& e = app->engine();
+  Driver d(*app);
+  d.reachMenu();
+  if (!d.enterLevel("Division", 15)) return 1;
+  d.run("tap beginGame");
+  d.run("wait 400");
+  // The fire on the answer's space, as the player's mark shows it.
+  json s = d.state();
+  const auto answer = AutoPlayer::solve(AutoPlayer::caption(s, "LBL"));
+  const auto id = answer ? AutoPlayer::spaceWithValue(s["game"], *answer) : std::nullopt;
+  if (!id || d.run("tapspace " + std::to_string(*id)).value("hit", json()) != json("space" + std::to_string(*id))) {
+    std::fprintf(stderr, "window_driver: could not mark the answer\n");
+    return 1;
+  }
+  engine::gui::Gui& gui = app->startup().gui();
+  for (const char* w : {"Bonus", "WIN", "WIN2", "WIN3"}) gui.show(w);
+
+  // An explosion and a flying score kept going all along, from the game's own effects.
+  engine::Group* group = e.scenes.currentGroup();
+  const engine::Text* label = group != nullptr ? findText(*group, "label") : nullptr;
+  if (group == nullptr || label == nullptr) {
+    std::fprintf(stderr, "window_driver: the play screen has no labels\n");
+    return 1;
+  }
+  engine::Scope scope;
+  play::PlayEffects fx(app->startup().context());
+  std::size_t afterExplosion = 0;
+  long sinceExplosion = 0, sinceFlight = 0;
+  auto keepEffects = [&](long) {
+    if (group->numChildren() < afterExplosion || ++sinceExplosion >= 120) {
+      fx.explodeAni(*group, label->x(), label->y());
+      afterExplosion = group->numChildren();
+      sinceExplosion = 0;
+    }
+    if (++sinceFlight >= 60) {
+      fx.cancelFlights();
+      fx.flyScore(*group, *label, scope);
+      sinceFlight = 0;
+    }
+  };
+  sinceExplosion = 120;
+  sinceFlight = 60;
+  // Past the longest particle life, so the fire is in steady state; then every texture drawn once.
+  for (int i = 0; i < 8 * 60; ++i) {
+    keepEffects(i);
+    e.advanceTo(e.clock.now() + msToUs(Engine::kFrameMs));
+  }
+  FramePacer warm(e);
+  for (int i = 0; i < 30; ++i) {
+    keepEffects(i);
+    warm.frame();
+  }
+  engine::Particles& particles = app->startup().particles();
+  std::size_t lo = SIZE_MAX, hi = 0;
+  double sum = 0;
+  timedFrames(e, o.frames, [&](long i) {
+    keepEffects(i);
+    const std::size_t n = particles.livingCount();
+    lo = std::min(lo, n);
+    hi = std::max(hi, n);
+    sum += static_cast<double>(n);
+  });
+  std::printf("particles avg %.1f min %zu max %zu\n", sum / static_cast<double>(o.frames), lo, hi);
+  int cubes = 0;
+  for (const auto& c : d.state()["game"]["cubes"]) cubes += c["visible"].get<bool>() ? 1 : 0;
+  std::printf("cubes %d scene-children %zu\n", cubes, group->numChildren());
+  scope.cancelAll();
+  return 0;
+}
+
+// Real-time frames in the shape of the engine's own window loop: the clock follows real
+// time, a frame is drawn only when something changed, and a still screen sleeps.
+class RealTimeLoop {
+ public:
+  explicit RealTimeLoop(Engine& e)
+      : e_(e), base_(e.clock.now()), start_(e.backend()->realTimeMs()), last_(start_) {}
+
+  void runFor(double ms) {
+    engine::Backend& b = *e_.backend();
+    const double end = b.realTimeMs() + ms;
+    while (true) {
+      const double real = b.realTimeMs();
+      e_.clock.advanceTo(base_ + msToUs(real - start_));
+      e_.runFrame(std::min(100.0, real - last_));
+      last_ = real;
+      if (e_.stage.dirty()) {
+        b.present(e_.stage);
+        e_.stage.clearDirty();
+      }
+      if (real >= end) break;
+      double waitMs = Engine::kFrameMs - (b.realTimeMs() - real);
+      if (!e_.animating()) {
+        const engine::TimeUs due = e_.clock.nextDue();
+        waitMs = due < 0 ? 500.0 : std::clamp(usToMs(due - e_.clock.now()), 0.0, 500.0);
+      }
+      waitMs = std::min(waitMs, end - b.realTimeMs());
+      events_.clear();
+      b.waitEvents(std::max(0.0, waitMs), events_);
+      for (const auto& ev : events_)
+        if (ev.kind != engine::InputEvent::Kind::Quit) e_.dispatch(ev);
+    }
+  }
+
+ private:
+  Engine& e_;
+  engine::TimeUs base_;
+  double start_, last_;
+  std::vector<engine::InputEvent> events_;
+};
+
+int gameMode(const Options& o) {
+  TempFolder data;
+  prepareSaved(data.path(), allLevelsOpen());
+  auto app = bootApp(windowArgs(o, data.path()));
+  if (!app) return 1;
+  Engine& e = app->engine();
+  RealTimeLoop loop(e);
+  double playerCpu = 0;
+  Driver d(*app, [&loop](double ms) { loop.runFor(ms); });
+  d.reachMenu();
+  if (!d.enterLevel("Division", 15)) return 1;
+
+  using Clock = std::chrono::steady_clock;
+  const auto begin = Clock::now();
+  const double cpu0 = processCpuSeconds();
+  std::printf("game-start\n");
+  std::fflush(stdout);
+  auto timed = [&](auto fn) {
+    const double c = processCpuSeconds();
+    auto r = fn();
+    playerCpu += processCpuSeconds() - c;
+    return r;
+  };
+  AutoPlayer player([&] { return timed([&] { return d.state(); }); },
+                    [&](const std::string& line) {
+                      if (line.rfind("wait ", 0) == 0) return d.run(line);
+                      return timed([&] { return d.run(line); });
+                    });
+  AutoPlayer::Options po;
+  po.keepStates = false;
+  int games = 0;
+  const auto seconds = std::chrono::duration<double>(o.seconds);
+  while (Clock::now() - begin < seconds) {
+    player.playGame(po);
+    ++games;
+    d.run("wait 500");
+  }
+  const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+  const double cpu = processCpuSeconds() - cpu0;
+  std::printf("game-end seconds %.1f games %d cpu-s-per-minute %.3f player-share %.3f peak-kb %ld\n", took, games,
+              cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"));
+  std::fflush(stdout);
+  // Still and silent until the caller has read the figures and ends the run.
+  for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return 0;
+}
+
+}  // namespace
+}  // namespace zorbel::bench
+
+int main(int argc, char** argv) {
+  zorbel::bench::Options o;
+  if (!zorbel::bench::parse(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: window_driver gallery|play [--frames N] [--window WxH]\n"
+                 "       window_driver game [--seconds S] [--window WxH]\n");
+    return 2;
+  }
+  if (o.mode == "gallery") return zorbel::bench::galleryMode(o);
+  if (o.mode == "play") return zorbel::bench::playMode(o);
+  return zorbel::bench::gameMode(o);
+}

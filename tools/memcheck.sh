@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# One whole scripted headless session under valgrind's memcheck: loading screen, menu, a few turns
+# of a game, a screenshot, quit. Fails on any memory error, on a definite leak, or when the session
+# does not reach its end. Taps on widgets that are not there answer ok:false and the session goes on.
+#   tools/memcheck.sh [path/to/zorbel]   (default build/default/zorbel)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+game=$(realpath "${1:-build/default/zorbel}")
+[ -x "$game" ] || { echo "memcheck: no game at $game (build it first)" >&2; exit 2; }
+command -v valgrind >/dev/null || { echo "memcheck: valgrind is missing (Debian: valgrind)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zorbel-memcheck-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/data"
+
+cat >"$work/session.txt" <<'EOF'
+# loading screen, then the menu
+state
+wait 4000
+alert 1
+wait 500
+state
+tap Play
+wait 1000
+tap Add
+wait 1000
+tap Level1
+wait 3000
+state
+# a few turns: marks, answers, and turns left to run out
+tap beginGame
+wait 2000
+tapspace 1
+wait 300
+tapspace 2
+wait 300
+tapspace 7
+wait 1500
+state
+tapspace 3
+wait 6000
+tapspace 8
+wait 300
+tapspace 12
+wait 6000
+state
+touch began 160 240
+touch moved 170 250
+touch ended 170 250
+wait 1000
+screenshot shot.png
+wait 10000
+state
+quit
+EOF
+
+log="$work/valgrind.log"
+status=0
+# valgrind's own exit code for errors differs from any the game uses, so the two are told apart.
+(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
+    --show-leak-kinds=definite --num-callers=40 --gen-suppressions=all \
+    --suppressions="$root/tools/valgrind.supp" --log-file="$log" \
+    "$game" --headless --script session.txt --data "$work/data" --epoch 1700000000 \
+    >"$work/answers.txt" 2>"$work/stderr.txt") || status=$?
+
+summary=$(grep -E 'ERROR SUMMARY|definitely lost:' "$log" || true)
+failed=0
+if [ "$status" -eq 99 ]; then
+  echo "memcheck: memory errors or definite leaks:"
+  grep -v -E '^==[0-9]+== *$' "$log" | sed -n '/Memcheck, a memory error detector/,$p' | head -200
+  failed=1
+elif [ "$status" -ne 0 ]; then
+  echo "memcheck: the game ended with status $status"
+  tail -20 "$work/stderr.txt"
+  tail -40 "$log"
+  failed=1
+fi
+# The session reached its end when the last answer is the one to quit.
+if [ "$failed" -eq 0 ] && [ "$(grep -c '' "$work/answers.txt")" -gt 0 ] &&
+   [ "$(grep -E '^\{' "$work/answers.txt" | tail -1)" != '{"ok":true}' ]; then
+  echo "memcheck: the session stopped before quit; last answers:"
+  grep -E '^\{' "$work/answers.txt" | tail -3 | cut -c1-300
+  failed=1
+fi
+refused=$(grep -c -E '^\{"error":.*"ok":false\}$' "$work/answers.txt" || true)
+echo "memcheck: $(echo "$summary" | sed 's/^==[0-9]*== *//' | tr '\n' ';') $refused command(s) answered ok:false"
+if [ "$refused" -gt 0 ]; then grep -E '^\{"error":.*"ok":false\}$' "$work/answers.txt" | sed 's/^/  /' | cut -c1-200; fi
+[ -f "$work/shot.png" ] || echo "memcheck: note: the screenshot was not written"
+exit "$failed"
