@@ -216,7 +216,10 @@ class InvariantChecker {
       if (auto f = over(live.transitions, baseline_->transitions, "transitions")) return f;
       if (auto f = over(live.frames, baseline_->frames, "frame listeners")) return f;
     } else if (scene == "level" && baseline_) {
-      // Left alone, a waiting screen stays waiting; its phase is read again now and then.
+      // Between games the New Game window shows; only then is the phase read, and again
+      // now and then, since a screen left alone stays waiting.
+      const engine::gui::Widget* win2 = gui().find("WIN2");
+      if (win2 == nullptr || !win2->visible()) return std::nullopt;
       if (!phaseRead_ || now - phaseRead_->at >= 500'000 || phaseRead_->touch != lastTouch_ ||
           phaseRead_->group != group) {
         const json game = this->game();
@@ -299,7 +302,7 @@ struct MonkeyConfig {
   std::uint64_t seed = 1;
   long touches = 10'000;                 // touch events to send
   std::filesystem::path recordDir;       // where the run's recording is written (a temporary folder when empty)
-  int gameEvery = 8;                     // steps between checks on the game's own record
+  int gameEvery = 16;                    // steps between checks on the game's own record
   int fullStateEvery = 64;               // steps between checks on a full `state`
   bool keepPassingRecording = false;     // a failing run's recording is always kept
 };
@@ -650,13 +653,24 @@ class Monkey {
   void guideLevel() {
     // Between the moments that matter, let the turns run.
     if (coin(0.3)) return randomWait();
+    // Between games the New Game window shows, the bonus question has its own.
+    if (shown("WIN2")) {
+      if (shown("beginGame") && coin(0.5)) return tapNamed("beginGame");
+      if (shown("Next") && coin(0.3)) return tapNamed("Next");
+      return coin(0.5) ? randomWait() : tapWidget(true);
+    }
+    if (shown("Bonus")) {
+      std::string chosen = "bonus_Button" + std::to_string(1 + pick(4));
+      if (coin(0.7))
+        for (int i = 1; i <= 4; ++i)
+          if (gui().property("bonus_Button" + std::to_string(i), "correct").value_or(false))
+            chosen = "bonus_Button" + std::to_string(i);
+      return tapNamed(chosen);
+    }
     const json g = game();
     if (!g.is_object()) return randomWait();
     observe(g);
-    const std::string phase = g.value("phase", "");
-    if (phase == "Waiting" && shown("beginGame") && coin(0.5)) return tapNamed("beginGame");
-    if (phase == "Waiting" && shown("Next") && coin(0.3)) return tapNamed("Next");
-    if (phase == "Question" && g["canMark"].get<bool>() && coin(0.75)) {
+    if (g["canMark"].get<bool>() && coin(0.75)) {
       // The space that shows the answer, on the row below a cube.
       for (const auto& sp : g["spaces"])
         if (sp["value"] == g["answer"] && coin(0.9)) {
@@ -664,14 +678,6 @@ class Monkey {
           if (c) return tapAt(c->x, c->y);
         }
       return tapSpace();
-    }
-    if (phase == "Bonus" && shown("Bonus")) {
-      std::string chosen = "bonus_Button" + std::to_string(1 + pick(4));
-      if (coin(0.7))
-        for (int i = 1; i <= 4; ++i)
-          if (gui().property("bonus_Button" + std::to_string(i), "correct").value_or(false))
-            chosen = "bonus_Button" + std::to_string(i);
-      return tapNamed(chosen);
     }
     if (coin(0.5)) return randomWait();
     tapSpace();

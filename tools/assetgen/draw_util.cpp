@@ -54,9 +54,15 @@ double easeOutCubic(double t) {
 }
 
 std::string densityFileName(std::string_view base, int factor) {
+  // Appended piece by piece: GCC 12 warns falsely on "@" + to_string(...) at -O3.
   std::string name(base);
-  if (factor > 1) name += "@" + std::to_string(factor) + "x";
-  return name + ".png";
+  if (factor > 1) {
+    name.push_back('@');
+    name.append(std::to_string(factor));
+    name.push_back('x');
+  }
+  name.append(".png");
+  return name;
 }
 
 bool writePng(const std::filesystem::path& file, int width, int height, int factor,
