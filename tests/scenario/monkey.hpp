@@ -327,6 +327,8 @@ struct MonkeyReport {
     o << "seed " << seed << ": " << touches << " touches in " << steps << " steps, " << virtualSeconds
       << " s of game time, " << wallSeconds << " s of wall time;";
     for (const auto& [scene, n] : sceneSteps) o << " " << scene << " " << n;
+    o << "; operations";
+    for (const auto& op : operations) o << " " << op;
     o << "; games " << gamesBegun << " begun, " << gamesFinished << " finished, " << gamesFailed
       << " failed; highest level " << highestLevel << "; quiet checks " << quietChecks;
     if (failure) o << "\n  FAILED at step " << failingStep << ": " << failure->text() << "\n  replay: " << script.string();
@@ -375,6 +377,7 @@ class Monkey {
             fail(*f);
             break;
           }
+          observeScreen();
           const bool changed = sceneChanged();
           if (report_.steps % cfg_.gameEvery == 0 || changed) {
             json g = checker.game();
@@ -711,19 +714,24 @@ class Monkey {
     report_.failingStep = report_.steps;
   }
 
-  // Counts the games seen, from the phase of each check.
-  void observe(const json& g) {
-    const std::string phase = g.is_object() ? g.value("phase", "") : "";
-    if (phase == lastPhase_) return;
-    if (phase == "Question" && lastPhase_ == "Waiting") ++report_.gamesBegun;
-    if (phase == "Waiting" && lastPhase_ == "Bonus") ++report_.gamesFinished;
-    if (phase == "Waiting" && (lastPhase_ == "Resting" || lastPhase_ == "Question" || lastPhase_ == "Moving"))
-      ++report_.gamesFailed;
-    if (g.is_object()) {
-      report_.highestLevel = std::max(report_.highestLevel, g["level"].get<int>());
-      report_.operations.insert(g["operation"].get<std::string>());
+  // Counts the games from what the screen shows after each step: "Begin" hides the New
+  // Game window, an answered bonus hides its window, a failed game writes "Fail".
+  void observeScreen() {
+    const bool win2 = shown("WIN2"), bonus = shown("Bonus");
+    const engine::gui::Widget* current = gui().find("Current_score");
+    const bool failed = current != nullptr && current->caption() == "Fail";
+    if (level() != nullptr && seen_.group == engine().scenes.currentGroup()) {
+      if (seen_.win2 && !win2) ++report_.gamesBegun;
+      if (seen_.bonus && !bonus && win2) ++report_.gamesFinished;
+      if (!seen_.failed && failed) ++report_.gamesFailed;
     }
-    lastPhase_ = phase;
+    seen_ = Seen{engine().scenes.currentGroup(), win2, bonus, failed};
+  }
+  // The level and operation, from the game's record when it is read.
+  void observe(const json& g) {
+    if (!g.is_object()) return;
+    report_.highestLevel = std::max(report_.highestLevel, g["level"].get<int>());
+    report_.operations.insert(g["operation"].get<std::string>());
   }
 
   MonkeyConfig cfg_;
@@ -737,7 +745,10 @@ class Monkey {
   const engine::Group* lastGroup_ = nullptr;
   const engine::Group* spacesOf_ = nullptr;
   std::pair<int, int> spaces_{0, -1};
-  std::string lastPhase_;
+  struct Seen {
+    const engine::Group* group = nullptr;
+    bool win2 = false, bonus = false, failed = false;
+  } seen_;
 };
 
 }  // namespace zorbel::testing
