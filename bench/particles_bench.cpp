@@ -13,82 +13,15 @@
 #include "engine/particles/particles.hpp"
 #include "engine/random.hpp"
 
+#include "play/effects.hpp"
+
 using namespace zorbel::engine;
 
 namespace {
 
-ParticleKind fireKind() {
-  ParticleKind k;
-  k.image = "flame2.png";
-  k.width = k.height = 128;
-  k.extraStartSpeed = 25;
-  k.speedChange = 1;
-  k.weight = -0.05;
-  k.startAlpha = 0;
-  k.fadeInSpeed = 1;
-  k.fadeOutDelayMs = 1000;
-  k.fadeOutSpeed = -1.5;
-  k.startScale = 0.05;
-  k.extraStartScale = 0.5;
-  k.scaleInSpeed = 0.5;
-  k.scaleOutDelayMs = 1500;
-  k.scaleOutSpeed = -0.75;
-  k.randomStartRotation = true;
-  k.rotationChange = 30;
-  k.lifetimeMs = 2000;
-  k.blend = BlendMode::Additive;
-  k.redChange = -20;
-  k.greenChange = k.blueChange = -75;
-  return k;
-}
-
-ParticleKind sparkKind() {
-  ParticleKind k;
-  k.image = "flame2.png";
-  k.width = 8;
-  k.height = 16;
-  k.weight = 0.2;
-  k.startAlpha = 0.2;
-  k.fadeInSpeed = 1;
-  k.fadeOutDelayMs = 1000;
-  k.fadeOutSpeed = -2;
-  k.startScale = 0.5;
-  k.extraStartScale = 0.5;
-  k.scaleInSpeed = 0.1;
-  k.scaleOutDelayMs = 500;
-  k.scaleOutSpeed = -2;
-  k.birthPlace = BirthPlace::Line;
-  k.birthRadius = 50;
-  k.lifetimeMs = 2000;
-  k.blend = BlendMode::Additive;
-  k.redChange = -20;
-  k.greenChange = k.blueChange = -75;
-  return k;
-}
-
-ParticleKind smokeKind() {
-  ParticleKind k;
-  k.image = "smoke.png";
-  k.width = k.height = 128;
-  k.pivotY = 16;
-  k.startSpeed = 50;
-  k.extraStartSpeed = 25;
-  k.speedChange = -0.5;
-  k.weight = -0.03;
-  k.startAlpha = 0;
-  k.fadeInSpeed = 0.45;
-  k.fadeOutDelayMs = 2000;
-  k.fadeOutSpeed = -0.5;
-  k.startScale = 0.1;
-  k.extraStartScale = 0.75;
-  k.scaleInSpeed = 0.4;
-  k.scaleOutDelayMs = 3000;
-  k.scaleOutSpeed = -0.01;
-  k.randomStartRotation = true;
-  k.rotationChange = 20;
-  k.lifetimeMs = 7000;
-  return k;
-}
+ParticleKind fireKind() { return zorbel::play::fireParticles(); }
+ParticleKind sparkKind() { return zorbel::play::sparkParticles(); }
+ParticleKind smokeKind() { return zorbel::play::smokeParticles(); }
 
 // Counts what would be drawn, so drawing costs only the facility's own work.
 class NullCanvas : public Canvas {

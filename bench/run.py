@@ -1,8 +1,10 @@
-"""Side-by-side measurements for bench/run: our program against the bare reference
-program (and TuxMath where a whole-program figure is compared with it)."""
+"""Side-by-side measurements for bench/run: our program against the bare reference program,
+and against TuxMath where a whole-program figure is compared with it. Every figure is
+taken in this one run, each the median of at least five runs, and printed as one table."""
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -10,27 +12,85 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "release")
+BUILD = os.environ.get("BENCH_BUILD_DIR") or os.path.join(ROOT, "build", "release")
 ZORBEL = os.path.join(BUILD, "zorbel")
-REFERENCE = os.path.join(BUILD, "bench", "reference")
-RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+BENCH = os.path.join(BUILD, "bench")
+REFERENCE = os.path.join(BENCH, "reference")
+DRIVER = os.path.join(BENCH, "window_driver")
+TUXMATH = shutil.which("tuxmath") or "/usr/games/tuxmath"
+RUNS = max(5, int(os.environ.get("BENCH_RUNS", "5")))
+SIZE = ("640", "960")
+FRAMES = 240          # timed frames per frame-cost run (4 s at 60 Hz)
+WINDOW_S = 30.0       # the window runs' measured span
+MENU_SETTLE_S = 6.0   # past our loading screen and TuxMath's title
 ROWS = []
+NOTES = []
 
 
-def row(what, ours, reference, unit, target=None):
-    ratio = ours / reference if reference else float("nan")
-    verdict = "" if target is None else ("met" if ratio <= target else "MISSED")
-    ROWS.append((what, ours, reference, unit, ratio, target, verdict))
+def note(text):
+    NOTES.append(text)
+    print("  " + text, flush=True)
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    tick = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / tick  # utime + stime
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def row(issue, what, ours, against, unit, target, limit=False):
+    """A figure and what it is held against: the reference's (or TuxMath's) figure, or,
+    with limit=True, the target's own limit. The ratio is met when at most `target`."""
+    ratio = ours / against if against else float("nan")
+    verdict = "met" if ratio <= target else "MISSED"
+    if ratio != ratio:
+        verdict = "n/a"
+    ROWS.append((issue, what, ours, against, unit, ratio, "<= limit" if limit else f"<= {target:g}", verdict))
+
+
+def failed(issue, what, why):
+    ROWS.append((issue, what, float("nan"), float("nan"), "", float("nan"), "", "n/a"))
+    note(f"{what}: not measured ({why})")
+
+
+# ---------------------------------------------------------------- processes
+
+def cpu_of(pid):
+    """CPU seconds of a running process, every thread, to the nanosecond."""
+    return time.clock_gettime(((~pid) << 3) | 2)
+
+
+def peak_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def end(p):
+    if p.poll() is None:
+        p.kill()
+    p.wait()
+
+
+class Display:
+    """One Xvfb for every window of the run, wide enough that TuxMath's window (at the
+    top left) and ours (centred) do not overlap, so clicks reach TuxMath."""
+
+    def __enter__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x1080x24", "-nolisten",
+                                      "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.name = ":" + f.readline().strip()
+        return self
+
+    def __exit__(self, *exc):
+        end(self.proc)
 
 
 def first_frame_ms(cmd, env):
+    """Real time from spawn to the program's "first-frame-ms" line."""
     start = time.monotonic()
     p = subprocess.Popen(cmd, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env, text=True)
     took = None
@@ -38,73 +98,316 @@ def first_frame_ms(cmd, env):
         if line.startswith("first-frame-ms"):
             took = (time.monotonic() - start) * 1000
             break
-    p.kill()
-    p.wait()
+    end(p)
+    if took is None:
+        raise RuntimeError(f"{os.path.basename(cmd[0])} showed no frame")
     return took
 
 
-def idle_cpu(cmd, env, settle_s, measure_s):
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    time.sleep(settle_s)
-    a = cpu_seconds(p.pid)
-    time.sleep(measure_s)
-    b = cpu_seconds(p.pid)
-    p.kill()
-    p.wait()
-    return b - a
+def cpu_after_marker(cmd, env, marker):
+    """CPU seconds a program spends from its marker line on stderr to its exit, and its stdout."""
+    p = subprocess.Popen(cmd, stderr=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
+    at = None
+    for line in p.stderr:
+        if line.startswith(marker):
+            at = cpu_of(p.pid)
+            break
+    if at is None:
+        end(p)
+        raise RuntimeError(f"{os.path.basename(cmd[0])} never printed {marker}")
+    out = p.stdout.read()
+    p.stderr.read()
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = status
+    if status != 0:
+        raise RuntimeError(f"{os.path.basename(cmd[0])} ended with status {status}")
+    return usage.ru_utime + usage.ru_stime - at, out
 
 
-def google_benchmark(binary, filt=None):
-    args = [binary, "--benchmark_format=json"]
-    if filt:
-        args.append(f"--benchmark_filter={filt}")
+def frame_cost_ms(cmd, env, marker):
+    """CPU per frame: a run of FRAMES frames less a run of one, both from the first frame on,
+    so start-up and teardown cancel; the same way for our program and the reference."""
+    many, out = cpu_after_marker(cmd + ["--frames", str(FRAMES)], env, marker)
+    one, _ = cpu_after_marker(cmd + ["--frames", "1"], env, marker)
+    return (many - one) * 1000 / (FRAMES - 1), out
+
+
+def out_field(out, key):
+    words = out.split()
+    for i, w in enumerate(words[:-1]):
+        if w == key:
+            try:
+                return float(words[i + 1])
+            except ValueError:
+                return None
+    return None
+
+
+# ---------------------------------------------------------------- the window figures
+
+def measure_first_frame(env, data):
+    ours_cmd = [ZORBEL, "--first-frame-exit", "--software", "--window", "x".join(SIZE), "--data", data]
+    ref_cmd = [REFERENCE, *SIZE, "--software", "--frames", "1"]
+    first_frame_ms(ours_cmd, env)  # creates the saved data; both binaries are in the page cache after this
+    first_frame_ms(ref_cmd, env)
+    ours, ref = [], []
+    for _ in range(RUNS):
+        ours.append(first_frame_ms(ours_cmd, env))
+        ref.append(first_frame_ms(ref_cmd, env))
+    note(f"first frame ms, ours {['%.0f' % v for v in ours]}, reference {['%.0f' % v for v in ref]}")
+    row(2, "process start to first frame (software, 640x960)", median(ours), median(ref), "ms", 1.2)
+    row(3, "process start to first frame of the loading screen", median(ours), median(ref), "ms", 1.3)
+
+
+def measure_frames(env):
+    ref_cmd = [REFERENCE, *SIZE, "--software"]
+    window = ["--window", "x".join(SIZE)]
+    gallery, play, ref = [], [], []
+    widgets = particles = None
+    particle_range = ""
+    for _ in range(RUNS):
+        g, out = frame_cost_ms([DRIVER, "gallery", *window], env, "first-timed-frame")
+        gallery.append(g)
+        widgets = out_field(out, "widgets")
+        r, _ = frame_cost_ms(ref_cmd, env, "first-frame-ms")
+        ref.append(r)
+        p, out = frame_cost_ms([DRIVER, "play", *window], env, "first-timed-frame")
+        play.append(p)
+        particles = out_field(out, "avg")
+        particle_range = f"min {out_field(out, 'min'):.0f} max {out_field(out, 'max'):.0f}" \
+            if out_field(out, "min") is not None else ""
+    note(f"frame CPU ms, gallery {['%.2f' % v for v in gallery]}, play {['%.2f' % v for v in play]}, "
+         f"reference {['%.2f' % v for v in ref]}")
+    row(4, f"gallery frame CPU ({widgets or 0:.0f} widgets) vs reference frame", median(gallery), median(ref), "ms",
+        2.0)
+    row(9, "busiest play frame CPU vs reference frame", median(play), median(ref), "ms", 2.5)
+    if particles is not None:
+        note(f"particles alive in the busiest play frame: about {particles:.0f} ({particle_range})")
+        ROWS.append((9, "particles alive in steady state (about 20 wanted)", particles, 20.0, "", particles / 20.0,
+                     "~1", "noted"))
+
+
+def measure_menu(env, tmp):
+    """Ours at its menu and TuxMath at its menu, side by side in the same Xvfb."""
+    cpu_ours, cpu_tux, mem_ours, mem_tux = [], [], [], []
+    for i in range(RUNS):
+        data = os.path.join(tmp, f"menu-data-{i}")
+        home = os.path.join(tmp, f"tux-menu-{i}")
+        os.makedirs(home, exist_ok=True)
+        ours = subprocess.Popen([ZORBEL, "--software", "--window", "x".join(SIZE), "--data", data], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tux = subprocess.Popen([TUXMATH, "--windowed", "--nosound"], env=dict(env, HOME=home),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(MENU_SETTLE_S)
+            a = (cpu_of(ours.pid), cpu_of(tux.pid))
+            time.sleep(WINDOW_S)
+            b = (cpu_of(ours.pid), cpu_of(tux.pid))
+            if ours.poll() is not None or tux.poll() is not None:
+                raise RuntimeError("a program ended during the menu run")
+            cpu_ours.append(b[0] - a[0])
+            cpu_tux.append(b[1] - a[1])
+            mem_ours.append(peak_kb(ours.pid) / 1024)
+            mem_tux.append(peak_kb(tux.pid) / 1024)
+        finally:
+            end(ours)
+            end(tux)
+    per10 = 10.0 / WINDOW_S
+    per60 = 60.0 / WINDOW_S
+    row(2, "still window CPU per 10 s (our menu vs TuxMath's menu)", median(cpu_ours) * per10,
+        median(cpu_tux) * per10, "s", 1.0)
+    row(10, "CPU s per minute at the idle menu vs TuxMath at its menu", median(cpu_ours) * per60,
+        median(cpu_tux) * per60, "s", 1.0)
+    row(10, f"peak memory, window run {WINDOW_S:.0f} s at the menu vs TuxMath", median(mem_ours), median(mem_tux),
+        "MB", 0.5)
+
+
+def tux_start_game(pid):
+    """TuxMath's Play Alone, Training Academy, its first lesson: comets start falling."""
+    for x, y in ((400, 148), (400, 130), (400, 162)):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=dict(os.environ, **DISPLAY_ENV),
+                       check=True)
+        time.sleep(1.5)
+
+
+DISPLAY_ENV = {}
+
+
+def measure_game(env, tmp):
+    """Our automatic game in a window, TuxMath in a game, and the reference drawing its busy
+    frame, all at once in the same Xvfb."""
+    cpu_ours, cpu_ref, cpu_tux, mem_ours, mem_tux, inproc = [], [], [], [], [], []
+    for i in range(RUNS):
+        home = os.path.join(tmp, f"tux-game-{i}")
+        os.makedirs(home, exist_ok=True)
+        ours = subprocess.Popen([DRIVER, "game", "--seconds", str(WINDOW_S), "--window", "x".join(SIZE)], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        tux = subprocess.Popen([TUXMATH, "--windowed", "--nosound"], env=dict(env, HOME=home),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ref = subprocess.Popen([REFERENCE, *SIZE, "--software", "--busy"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(5.0)
+            tux_start_game(tux.pid)
+            line = ours.stdout.readline()
+            if not line.startswith("game-start"):
+                raise RuntimeError("our automatic game did not start")
+            t0 = time.monotonic()
+            a = (cpu_of(ours.pid), cpu_of(ref.pid), cpu_of(tux.pid))
+            line = ours.stdout.readline()
+            took = time.monotonic() - t0
+            b = (cpu_of(ours.pid), cpu_of(ref.pid), cpu_of(tux.pid))
+            if not line.startswith("game-end"):
+                raise RuntimeError("our automatic game did not end")
+            for p in (tux, ref):
+                if p.poll() is not None:
+                    raise RuntimeError(f"{p.args[0]} ended during the game run")
+            cpu_ours.append((b[0] - a[0]) * 60 / took)
+            cpu_ref.append((b[1] - a[1]) * 60 / took)
+            cpu_tux.append((b[2] - a[2]) * 60 / took)
+            mem_ours.append(peak_kb(ours.pid) / 1024)
+            mem_tux.append(peak_kb(tux.pid) / 1024)
+            inproc.append(line.strip())
+        finally:
+            end(ours)
+            end(tux)
+            end(ref)
+    note(f"our game runs: {inproc[len(inproc) // 2] if inproc else ''}")
+    note(f"TuxMath in a game, CPU s per minute: {median(cpu_tux):.3f}")
+    row(10, "CPU s per minute in a game vs reference busy frame (--busy)", median(cpu_ours), median(cpu_ref), "s",
+        1.0)
+    row(10, f"peak memory, window run {WINDOW_S:.0f} s in a game vs TuxMath", median(mem_ours), median(mem_tux), "MB",
+        0.5)
+
+
+# ---------------------------------------------------------------- Google Benchmark programs
+
+def google_benchmark(name):
+    """Median aggregates of five repetitions, by benchmark name."""
+    binary = os.path.join(BENCH, name)
+    args = [binary, "--benchmark_format=json", f"--benchmark_repetitions={RUNS}",
+            "--benchmark_report_aggregates_only=true"]
     out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
-    return {b["name"]: b for b in json.loads(out)["benchmarks"]}
+    medians = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            key = b["run_name"].split("/")[0]
+            medians[key] = b
+    for key, b in medians.items():
+        extra = "".join(f", {k}={v:.3f}" for k, v in b.items()
+                        if isinstance(v, float) and k not in ("cpu_time", "real_time", "iterations"))
+        print(f"  {name}: {key}: cpu {b['cpu_time']:.3f} {b['time_unit']}, real {b['real_time']:.3f}"
+              f" {b['time_unit']}{extra}", flush=True)
+    return medians
+
+
+def in_ms(b, field="cpu_time"):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[b["time_unit"]]
+    return b[field] * scale
+
+
+def measure_benchmarks():
+    try:
+        e = google_benchmark("engine_bench")
+        row(2, "1M one-shot timers scheduled and fired, CPU (< 0.5 s)", in_ms(e["MillionOneShotTimers"]) / 1000, 0.5,
+            "s", 1.0, limit=True)
+        note(f"10 idle virtual minutes of a bare scene: {in_ms(e['TenIdleMinutesHeadless']):.3f} ms CPU")
+    except Exception as err:  # noqa: BLE001 - one failed program must not hide the others
+        failed(2, "engine benchmarks", err)
+    try:
+        g = google_benchmark("game_bench")
+        row(2, "10 idle virtual minutes at the menu, headless, CPU (< 0.1 s)",
+            in_ms(g["IdleMenuTenVirtualMinutes"]) / 1000, 0.1, "s", 1.0, limit=True)
+        b = g["PlaySceneBuildAndLeave"]
+        row(5, "build + leave play scene (L15 Division), CPU (< 5 ms)", in_ms(b), 5.0, "ms", 1.0, limit=True)
+        note(f"build + leave without the scene change's frames: {b.get('build_leave_ms', float('nan')):.3f} ms")
+        m = g["PlaySceneMemory"]
+        row(5, "resident memory after 1000 builds vs after 10 (no growth)", m["rss_after_1000_kb"] / 1024,
+            m["rss_after_10_kb"] / 1024, "MB", 1.01)
+        a = g["AutomaticGameHeadless"]
+        row(6, f"whole automatic game headless ({a.get('virtual_s', 0):.0f} virtual s, "
+               f"{a.get('turns', 0):.0f} turns), CPU (< 50 ms)", in_ms(a), 50.0, "ms", 1.0, limit=True)
+    except Exception as err:  # noqa: BLE001
+        failed(5, "game benchmarks", err)
+    try:
+        n = google_benchmark("numbers_bench")
+        row(5, "composite list for level 15 (< 1 ms)", in_ms(n["BM_BuildCompositeListLevel15"]), 1.0, "ms", 1.0,
+            limit=True)
+        note(f"isPrime for 2..871: {in_ms(n['BM_IsPrimeUpTo871']) * 1000:.1f} us")
+    except Exception as err:  # noqa: BLE001
+        failed(5, "number benchmarks", err)
+    try:
+        s = google_benchmark("store_bench")
+        save = in_ms(s["SaveBoxOfThreeKeys"], "real_time")
+        write = in_ms(s["WriteSameBytesAndFsync"], "real_time")
+        row(3, "save a box of 3 keys vs write same bytes + fsync", save * 1000, write * 1000, "us", 2.0)
+    except Exception as err:  # noqa: BLE001
+        failed(3, "store benchmarks", err)
+    try:
+        p = google_benchmark("particles_bench")
+        f = p["FireSteadyStateUpdateAndDraw"]
+        note(f"fire alone in steady state: {f.get('living', 0):.1f} particles alive, "
+             f"{in_ms(f) * 1000:.1f} us CPU a frame for the facility's own update and draw calls")
+    except Exception as err:  # noqa: BLE001
+        failed(9, "particle benchmarks", err)
+
+
+# ---------------------------------------------------------------- the table
+
+def fmt(v):
+    if v != v:
+        return "n/a"
+    return f"{v:.3f}" if abs(v) < 100 else f"{v:.1f}"
+
+
+def table():
+    lines = [f"{'issue':>5}  {'figure':66} {'ours':>9} {'against':>9} {'unit':>4} {'ratio':>7} {'target':>9}  verdict"]
+    for issue, what, ours, against, unit, ratio, target, verdict in ROWS:
+        lines.append(f"{issue:>5}  {what:66} {fmt(ours):>9} {fmt(against):>9} {unit:>4} "
+                     f"{('n/a' if ratio != ratio else f'{ratio:.2f}'):>7} {target:>9}  {verdict}")
+    return "\n".join(lines)
 
 
 def main():
-    with tempfile.TemporaryDirectory() as tmp:
-        xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
-        env = dict(os.environ, DISPLAY=":97", SDL_AUDIODRIVER="dummy")
-        try:
-            data = os.path.join(tmp, "data")
-            # Start-up to the first presented frame, software renderer on both sides.
-            ours = [first_frame_ms([ZORBEL, "--first-frame-exit", "--software", "--window", "640x960",
-                                    "--data", data], env) for _ in range(RUNS)]
-            ref = [first_frame_ms([REFERENCE, "640", "960", "--software", "--frames", "1"], env)
-                   for _ in range(RUNS)]
-            row("process start to first frame (loading screen)", statistics.median(ours),
-                statistics.median(ref), "ms", 1.2)
-            # A still screen in a window: CPU per 10 s at the loading screen's successor, the menu.
-            ours = [idle_cpu([ZORBEL, "--software", "--window", "640x960", "--data", data], env, 6, 10)
-                    for _ in range(RUNS)]
-            tux = shutil.which("tuxmath") or "/usr/games/tuxmath"
-            if os.path.exists(tux):
-                theirs = [idle_cpu([tux, "--windowed", "--nosound"], env, 6, 10) for _ in range(RUNS)]
-                row("still window, CPU per 10 s (ours at the menu vs TuxMath at its menu)",
-                    statistics.median(ours), statistics.median(theirs), "s", 1.0)
+    for binary in (ZORBEL, REFERENCE, DRIVER):
+        if not os.path.exists(binary):
+            print(f"bench: {binary} is missing; build the release preset first (bench/run does)")
+            return 1
+    started = time.monotonic()
+    print(f"bench: {RUNS} runs of each figure; build {BUILD}", flush=True)
+    with tempfile.TemporaryDirectory() as tmp, Display() as display:
+        DISPLAY_ENV["DISPLAY"] = display.name
+        env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy")
+        env.pop("SDL_VIDEODRIVER", None)
+        steps = [("first frames", lambda: measure_first_frame(env, os.path.join(tmp, "data"))),
+                 ("frame costs", lambda: measure_frames(env))]
+        if os.path.exists(TUXMATH):
+            steps.append(("window runs at the menu", lambda: measure_menu(env, tmp)))
+            if shutil.which("xdotool"):
+                steps.append(("window runs in a game", lambda: measure_game(env, tmp)))
             else:
-                print("tuxmath is not installed (apt-get install tuxmath): idle comparison skipped")
-        finally:
-            xvfb.kill()
-            xvfb.wait()
+                failed(10, "window runs in a game", "xdotool is not installed")
+        else:
+            failed(10, "window runs beside TuxMath", "tuxmath is not installed")
+        for name, step in steps:
+            print(f"bench: {name}", flush=True)
+            try:
+                step()
+            except Exception as err:  # noqa: BLE001
+                failed(0, name, err)
+    print("bench: in-process benchmarks", flush=True)
+    measure_benchmarks()
 
-    for name in ("engine_bench", "numbers_bench", "store_bench", "particles_bench", "play_bench"):
-        binary = os.path.join(BUILD, "bench", name)
-        if os.path.exists(binary):
-            for bname, b in google_benchmark(binary).items():
-                print(f"{name}: {bname}: {b['cpu_time']:.3f} {b['time_unit']} CPU"
-                      + "".join(f", {k}={v:.2f}" for k, v in b.items()
-                                if k not in ("cpu_time", "real_time") and isinstance(v, float)))
-
+    text = table()
     print()
-    print(f"{'figure':72} {'ours':>10} {'reference':>10} {'unit':>5} {'ratio':>7} {'target':>7}")
-    for what, ours, ref, unit, ratio, target, verdict in ROWS:
-        t = "" if target is None else f"<= {target}"
-        print(f"{what:72} {ours:10.3f} {ref:10.3f} {unit:>5} {ratio:7.2f} {t:>7} {verdict}")
+    print(text)
+    print()
+    print(f"bench: {time.monotonic() - started:.0f} s")
+    with open(os.path.join(BUILD, "bench-table.txt"), "w") as f:
+        f.write(text + "\n\n" + "\n".join(NOTES) + "\n")
+    return 0
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     sys.exit(main())

@@ -75,20 +75,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)settings.require(name);
     (void)Settings::isSecret(name);
   }
-  // Key names are shown on purpose; a secret's value may turn up in a line only through one of them,
-  // or when it is too short to be telling.
-  std::string keys;
-  const auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
-  if (doc.is_object()) {
-    for (const auto& [key, value] : doc.items()) keys += key + '\n';
-  }
-  for (const auto& secret : settings.secretValues()) {
-    if (secret.size() < 6 || keys.find(secret) != std::string::npos) continue;
-    for (const auto& line : loadLines) {
-      if (line.find(secret) != std::string::npos) {
-        std::fprintf(stderr, "settings_fuzz: a secret value reached the log: %s\n", line.c_str());
-        std::abort();
-      }
+  // A secret's value never shows: the same file with other secret values gives the same lines.
+  auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
+  if (doc.is_object() && !settings.secretValues().empty()) {
+    for (auto& item : doc.items()) {
+      if (!Settings::isSecret(item.key()) || !(item.value().is_string() || item.value().is_number())) continue;
+      std::string other = item.value().is_string() ? item.value().get<std::string>() : item.value().dump();
+      for (char& c : other) c = c == 'Q' ? 'R' : 'Q';
+      item.value() = other;
+    }
+    {
+      std::ofstream out(work.file(), std::ios::binary | std::ios::trunc);
+      out << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    Log otherLog;
+    otherLog.setSink(nullptr);
+    (void)Settings::load(work.file(), otherLog, [](const char*) -> std::optional<std::string> { return std::nullopt; });
+    if (otherLog.history() != loadLines) {
+      std::fprintf(stderr, "settings_fuzz: the lines depend on a secret's value:\n");
+      for (const auto& line : loadLines) std::fprintf(stderr, "  %s\n", line.c_str());
+      std::fprintf(stderr, "with other secrets:\n");
+      for (const auto& line : otherLog.history()) std::fprintf(stderr, "  %s\n", line.c_str());
+      std::abort();
     }
   }
   return 0;

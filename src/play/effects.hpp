@@ -1,11 +1,13 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/display/color.hpp"
 #include "engine/display/group.hpp"
 #include "engine/display/text.hpp"
+#include "engine/particles/particle_kind.hpp"
 #include "engine/scope.hpp"
 #include "engine/transitions.hpp"
 
@@ -23,9 +25,13 @@ inline constexpr engine::Color kMarkedFillBottom{100, 100, 100, 255};
 inline constexpr engine::Color kBarFillTop{0, 0, 0, 255};
 inline constexpr engine::Color kBarFillBottom{100, 100, 100, 255};
 
+// The three particle kinds of the fire on a marked space, as the play scene creates them.
+engine::ParticleKind fireParticles();
+engine::ParticleKind sparkParticles();
+engine::ParticleKind smokeParticles();
+
 // The play scene's decorations, which carry no game logic: the scene calls these at
 // the moments the game decides, and this class alone knows how each one looks.
-// Hooks that have no look yet do nothing, so the game plays without them.
 class PlayEffects {
  public:
   // The context is borrowed for the run.
@@ -45,8 +51,7 @@ class PlayEffects {
   // E1 drawn at opacity 0; what it already gave off fades on its own.
   void hideFire();
 
-  // A space's shimmer centred on (x, y), put right after the square; nullptr while
-  // spaces have none.
+  // A space's shimmer centred on (x, y), to be put right after the square.
   std::unique_ptr<engine::DisplayObject> makeShimmer(double x, double y);
 
   // A cube's look, centred on (0, 0) of the cube's own group.
@@ -55,18 +60,18 @@ class PlayEffects {
   // An explosion at (x, y) on top of `scene`; it removes itself when played.
   void explodeAni(engine::Group& scene, double x, double y);
 
-  // The flight of the score text from a hit space's label to the score, on top of
-  // `scene`; the two flights are kept until cancelFlights or their end.
+  // The flight of the score text from a hit space's label to the centre and on to the
+  // score, on top of `scene`; both legs are kept so that cancelFlights can stop them.
   void flyScore(engine::Group& scene, const engine::Text& label, engine::Scope& scope);
   // Cancels the flights of the score text still under way.
   void cancelFlights();
 
-  // E1 for the automation: {x, y, alpha}, or null while it does not exist.
+  // E1 for the automation: {name, x, y, alpha, scale, living}, or null while it does not exist.
   nlohmann::json emitterJson() const;
 
  private:
   shell::GameContext& ctx_;
-  engine::TransitionHandle flight1_, flight2_;
+  std::vector<engine::TransitionHandle> flights_;
 };
 
 }  // namespace zorbel::play

@@ -15,99 +15,15 @@
 #include "engine/log.hpp"
 #include "engine/particles/particles.hpp"
 #include "engine/random.hpp"
+#include "play/effects.hpp"
 
 namespace zorbel::engine {
 namespace {
 
-// The three kinds of the play scene's fire, as the game sets them up.
-ParticleKind fireKind() {
-  ParticleKind k;
-  k.image = "flame2.png";
-  k.width = 128;
-  k.height = 128;
-  k.startSpeed = 0;
-  k.extraStartSpeed = 25;
-  k.speedChange = 1;
-  k.weight = -0.05;
-  k.startAlpha = 0;
-  k.fadeInSpeed = 1;
-  k.fadeOutDelayMs = 1000;
-  k.fadeOutSpeed = -1.5;
-  k.startScale = 0.05;
-  k.extraStartScale = 0.5;
-  k.scaleInSpeed = 0.5;
-  k.scaleOutDelayMs = 1500;
-  k.scaleOutSpeed = -0.75;
-  k.randomStartRotation = true;
-  k.startRotationMin = 1;
-  k.startRotationMax = 360;
-  k.rotationChange = 30;
-  k.birthPlace = BirthPlace::Point;
-  k.diesOffScreen = true;
-  k.lifetimeMs = 2000;
-  k.blend = BlendMode::Additive;
-  k.redChange = -20;
-  k.greenChange = -75;
-  k.blueChange = -75;
-  return k;
-}
-
-ParticleKind sparkKind() {
-  ParticleKind k;
-  k.image = "flame2.png";
-  k.width = 8;
-  k.height = 16;
-  k.weight = 0.2;
-  k.startAlpha = 0.2;
-  k.fadeInSpeed = 1;
-  k.fadeOutDelayMs = 1000;
-  k.fadeOutSpeed = -2;
-  k.startScale = 0.5;
-  k.extraStartScale = 0.5;
-  k.scaleInSpeed = 0.1;
-  k.scaleOutDelayMs = 500;
-  k.scaleOutSpeed = -2;
-  k.startRotation = 0;
-  k.birthPlace = BirthPlace::Line;
-  k.birthRadius = 50;
-  k.diesOffScreen = true;
-  k.lifetimeMs = 2000;
-  k.blend = BlendMode::Additive;
-  k.redChange = -20;
-  k.greenChange = -75;
-  k.blueChange = -75;
-  return k;
-}
-
-ParticleKind smokeKind() {
-  ParticleKind k;
-  k.image = "smoke.png";
-  k.width = 128;
-  k.height = 128;
-  k.pivotY = 16;
-  k.startSpeed = 50;
-  k.extraStartSpeed = 25;
-  k.speedChange = -0.5;
-  k.weight = -0.03;
-  k.startAlpha = 0;
-  k.fadeInSpeed = 0.45;
-  k.fadeOutDelayMs = 2000;
-  k.fadeOutSpeed = -0.5;
-  k.startScale = 0.1;
-  k.extraStartScale = 0.75;
-  k.scaleInSpeed = 0.4;
-  k.scaleOutDelayMs = 3000;
-  k.scaleOutSpeed = -0.01;
-  k.randomStartRotation = true;
-  k.startRotationMin = 1;
-  k.startRotationMax = 360;
-  k.rotationChange = 20;
-  k.birthPlace = BirthPlace::Point;
-  k.diesOffScreen = true;
-  k.lifetimeMs = 7000;
-  k.blend = BlendMode::Normal;
-  return k;
-}
+// The three kinds of the play scene's fire, exactly as the game creates them.
+ParticleKind fireKind() { return play::fireParticles(); }
+ParticleKind sparkKind() { return play::sparkParticles(); }
+ParticleKind smokeKind() { return play::smokeParticles(); }
 
 // A kind that never changes or dies by itself, to watch births and motion alone.
 ParticleKind steadyKind(double speed = 0) {

@@ -123,14 +123,17 @@ TEST(Board, StackingOrderFromBackgroundToBar) {
   for (const auto& c : g.children()) names.push_back(c->name());
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.front(), "background");
-  // Each space's square, then its label on rows 2 to 8; then the marker and the bar.
+  // Each space's square, its shimmer, then its label on rows 2 to 8; then the marker,
+  // the bar and the fire.
   std::vector<std::string> expected{"background"};
   for (int id = 49; id <= 96; ++id) {
     expected.push_back("space" + std::to_string(id));
+    expected.push_back("shimmer");
     if (id >= 55) expected.push_back("label" + std::to_string(id));
   }
   expected.push_back("marker");
   expected.push_back("bar");
+  expected.push_back("E1");
   EXPECT_EQ(names, expected);
 
   const auto* bar = dynamic_cast<const engine::Rect*>(named(g, "bar"));

@@ -40,7 +40,8 @@ TEST_P(LeaveTable, CleansUpThenGoesToTheSceneAndLevel) {
 
   EXPECT_EQ(w.selection.levelRange, c.levelAfter);
   EXPECT_EQ(w.engine.scenes.current(), c.scene);
-  EXPECT_FALSE(w.particles.updating());
+  // The clean-up stopped the particles; a new play screen has started them again.
+  EXPECT_EQ(w.particles.updating(), std::string(c.scene) == "level");
   // The old screen, still drawn during the change: no labels, spaces hidden and deaf.
   ASSERT_TRUE(w.engine.scenes.transitioning());
   ASSERT_EQ(&w.engine.scenes.view().child(0), old);

@@ -37,6 +37,19 @@ struct MonkeyFailure {
   std::string text() const { return invariant + ": " + detail; }
 };
 
+// One build of a scene: its group, told apart from a later group that happens to get
+// the same address.
+class SceneBuild {
+ public:
+  SceneBuild() = default;
+  explicit SceneBuild(const engine::Group* g) : group_(g), life_(g != nullptr ? g->lifeToken() : std::weak_ptr<void>()) {}
+  bool is(const engine::Group* g) const { return g == group_ && (g == nullptr || !life_.expired()); }
+
+ private:
+  const engine::Group* group_ = nullptr;
+  std::weak_ptr<void> life_;
+};
+
 // Formats milliseconds as whole microseconds, the way recordings write waits.
 inline std::string msText(double ms) {
   char buf[64];
@@ -64,7 +77,12 @@ class InvariantChecker {
     if (auto f = checkWidgets()) return f;
     if (auto f = checkBoard()) return f;
     if (auto f = checkLive()) return f;
-    if (auto f = checkBoxes(h_.app().startup().store().snapshot())) return f;
+    auto boxes = h_.app().startup().store().snapshot();
+    if (auto f = checkBoxes(boxes)) return f;
+    for (const auto& [name, values] : boxes)
+      if (auto it = lastBoxes_.find(name); !lastBoxes_.empty() && (it == lastBoxes_.end() || it->second != values))
+        ++boxChanges_[name];
+    lastBoxes_ = std::move(boxes);
     return std::nullopt;
   }
 
@@ -102,6 +120,8 @@ class InvariantChecker {
     return l != nullptr && l->showing() ? l->stateJson() : json(nullptr);
   }
   bool baselineTaken() const { return baseline_.has_value(); }
+  // How often each box was seen to change.
+  const std::map<std::string, long>& boxChanges() const { return boxChanges_; }
   long quietChecks() const { return quietChecks_; }
 
  private:
@@ -110,7 +130,7 @@ class InvariantChecker {
   };
   struct PhaseRead {
     engine::TimeUs at, touch;
-    const engine::Group* group;
+    SceneBuild build;
     bool waiting, neverBegun;
   };
 
@@ -193,8 +213,8 @@ class InvariantChecker {
     engine::Engine& e = engine();
     const engine::TimeUs now = e.clock.now();
     const auto* group = e.scenes.currentGroup();
-    if (group != sceneGroup_) {
-      sceneGroup_ = group;
+    if (!sceneBuild_.is(group)) {
+      sceneBuild_ = SceneBuild(group);
       sceneSeen_ = now;
       if (e.scenes.current() == "level") levelSeen_ = true;
     }
@@ -221,9 +241,9 @@ class InvariantChecker {
       const engine::gui::Widget* win2 = gui().find("WIN2");
       if (win2 == nullptr || !win2->visible()) return std::nullopt;
       if (!phaseRead_ || now - phaseRead_->at >= 500'000 || phaseRead_->touch != lastTouch_ ||
-          phaseRead_->group != group) {
+          !phaseRead_->build.is(group)) {
         const json game = this->game();
-        phaseRead_ = PhaseRead{now, lastTouch_, group, game.is_object() && game.value("phase", "") == "Waiting",
+        phaseRead_ = PhaseRead{now, lastTouch_, SceneBuild(group), game.is_object() && game.value("phase", "") == "Waiting",
                                game.is_object() && game["cubes"].empty()};
       }
       if (!phaseRead_->waiting) return std::nullopt;
@@ -290,7 +310,9 @@ class InvariantChecker {
 
   Harness& h_;
   engine::TimeUs lastTouch_ = 0;
-  const engine::Group* sceneGroup_ = nullptr;
+  SceneBuild sceneBuild_;
+  std::map<std::string, std::map<std::string, engine::Value>> lastBoxes_;
+  std::map<std::string, long> boxChanges_;
   engine::TimeUs sceneSeen_ = 0;
   bool levelSeen_ = false;
   std::optional<Live> baseline_;
@@ -300,11 +322,13 @@ class InvariantChecker {
 
 struct MonkeyConfig {
   std::uint64_t seed = 1;
-  long touches = 10'000;                 // touch events to send
-  std::filesystem::path recordDir;       // where the run's recording is written (a temporary folder when empty)
+  long touches = 10'000;                 // touch events to send, over all runs
+  int runs = 1;                          // launches of the program on the same saved data, one after another
+  std::filesystem::path recordDir;       // where the recordings are written (a temporary folder when empty)
   int gameEvery = 16;                    // steps between checks on the game's own record
   int fullStateEvery = 64;               // steps between checks on a full `state`
-  bool keepPassingRecording = false;     // a failing run's recording is always kept
+  bool keepPassingRecording = false;     // a failing seed's recordings are always kept
+  bool quiet = false;                    // no line on standard error when the seed fails
 };
 
 struct MonkeyReport {
@@ -313,31 +337,54 @@ struct MonkeyReport {
   long touches = 0;
   double virtualSeconds = 0;
   double wallSeconds = 0;
-  std::vector<std::string> options;      // the run's options: device, adverts, game network
+  std::vector<std::string> options;      // the options of every run: device, adverts, game network
   std::optional<MonkeyFailure> failure;
   long failingStep = 0;
-  std::filesystem::path script;          // the recording, kept when the run failed
+  // The recordings of the runs so far, in order: each run starts from the data the ones
+  // before it left, so a replay plays them one after another on one empty data folder.
+  std::vector<std::filesystem::path> scripts;
   // What was reached, to show that every scene was driven.
   std::map<std::string, long> sceneSteps;
   int gamesBegun = 0, gamesFinished = 0, gamesFailed = 0, highestLevel = 0, quietChecks = 0;
   std::set<std::string> operations;
+  std::map<std::string, long> phases;    // phases of the game as the periodic checks saw them
+  std::map<std::string, long> boxChanges;  // saves that changed a box, by box
+  long alertsPressed = 0, advertsClosed = 0;
+  std::map<std::string, long> leftBy;
+  nlohmann::json finalState;             // `state` at the end of the last run
+
+  // The shell commands that play the recordings back.
+  std::string replayCommand() const {
+    std::string cmd = "D=$(mktemp -d)";
+    for (const auto& s : scripts) cmd += " && zorbel --headless --data $D --script " + s.string();
+    return cmd;
+  }
 
   std::string summary() const {
     std::ostringstream o;
-    o << "seed " << seed << ": " << touches << " touches in " << steps << " steps, " << virtualSeconds
-      << " s of game time, " << wallSeconds << " s of wall time;";
+    o << "seed " << seed << " (";
+    for (std::size_t i = 0; i < options.size(); ++i) o << (i ? " " : "") << options[i];
+    o << "): " << touches << " touches in " << steps << " steps and " << scripts.size() << " run(s), "
+      << virtualSeconds << " s of game time, " << wallSeconds << " s of wall time;";
     for (const auto& [scene, n] : sceneSteps) o << " " << scene << " " << n;
     o << "; operations";
     for (const auto& op : operations) o << " " << op;
+    o << "; phases";
+    for (const auto& [p, n] : phases) o << " " << p << " " << n;
+    o << "; box changes";
+    for (const auto& [b, n] : boxChanges) o << " " << b << " " << n;
+    o << "; alerts pressed " << alertsPressed << ", adverts closed " << advertsClosed;
+    o << "; left by";
+    for (const auto& [b, n] : leftBy) o << " " << b << " " << n;
     o << "; games " << gamesBegun << " begun, " << gamesFinished << " finished, " << gamesFailed
       << " failed; highest level " << highestLevel << "; quiet checks " << quietChecks;
-    if (failure) o << "\n  FAILED at step " << failingStep << ": " << failure->text() << "\n  replay: " << script.string();
+    if (failure) o << "\n  FAILED at step " << failingStep << ": " << failure->text() << "\n  replay: " << replayCommand();
     return o.str();
   }
 };
 
-// Drives one seeded run. Every touch goes through the automation interface as a real
-// touch, so the program's own recorder writes it; nothing but the seed decides a run.
+// Drives one seed. Every touch goes through the automation interface as a real touch,
+// so the program's own recorder writes it; nothing but the seed decides a run.
 class Monkey {
  public:
   using json = nlohmann::json;
@@ -349,7 +396,6 @@ class Monkey {
     }
     std::filesystem::create_directories(cfg_.recordDir);
     report_.seed = cfg_.seed;
-    report_.script = cfg_.recordDir / ("monkey-seed-" + std::to_string(cfg_.seed) + ".txt");
     static const char* devices[] = {"iphone", "ipad", "android", "android-tablet", "desktop", "simulator"};
     static const char* gamenet[] = {"ok", "ok", "fail", "silent"};
     report_.options = {"--device", devices[pick(6)], "--ads", coin(0.7) ? "on" : "off", "--gamenet", gamenet[pick(4)]};
@@ -358,51 +404,47 @@ class Monkey {
   // Runs the seed to its number of touches or to the first broken invariant.
   MonkeyReport run() {
     const auto wallStart = std::chrono::steady_clock::now();
-    {
-      std::vector<std::string> args = report_.options;
-      args.insert(args.end(), {"--record", report_.script.string()});
-      Harness h(args);
-      h_ = &h;
-      InvariantChecker checker(h);
-      checker_ = &checker;
-      if (h.bootStatus() != 0) {
-        fail(MonkeyFailure{"boot", "the program did not start"});
-      } else {
-        prologue();
-        while (!report_.failure && report_.touches < cfg_.touches) {
-          ++report_.steps;
-          step();
-          if (report_.failure) break;
-          if (auto f = checker.check()) {
-            fail(*f);
-            break;
-          }
-          observeScreen();
-          const bool changed = sceneChanged();
-          if (report_.steps % cfg_.gameEvery == 0 || changed) {
-            json g = checker.game();
-            observe(g);
-            if (auto f = checker.checkGame()) fail(*f);
-          }
-          if (!report_.failure && (report_.steps % cfg_.fullStateEvery == 0 || changed)) {
-            if (auto f = checker.checkState(h.state())) fail(*f);
-          }
-        }
+    TempDir data;
+    double virtualMs = 0;
+    for (int k = 1; k <= std::max(1, cfg_.runs) && !report_.failure; ++k) {
+      const auto script = cfg_.recordDir / ("monkey-seed-" + std::to_string(cfg_.seed) + "-run-" + std::to_string(k) + ".txt");
+      report_.scripts.push_back(script);
+      const long until = cfg_.touches * k / std::max(1, cfg_.runs);
+      engine::TimeUs end = 0;
+      {
+        std::vector<std::string> args = report_.options;
+        args.insert(args.end(), {"--record", script.string()});
+        Harness h(args, data.path());
+        h_ = &h;
+        InvariantChecker checker(h);
+        checker_ = &checker;
+        lastTouchAt_ = 0;
+        lastBuild_ = SceneBuild();
+        spacesOf_ = SceneBuild();
+        seen_ = Seen{};
+        if (h.bootStatus() != 0) fail(MonkeyFailure{"boot", "the program did not start"});
+        else drive(until);
+        if (h.bootStatus() == 0) report_.finalState = h.state();
+        end = h.app().engine().clock.now();
+        virtualMs += h.app().engine().clock.nowMs();
+        report_.quietChecks += static_cast<int>(checker.quietChecks());
+        for (const auto& [b, n] : checker.boxChanges()) report_.boxChanges[b] += n;
+        h_ = nullptr;
+        checker_ = nullptr;
       }
-      report_.virtualSeconds = h.app().engine().clock.nowMs() / 1000.0;
-      report_.quietChecks = static_cast<int>(checker.quietChecks());
-      failNow_ = h.app().engine().clock.now();
-      h_ = nullptr;
-      checker_ = nullptr;
+      // The recording ends at the last touch; the run went on waiting after it.
+      std::ofstream(script, std::ios::app) << "wait " << msText(engine::usToMs(end - lastTouchAt_)) << "\nstate\n";
     }
+    report_.virtualSeconds = virtualMs / 1000.0;
     report_.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (report_.failure) {
-      // The recording ends at the last touch; the failure was seen after the waits since.
-      std::ofstream(report_.script, std::ios::app) << "wait " << msText(engine::usToMs(failNow_ - lastTouchAt_))
-                                                   << "\nstate\n";
+      if (!cfg_.quiet)
+        std::fprintf(stderr, "monkey: seed %llu step %ld: %s\nmonkey: replay with: %s\n",
+                     static_cast<unsigned long long>(report_.seed), report_.failingStep, report_.failure->text().c_str(),
+                     report_.replayCommand().c_str());
     } else if (!cfg_.keepPassingRecording) {
       std::error_code ec;
-      std::filesystem::remove(report_.script, ec);
+      for (const auto& s : report_.scripts) std::filesystem::remove(s, ec);
     }
     return report_;
   }
@@ -437,8 +479,10 @@ class Monkey {
     std::ostringstream line;
     line.precision(3);
     line << std::fixed << "touch " << phase << " " << exact(x) << " " << exact(y);
-    run(line.str());
+    const bool inLevel = engine().scenes.current() == "level";
+    const json answer = run(line.str());
     countTouches(1);
+    if (inLevel && engine().scenes.current() != "level" && answer.contains("hit")) ++report_.leftBy[answer["hit"].dump()];
   }
   void tapAt(double x, double y) {
     touch("began", x, y);
@@ -453,8 +497,8 @@ class Monkey {
 
   bool sceneChanged() {
     const auto* g = engine().scenes.currentGroup();
-    if (g == lastGroup_) return false;
-    lastGroup_ = g;
+    if (lastBuild_.is(g)) return false;
+    lastBuild_ = SceneBuild(g);
     return true;
   }
 
@@ -484,13 +528,35 @@ class Monkey {
   void prologue() {
     wait(4400);
     if (auto f = checker_->check()) return fail(*f);
-    for (int i = 0; i < 4 && h_->app().startup().alerts().openCount() > 0; ++i) {
-      run("alert 1");
-      countTouches(2);
-    }
+    for (int i = 0; i < 4 && h_->app().startup().alerts().openCount() > 0; ++i) pressAlert(false);
     wait(1200);
     if (!report_.failure)
       if (auto f = checker_->check()) fail(*f);
+  }
+
+  // Steps with checks until the touches reach `until` or an invariant breaks.
+  void drive(long until) {
+    prologue();
+    while (!report_.failure && report_.touches < until) {
+      ++report_.steps;
+      step();
+      if (report_.failure) break;
+      if (auto f = checker_->check()) {
+        fail(*f);
+        break;
+      }
+      observeScreen();
+      const bool changed = sceneChanged();
+      if (report_.steps % cfg_.gameEvery == 0 || changed) {
+        json g = checker_->game();
+        observe(g);
+        if (g.is_object()) ++report_.phases[g.value("phase", "?")];
+        if (auto f = checker_->checkGame()) fail(*f);
+      }
+      if (!report_.failure && (report_.steps % cfg_.fullStateEvery == 0 || changed)) {
+        if (auto f = checker_->checkState(h_->state())) fail(*f);
+      }
+    }
   }
 
   void step() {
@@ -499,7 +565,10 @@ class Monkey {
     auto& alerts = h_->app().startup().alerts();
     auto& ads = h_->app().startup().ads();
     if (alerts.openCount() > 0 && coin(0.3)) return pressAlert();
-    if (auto close = ads.fullScreenCloseCentre(); close && coin(0.3)) return tapAt(close->first, close->second);
+    if (auto close = ads.fullScreenCloseCentre(); close && coin(0.3)) {
+      ++report_.advertsClosed;
+      return tapAt(close->first, close->second);
+    }
     if (scene == "level" && coin(0.55)) return guideLevel();
     if (scene == "menu" && coin(0.25)) return guideMenu();
     const double r = uniform(0, 1);
@@ -512,17 +581,18 @@ class Monkey {
     return randomWait();
   }
 
-  void pressAlert() {
+  void pressAlert(bool maybeWrong = true) {
     auto& alerts = h_->app().startup().alerts();
     const json open = alerts.snapshot();
     const int buttons = static_cast<int>(open.back()["buttons"].size());
-    if (coin(0.1)) {
+    if (maybeWrong && coin(0.1)) {
       // A button that is not there is refused and changes nothing.
       run("alert " + std::to_string(buttons + 1), false);
       return;
     }
     run("alert " + std::to_string(1 + static_cast<int>(pick(static_cast<std::size_t>(std::max(1, buttons))))));
     countTouches(2);
+    ++report_.alertsPressed;
   }
 
   void randomWait() {
@@ -556,8 +626,8 @@ class Monkey {
   // The ids of the board showing now, read once per play screen.
   std::pair<int, int> spaceIds() {
     const auto* g = engine().scenes.currentGroup();
-    if (g != spacesOf_) {
-      spacesOf_ = g;
+    if (!spacesOf_.is(g)) {
+      spacesOf_ = SceneBuild(g);
       spaces_ = {0, -1};
       json game = this->game();
       if (game.is_object() && !game["spaces"].empty())
@@ -720,12 +790,12 @@ class Monkey {
     const bool win2 = shown("WIN2"), bonus = shown("Bonus");
     const engine::gui::Widget* current = gui().find("Current_score");
     const bool failed = current != nullptr && current->caption() == "Fail";
-    if (level() != nullptr && seen_.group == engine().scenes.currentGroup()) {
+    if (level() != nullptr && seen_.build.is(engine().scenes.currentGroup())) {
       if (seen_.win2 && !win2) ++report_.gamesBegun;
       if (seen_.bonus && !bonus && win2) ++report_.gamesFinished;
       if (!seen_.failed && failed) ++report_.gamesFailed;
     }
-    seen_ = Seen{engine().scenes.currentGroup(), win2, bonus, failed};
+    seen_ = Seen{SceneBuild(engine().scenes.currentGroup()), win2, bonus, failed};
   }
   // The level and operation, from the game's record when it is read.
   void observe(const json& g) {
@@ -741,14 +811,166 @@ class Monkey {
   Harness* h_ = nullptr;
   InvariantChecker* checker_ = nullptr;
   engine::TimeUs lastTouchAt_ = 0;
-  engine::TimeUs failNow_ = 0;
-  const engine::Group* lastGroup_ = nullptr;
-  const engine::Group* spacesOf_ = nullptr;
+  SceneBuild lastBuild_;
+  SceneBuild spacesOf_;
   std::pair<int, int> spaces_{0, -1};
   struct Seen {
-    const engine::Group* group = nullptr;
+    SceneBuild build;
     bool win2 = false, bonus = false, failed = false;
   } seen_;
 };
+
+// ------------------------------------------------------------------ replay
+
+struct ReplayResult {
+  std::optional<MonkeyFailure> failure;
+  long line = 0;                          // the script line (from 1, the header included) after which it was seen
+  nlohmann::json last;                    // the last `state` answer
+};
+
+// A script as its lines, without the header; the header's options go to `options`.
+inline std::vector<std::string> readScript(const std::filesystem::path& script, std::vector<std::string>& options) {
+  options = shell::scriptHeaderOptions(script);
+  std::ifstream in(script);
+  std::vector<std::string> lines;
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    if (first && line.rfind(shell::Recorder::kHeader, 0) == 0) {
+      first = false;
+      continue;
+    }
+    first = false;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Writes a script with the recorder's header, so that `--script` plays it with its options.
+inline void writeScript(const std::filesystem::path& file, const std::vector<std::string>& options,
+                        const std::vector<std::string>& lines, const std::vector<std::string>& comments = {}) {
+  std::ofstream out(file);
+  out << shell::Recorder::kHeader;
+  for (const auto& o : options) {
+    std::string word;
+    for (char ch : o) word += ch == ' ' ? std::string("%20") : ch == '%' ? std::string("%25") : std::string(1, ch);
+    out << " " << word;
+  }
+  out << "\n";
+  for (const auto& c : comments) out << "# " << c << "\n";
+  for (const auto& l : lines) out << l << "\n";
+}
+
+// Plays lines in a run with these options on that data folder (a fresh one when empty),
+// checking every invariant after every line.
+inline ReplayResult replayLines(const std::vector<std::string>& options, const std::vector<std::string>& lines,
+                                const std::filesystem::path& data = {}) {
+  ReplayResult r;
+  Harness h(options, data);
+  if (h.bootStatus() != 0) {
+    r.failure = MonkeyFailure{"boot", "the program did not start"};
+    return r;
+  }
+  InvariantChecker checker(h);
+  SceneBuild build;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    r.line = static_cast<long>(i) + 2;
+    const auto words = engine::Automation::split(lines[i]);
+    nlohmann::json answer = h.run(lines[i]);
+    if (words.empty() || words[0][0] == '#') continue;
+    const std::string& cmd = words[0];
+    if (cmd == "touch" || cmd == "tap" || cmd == "tapspace" || cmd == "alert" || cmd == "drag") checker.touched();
+    if (!answer.is_object()) r.failure = MonkeyFailure{"automation", "no answer to " + lines[i]};
+    if (!r.failure) r.failure = checker.check();
+    if (!r.failure) r.failure = checker.checkGame();
+    const engine::Group* now = h.app().engine().scenes.currentGroup();
+    if (!r.failure && (cmd == "state" || !build.is(now))) r.failure = checker.checkState(cmd == "state" ? answer : h.state());
+    build = SceneBuild(now);
+    if (cmd == "state") r.last = answer;
+    if (r.failure) return r;
+  }
+  return r;
+}
+
+// Plays recordings (or any scripts with the recorder's header) one after another on one
+// data folder, as the runs of a seed were made, with the invariants checked; the first failure ends it.
+inline ReplayResult replayScripts(const std::vector<std::filesystem::path>& scripts) {
+  TempDir data;
+  ReplayResult r;
+  for (const auto& script : scripts) {
+    std::vector<std::string> options;
+    auto lines = readScript(script, options);
+    r = replayLines(options, lines, data.path());
+    if (r.failure) return r;
+  }
+  return r;
+}
+inline ReplayResult replayScript(const std::filesystem::path& script) { return replayScripts({script}); }
+
+// Adjacent waits as one: the clock runs the same events and frames either way.
+inline std::vector<std::string> mergeWaits(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  engine::TimeUs pending = 0;
+  bool waiting = false;
+  auto flush = [&] {
+    if (waiting) out.push_back("wait " + msText(engine::usToMs(pending)));
+    pending = 0;
+    waiting = false;
+  };
+  for (const auto& l : lines) {
+    const auto words = engine::Automation::split(l);
+    if (words.size() == 2 && words[0] == "wait") {
+      if (auto ms = engine::Automation::number(words[1])) {
+        pending += engine::msToUs(*ms);
+        waiting = true;
+        continue;
+      }
+    }
+    flush();
+    out.push_back(l);
+  }
+  flush();
+  return out;
+}
+
+// Removes lines while `stillFails` holds (delta debugging), within a budget of wall time.
+// The last line (the final `state`) always stays.
+inline std::vector<std::string> shrinkScript(std::vector<std::string> lines,
+                                             const std::function<bool(const std::vector<std::string>&)>& stillFails,
+                                             double budgetSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  auto timeLeft = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budgetSeconds;
+  };
+  if (lines.empty()) return lines;
+  const std::string last = lines.back();
+  lines.pop_back();
+  auto withLast = [&](std::vector<std::string> v) {
+    v.push_back(last);
+    return v;
+  };
+  std::size_t n = 2;
+  while (lines.size() >= 1 && timeLeft()) {
+    const std::size_t chunk = (lines.size() + n - 1) / n;
+    bool reduced = false;
+    for (std::size_t begin = 0; begin < lines.size() && timeLeft(); begin += chunk) {
+      std::vector<std::string> rest(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(begin));
+      rest.insert(rest.end(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), begin + chunk)),
+                  lines.end());
+      if (stillFails(withLast(rest))) {
+        lines = std::move(rest);
+        n = std::max<std::size_t>(n - 1, 2);
+        reduced = true;
+        break;
+      }
+    }
+    if (!reduced) {
+      if (n >= lines.size()) break;
+      n = std::min(lines.size(), n * 2);
+    }
+  }
+  auto merged = mergeWaits(withLast(lines));
+  return stillFails(merged) ? merged : withLast(lines);
+}
 
 }  // namespace zorbel::testing

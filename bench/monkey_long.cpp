@@ -1,0 +1,288 @@
+// The long touch monkey: at least a million random touches over many seeds, each seed
+// in a child process so that a crash is caught and reported like a broken invariant.
+// A failing seed's recording is shrunk to a short script that still fails the same way.
+//
+//   monkey_long [--touches N] [--seeds N] [--first-seed S] [--runs N] [--jobs N] [--out DIR] [--shrink-seconds S]
+//   monkey_long --replay SCRIPT...   (plays scripts one after another on one data folder, checking every line)
+//   monkey_long --measure            (what each check costs, on a play screen in a game)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scenario/monkey.hpp"
+
+namespace {
+
+using zorbel::testing::Monkey;
+using zorbel::testing::MonkeyConfig;
+using zorbel::testing::MonkeyReport;
+
+struct Options {
+  long touches = 1'000'000;
+  int seeds = 40;
+  std::uint64_t firstSeed = 1;
+  int jobs = 4;
+  std::filesystem::path out = std::filesystem::temp_directory_path() / "zorbel-monkey-long";
+  double shrinkSeconds = 300;
+  int runs = 4;
+  std::vector<std::filesystem::path> replay;
+  bool measure = false;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* v = nullptr;
+    if (a == "--touches" && (v = next())) o.touches = std::atol(v);
+    else if (a == "--seeds" && (v = next())) o.seeds = std::atoi(v);
+    else if (a == "--first-seed" && (v = next())) o.firstSeed = std::strtoull(v, nullptr, 10);
+    else if (a == "--jobs" && (v = next())) o.jobs = std::max(1, std::atoi(v));
+    else if (a == "--out" && (v = next())) o.out = v;
+    else if (a == "--shrink-seconds" && (v = next())) o.shrinkSeconds = std::atof(v);
+    else if (a == "--runs" && (v = next())) o.runs = std::max(1, std::atoi(v));
+    else if (a == "--measure") o.measure = true;
+    else if (a == "--replay") {
+      while (i + 1 < argc) o.replay.emplace_back(argv[++i]);
+      return !o.replay.empty();
+    }
+    else {
+      std::fprintf(stderr,
+                   "usage: monkey_long [--touches N] [--seeds N] [--first-seed S] [--runs N] [--jobs N] [--out DIR] "
+                   "[--shrink-seconds S]\n       monkey_long --replay SCRIPT...\n       monkey_long --measure\n");
+      return false;
+    }
+  }
+  return o.touches > 0 && o.seeds > 0;
+}
+
+// How a run ended, as one word a child can hand back through its exit status.
+enum Outcome : int { kPassed = 0, kBroken = 1, kBoot = 2, kOther = 3 };
+const char* kInvariants[] = {"marked spaces", "score", "widget names", "left scene", "boxes", "automation", "boot"};
+constexpr int kFirstInvariantCode = 10;
+
+int codeOf(const std::string& invariant) {
+  for (int i = 0; i < static_cast<int>(std::size(kInvariants)); ++i)
+    if (invariant == kInvariants[i]) return kFirstInvariantCode + i;
+  return kOther;
+}
+
+// "crash: SIGSEGV", "invariant: score", "passed".
+std::string describe(int status) {
+  if (WIFSIGNALED(status)) return std::string("crash: ") + sigabbrev_np(WTERMSIG(status));
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == kPassed) return "passed";
+  if (code >= kFirstInvariantCode && code < kFirstInvariantCode + static_cast<int>(std::size(kInvariants)))
+    return std::string("invariant: ") + kInvariants[code - kFirstInvariantCode];
+  // Sanitizers end with their own exit code after their report.
+  return "exit " + std::to_string(code);
+}
+
+// Replays earlier runs' scripts, then lines, on one data folder in a child; how it ended.
+std::string replayInChild(const std::vector<std::filesystem::path>& before, const std::vector<std::string>& options,
+                          const std::vector<std::string>& lines) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Quiet: the parent says what matters.
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(kOther);
+    int code = kPassed;
+    {
+      zorbel::testing::TempDir data;
+      for (const auto& script : before) {
+        std::vector<std::string> o;
+        const auto earlier = zorbel::testing::readScript(script, o);
+        const auto r = zorbel::testing::replayLines(o, earlier, data.path());
+        if (r.failure) code = kOther;
+      }
+      if (code == kPassed) {
+        const auto r = zorbel::testing::replayLines(options, lines, data.path());
+        if (r.failure) code = codeOf(r.failure->invariant);
+      }
+    }
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return describe(status);
+}
+
+// The recordings a seed left, in the order of its runs.
+std::vector<std::filesystem::path> scriptsOf(const Options& o, std::uint64_t seed) {
+  std::vector<std::filesystem::path> out;
+  for (int k = 1;; ++k) {
+    auto p = o.out / ("monkey-seed-" + std::to_string(seed) + "-run-" + std::to_string(k) + ".txt");
+    if (!std::filesystem::exists(p)) break;
+    out.push_back(p);
+  }
+  return out;
+}
+
+void shrink(const Options& o, std::uint64_t seed, const std::string& how) {
+  auto scripts = scriptsOf(o, seed);
+  if (scripts.empty()) return;
+  const auto last = scripts.back();
+  scripts.pop_back();
+  std::vector<std::string> options;
+  auto lines = zorbel::testing::readScript(last, options);
+  // A crash ends the recording at its last touch; what followed was waiting.
+  if (lines.empty() || lines.back() != "state") lines.insert(lines.end(), {"wait 20000", "state"});
+  const std::string again = replayInChild(scripts, options, lines);
+  if (again != how) {
+    std::printf("seed %llu: the recording replays as \"%s\", not \"%s\"; kept as it is\n",
+                static_cast<unsigned long long>(seed), again.c_str(), how.c_str());
+    return;
+  }
+  const std::size_t before = lines.size();
+  long tries = 0;
+  auto small = zorbel::testing::shrinkScript(
+      lines,
+      [&](const std::vector<std::string>& v) {
+        ++tries;
+        return replayInChild(scripts, options, v) == how;
+      },
+      o.shrinkSeconds);
+  const auto file = o.out / (last.stem().string() + "-min.txt");
+  zorbel::testing::writeScript(file, options, small, {"monkey seed " + std::to_string(seed) + ": " + how});
+  std::printf("seed %llu: the last run shrunk from %zu to %zu lines in %ld replays: %s%s\n",
+              static_cast<unsigned long long>(seed), before, small.size(), tries, file.c_str(),
+              scripts.empty() ? "" : " (after the seed's earlier runs)");
+}
+
+// Microseconds per call of fn, over n calls.
+template <class Fn>
+double perCall(int n, Fn fn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) fn();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+int measure() {
+  zorbel::testing::Harness h({"--ads", "off", "--gamenet", "silent"});
+  zorbel::testing::InvariantChecker checker(h);
+  for (const char* line : {"wait 4400", "tap Play", "wait 400", "tap Add", "wait 400", "tap Level1", "wait 1000",
+                           "tap beginGame", "wait 1000"})
+    h.run(line);
+  if (h.state()["game"]["phase"] != "Question") {
+    std::fprintf(stderr, "monkey: could not reach a question to measure on\n");
+    return 1;
+  }
+  const int n = 2000;
+  std::printf("per call, on a play screen during a question:\n");
+  std::printf("  state (full snapshot)          %8.1f us\n", perCall(n, [&] { h.state(); }));
+  std::printf("  game (the level's own record)  %8.1f us\n", perCall(n, [&] { (void)checker.game(); }));
+  std::printf("  widgets snapshot               %8.1f us\n", perCall(n, [&] { h.app().startup().gui().snapshot(); }));
+  std::printf("  saved boxes snapshot           %8.1f us\n", perCall(n, [&] { h.app().startup().store().snapshot(); }));
+  std::printf("  cheap checks (every step)      %8.1f us\n", perCall(n, [&] { (void)checker.check(); }));
+  std::printf("  touch moved (one event)        %8.1f us\n", perCall(n, [&] { h.run("touch moved 5 5"); }));
+  std::printf("  wait one frame                 %8.1f us\n", perCall(n, [&] { h.run("wait 16.667"); }));
+  return 0;
+}
+
+struct Child {
+  pid_t pid;
+  std::uint64_t seed;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) return 2;
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  if (o.measure) return measure();
+  if (!o.replay.empty()) {
+    const auto r = zorbel::testing::replayScripts(o.replay);
+    if (r.failure) std::printf("line %ld: %s\n", r.line, r.failure->text().c_str());
+    else std::printf("every invariant held\n");
+    return r.failure ? 1 : 0;
+  }
+  std::filesystem::create_directories(o.out);
+  const long perSeed = (o.touches + o.seeds - 1) / o.seeds;
+  std::printf("monkey: %d seeds from %llu, %ld touches each, %d at a time; recordings in %s\n", o.seeds,
+              static_cast<unsigned long long>(o.firstSeed), perSeed, o.jobs, o.out.c_str());
+  const auto start = std::chrono::steady_clock::now();
+
+  std::vector<Child> running;
+  std::map<std::uint64_t, std::string> failed;
+  long touches = 0;
+  int done = 0;
+  std::uint64_t next = o.firstSeed;
+  const std::uint64_t end = o.firstSeed + static_cast<std::uint64_t>(o.seeds);
+  // Each child writes its report's summary and touch count into a file of its own.
+  auto reportFile = [&](std::uint64_t seed) { return o.out / ("report-" + std::to_string(seed) + ".txt"); };
+  while (next < end || !running.empty()) {
+    while (next < end && static_cast<int>(running.size()) < o.jobs) {
+      const std::uint64_t seed = next++;
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        MonkeyConfig cfg;
+        cfg.seed = seed;
+        cfg.touches = perSeed;
+        cfg.runs = o.runs;
+        cfg.recordDir = o.out;
+        // The recording stays until the run passes, so a crash leaves it behind.
+        const MonkeyReport r = Monkey(cfg).run();
+        std::FILE* f = std::fopen(reportFile(seed).c_str(), "w");
+        if (f != nullptr) {
+          std::fprintf(f, "%ld\n%s\n", r.touches, r.summary().c_str());
+          std::fclose(f);
+        }
+        std::fflush(nullptr);
+        _exit(r.failure ? codeOf(r.failure->invariant) : kPassed);
+      }
+      running.push_back(Child{pid, seed});
+    }
+    int status = 0;
+    const pid_t pid = wait(&status);
+    if (pid < 0) break;
+    auto it = std::find_if(running.begin(), running.end(), [&](const Child& c) { return c.pid == pid; });
+    if (it == running.end()) continue;
+    const std::uint64_t seed = it->seed;
+    running.erase(it);
+    ++done;
+    const std::string how = describe(status);
+    std::string summary;
+    if (std::FILE* f = std::fopen(reportFile(seed).c_str(), "r")) {
+      long n = 0;
+      if (std::fscanf(f, "%ld\n", &n) == 1) touches += n;
+      char buf[4096];
+      while (std::fgets(buf, sizeof buf, f) != nullptr) summary += buf;
+      std::fclose(f);
+      std::filesystem::remove(reportFile(seed));
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[%d/%d] %s%s", done, o.seeds, summary.empty() ? ("seed " + std::to_string(seed) + "\n").c_str() : "",
+                summary.c_str());
+    std::printf("        %ld touches so far, %.0f s, %.0f touches/s\n", touches, wall, touches / std::max(wall, 1e-9));
+    if (how != "passed") {
+      std::string replay = "D=$(mktemp -d)";
+      for (const auto& p : scriptsOf(o, seed)) replay += " && zorbel --headless --data $D --script " + p.string();
+      std::printf("FAILED seed %llu: %s; replay: %s\n", static_cast<unsigned long long>(seed), how.c_str(),
+                  replay.c_str());
+      failed[seed] = how;
+    }
+    std::fflush(stdout);
+  }
+
+  if (o.shrinkSeconds > 0)
+    for (const auto& [seed, how] : failed) shrink(o, seed, how);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("monkey: %ld touches over %d seeds in %.0f s (%.0f touches/s); %zu failing seed(s)\n", touches, done,
+              wall, touches / std::max(wall, 1e-9), failed.size());
+  for (const auto& [seed, how] : failed)
+    std::printf("  seed %llu: %s\n", static_cast<unsigned long long>(seed), how.c_str());
+  return failed.empty() ? 0 : 1;
+}
