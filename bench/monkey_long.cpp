@@ -8,17 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scenario/monkey.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -43,19 +47,26 @@ bool parse(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
-    if (a == "--touches" && (v = next())) o.touches = std::atol(v);
-    else if (a == "--seeds" && (v = next())) o.seeds = std::atoi(v);
-    else if (a == "--first-seed" && (v = next())) o.firstSeed = std::strtoull(v, nullptr, 10);
-    else if (a == "--jobs" && (v = next())) o.jobs = std::max(1, std::atoi(v));
-    else if (a == "--out" && (v = next())) o.out = v;
-    else if (a == "--shrink-seconds" && (v = next())) o.shrinkSeconds = std::atof(v);
-    else if (a == "--runs" && (v = next())) o.runs = std::max(1, std::atoi(v));
-    else if (a == "--measure") o.measure = true;
+    if (a == "--touches" && (v = next()))
+      o.touches = std::atol(v);
+    else if (a == "--seeds" && (v = next()))
+      o.seeds = std::atoi(v);
+    else if (a == "--first-seed" && (v = next()))
+      o.firstSeed = std::strtoull(v, nullptr, 10);
+    else if (a == "--jobs" && (v = next()))
+      o.jobs = std::max(1, std::atoi(v));
+    else if (a == "--out" && (v = next()))
+      o.out = v;
+    else if (a == "--shrink-seconds" && (v = next()))
+      o.shrinkSeconds = std::atof(v);
+    else if (a == "--runs" && (v = next()))
+      o.runs = std::max(1, std::atoi(v));
+    else if (a == "--measure")
+      o.measure = true;
     else if (a == "--replay") {
       while (i + 1 < argc) o.replay.emplace_back(argv[++i]);
       return !o.replay.empty();
-    }
-    else {
+    } else {
       std::fprintf(stderr,
                    "usage: monkey_long [--touches N] [--seeds N] [--first-seed S] [--runs N] [--jobs N] [--out DIR] "
                    "[--shrink-seconds S]\n       monkey_long --replay SCRIPT...\n       monkey_long --measure\n");
@@ -66,7 +77,7 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 // How a run ended, as one word a child can hand back through its exit status.
-enum Outcome : int { kPassed = 0, kBroken = 1, kBoot = 2, kOther = 3 };
+enum Outcome : int { kPassed = 0, kOther = 3, kLeak = 4 };
 const char* kInvariants[] = {"marked spaces", "score", "widget names", "left scene", "boxes", "automation", "boot"};
 constexpr int kFirstInvariantCode = 10;
 
@@ -81,6 +92,7 @@ std::string describe(int status) {
   if (WIFSIGNALED(status)) return std::string("crash: ") + sigabbrev_np(WTERMSIG(status));
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code == kPassed) return "passed";
+  if (code == kLeak) return "leak";
   if (code >= kFirstInvariantCode && code < kFirstInvariantCode + static_cast<int>(std::size(kInvariants)))
     return std::string("invariant: ") + kInvariants[code - kFirstInvariantCode];
   // Sanitizers end with their own exit code after their report.
@@ -159,6 +171,14 @@ void shrink(const Options& o, std::uint64_t seed, const std::string& how) {
               scripts.empty() ? "" : " (after the seed's earlier runs)");
 }
 
+// A child ends with _exit, which skips the sanitizer's own leak check at exit.
+int leakCheck(int code) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (__lsan_do_recoverable_leak_check() != 0) return code == kPassed ? kLeak : code;
+#endif
+  return code;
+}
+
 // Microseconds per call of fn, over n calls.
 template <class Fn>
 double perCall(int n, Fn fn) {
@@ -204,8 +224,10 @@ int main(int argc, char** argv) {
   if (o.measure) return measure();
   if (!o.replay.empty()) {
     const auto r = zorbel::testing::replayScripts(o.replay);
-    if (r.failure) std::printf("line %ld: %s\n", r.line, r.failure->text().c_str());
-    else std::printf("every invariant held\n");
+    if (r.failure)
+      std::printf("line %ld: %s\n", r.line, r.failure->text().c_str());
+    else
+      std::printf("every invariant held\n");
     return r.failure ? 1 : 0;
   }
   std::filesystem::create_directories(o.out);
@@ -241,7 +263,7 @@ int main(int argc, char** argv) {
           std::fclose(f);
         }
         std::fflush(nullptr);
-        _exit(r.failure ? codeOf(r.failure->invariant) : kPassed);
+        _exit(leakCheck(r.failure ? codeOf(r.failure->invariant) : kPassed));
       }
       running.push_back(Child{pid, seed});
     }

@@ -89,6 +89,23 @@ class Display:
         end(self.proc)
 
 
+LOGS = os.path.join(BUILD, "bench-logs")
+
+
+def spawn(cmd, env, log, **kw):
+    """A program whose output goes to its own file in the log folder (unless given)."""
+    os.makedirs(LOGS, exist_ok=True)
+    out = kw.pop("stdout", None)
+    with open(os.path.join(LOGS, log + ".log"), "w") as f:
+        return subprocess.Popen(cmd, env=env, stdout=out if out is not None else f, stderr=f, **kw)
+
+
+def alive(*procs):
+    for p in procs:
+        if p.poll() is not None:
+            raise RuntimeError(f"{os.path.basename(p.args[0])} ended early with status {p.returncode}")
+
+
 def first_frame_ms(cmd, env):
     """Real time from spawn to the program's "first-frame-ms" line."""
     start = time.monotonic()
@@ -194,24 +211,25 @@ def measure_menu(env, tmp):
         data = os.path.join(tmp, f"menu-data-{i}")
         home = os.path.join(tmp, f"tux-menu-{i}")
         os.makedirs(home, exist_ok=True)
-        ours = subprocess.Popen([ZORBEL, "--software", "--window", "x".join(SIZE), "--data", data], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        tux = subprocess.Popen([TUXMATH, "--windowed", "--nosound"], env=dict(env, HOME=home),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ours = spawn([ZORBEL, "--software", "--window", "x".join(SIZE), "--data", data], env, f"menu-{i}-zorbel")
+        tux = spawn([TUXMATH, "--windowed", "--nosound"], dict(env, HOME=home), f"menu-{i}-tuxmath")
         try:
             time.sleep(MENU_SETTLE_S)
             a = (cpu_of(ours.pid), cpu_of(tux.pid))
             time.sleep(WINDOW_S)
             b = (cpu_of(ours.pid), cpu_of(tux.pid))
-            if ours.poll() is not None or tux.poll() is not None:
-                raise RuntimeError("a program ended during the menu run")
+            alive(ours, tux)
             cpu_ours.append(b[0] - a[0])
             cpu_tux.append(b[1] - a[1])
             mem_ours.append(peak_kb(ours.pid) / 1024)
             mem_tux.append(peak_kb(tux.pid) / 1024)
+        except Exception as err:  # noqa: BLE001 - the other runs still count
+            note(f"menu run {i + 1}: {err}")
         finally:
             end(ours)
             end(tux)
+    if not cpu_ours:
+        raise RuntimeError("no menu run completed")
     per10 = 10.0 / WINDOW_S
     per60 = 60.0 / WINDOW_S
     row(2, "still window CPU per 10 s (our menu vs TuxMath's menu)", median(cpu_ours) * per10,
@@ -240,12 +258,10 @@ def measure_game(env, tmp):
     for i in range(RUNS):
         home = os.path.join(tmp, f"tux-game-{i}")
         os.makedirs(home, exist_ok=True)
-        ours = subprocess.Popen([DRIVER, "game", "--seconds", str(WINDOW_S), "--window", "x".join(SIZE)], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        tux = subprocess.Popen([TUXMATH, "--windowed", "--nosound"], env=dict(env, HOME=home),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ref = subprocess.Popen([REFERENCE, *SIZE, "--software", "--busy"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+        ours = spawn([DRIVER, "game", "--seconds", str(WINDOW_S), "--window", "x".join(SIZE)], env,
+                     f"game-{i}-ours", stdout=subprocess.PIPE, text=True)
+        tux = spawn([TUXMATH, "--windowed", "--nosound"], dict(env, HOME=home), f"game-{i}-tuxmath")
+        ref = spawn([REFERENCE, *SIZE, "--software", "--busy"], env, f"game-{i}-reference")
         try:
             time.sleep(5.0)
             tux_start_game(tux.pid)
@@ -259,19 +275,21 @@ def measure_game(env, tmp):
             b = (cpu_of(ours.pid), cpu_of(ref.pid), cpu_of(tux.pid))
             if not line.startswith("game-end"):
                 raise RuntimeError("our automatic game did not end")
-            for p in (tux, ref):
-                if p.poll() is not None:
-                    raise RuntimeError(f"{p.args[0]} ended during the game run")
+            alive(tux, ref)
             cpu_ours.append((b[0] - a[0]) * 60 / took)
             cpu_ref.append((b[1] - a[1]) * 60 / took)
             cpu_tux.append((b[2] - a[2]) * 60 / took)
             mem_ours.append(peak_kb(ours.pid) / 1024)
             mem_tux.append(peak_kb(tux.pid) / 1024)
             inproc.append(line.strip())
+        except Exception as err:  # noqa: BLE001 - the other runs still count
+            note(f"game run {i + 1}: {err}")
         finally:
             end(ours)
             end(tux)
             end(ref)
+    if not cpu_ours:
+        raise RuntimeError("no game run completed")
     note(f"our game runs: {inproc[len(inproc) // 2] if inproc else ''}")
     note(f"TuxMath in a game, CPU s per minute: {median(cpu_tux):.3f}")
     row(10, "CPU s per minute in a game vs reference busy frame (--busy)", median(cpu_ours), median(cpu_ref), "s",
@@ -362,7 +380,7 @@ def fmt(v):
 
 def table():
     lines = [f"{'issue':>5}  {'figure':66} {'ours':>9} {'against':>9} {'unit':>4} {'ratio':>7} {'target':>9}  verdict"]
-    for issue, what, ours, against, unit, ratio, target, verdict in ROWS:
+    for issue, what, ours, against, unit, ratio, target, verdict in sorted(ROWS, key=lambda r: r[0]):
         lines.append(f"{issue:>5}  {what:66} {fmt(ours):>9} {fmt(against):>9} {unit:>4} "
                      f"{('n/a' if ratio != ratio else f'{ratio:.2f}'):>7} {target:>9}  {verdict}")
     return "\n".join(lines)
@@ -379,22 +397,22 @@ def main():
         DISPLAY_ENV["DISPLAY"] = display.name
         env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
-        steps = [("first frames", lambda: measure_first_frame(env, os.path.join(tmp, "data"))),
-                 ("frame costs", lambda: measure_frames(env))]
+        steps = [(2, "first frames", lambda: measure_first_frame(env, os.path.join(tmp, "data"))),
+                 (4, "frame costs", lambda: measure_frames(env))]
         if os.path.exists(TUXMATH):
-            steps.append(("window runs at the menu", lambda: measure_menu(env, tmp)))
+            steps.append((10, "window runs at the menu", lambda: measure_menu(env, tmp)))
             if shutil.which("xdotool"):
-                steps.append(("window runs in a game", lambda: measure_game(env, tmp)))
+                steps.append((10, "window runs in a game", lambda: measure_game(env, tmp)))
             else:
                 failed(10, "window runs in a game", "xdotool is not installed")
         else:
             failed(10, "window runs beside TuxMath", "tuxmath is not installed")
-        for name, step in steps:
+        for issue, name, step in steps:
             print(f"bench: {name}", flush=True)
             try:
                 step()
             except Exception as err:  # noqa: BLE001
-                failed(0, name, err)
+                failed(issue, name, err)
     print("bench: in-process benchmarks", flush=True)
     measure_benchmarks()
 

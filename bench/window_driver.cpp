@@ -218,7 +218,8 @@ int playMode(const Options& o) {
   });
   std::printf("particles avg %.1f min %zu max %zu\n", sum / static_cast<double>(o.frames), lo, hi);
   int cubes = 0;
-  for (const auto& c : d.state()["game"]["cubes"]) cubes += c["visible"].get<bool>() ? 1 : 0;
+  const json last = d.state();
+  for (const auto& c : last["game"]["cubes"]) cubes += c["visible"].get<bool>() ? 1 : 0;
   std::printf("cubes %d scene-children %zu\n", cubes, group->numChildren());
   scope.cancelAll();
   return 0;
@@ -264,6 +265,9 @@ class RealTimeLoop {
   std::vector<engine::InputEvent> events_;
 };
 
+// Ends the automatic player's game from inside a wait once the measured span is over.
+struct TimeUp {};
+
 int gameMode(const Options& o) {
   TempFolder data;
   prepareSaved(data.path(), allLevelsOpen());
@@ -271,16 +275,17 @@ int gameMode(const Options& o) {
   if (!app) return 1;
   Engine& e = app->engine();
   RealTimeLoop loop(e);
-  double playerCpu = 0;
-  Driver d(*app, [&loop](double ms) { loop.runFor(ms); });
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> until;
+  Driver d(*app, [&](double ms) {
+    if (until) ms = std::min(ms, std::chrono::duration<double, std::milli>(*until - Clock::now()).count());
+    loop.runFor(std::max(0.0, ms));
+    if (until && Clock::now() >= *until) throw TimeUp{};
+  });
   d.reachMenu();
   if (!d.enterLevel("Division", 15)) return 1;
 
-  using Clock = std::chrono::steady_clock;
-  const auto begin = Clock::now();
-  const double cpu0 = processCpuSeconds();
-  std::printf("game-start\n");
-  std::fflush(stdout);
+  double playerCpu = 0;
   auto timed = [&](auto fn) {
     const double c = processCpuSeconds();
     auto r = fn();
@@ -295,16 +300,23 @@ int gameMode(const Options& o) {
   AutoPlayer::Options po;
   po.keepStates = false;
   int games = 0;
-  const auto seconds = std::chrono::duration<double>(o.seconds);
-  while (Clock::now() - begin < seconds) {
-    player.playGame(po);
-    ++games;
-    d.run("wait 500");
+  const auto begin = Clock::now();
+  const double cpu0 = processCpuSeconds();
+  until = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
+  std::printf("game-start\n");
+  std::fflush(stdout);
+  try {
+    for (;;) {
+      player.playGame(po);
+      ++games;
+      d.run("wait 500");
+    }
+  } catch (const TimeUp&) {
   }
   const double took = std::chrono::duration<double>(Clock::now() - begin).count();
   const double cpu = processCpuSeconds() - cpu0;
-  std::printf("game-end seconds %.1f games %d cpu-s-per-minute %.3f player-share %.3f peak-kb %ld\n", took, games,
-              cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"));
+  std::printf("game-end seconds %.1f games-finished %d cpu-s-per-minute %.3f player-share %.3f peak-kb %ld\n", took,
+              games, cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"));
   std::fflush(stdout);
   // Still and silent until the caller has read the figures and ends the run.
   for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -187,6 +187,12 @@ std::vector<std::string> App::recordedOptions() const {
     o.push_back("--url-fail");
     o.push_back(scheme);
   }
+  if (options_.config) {
+    std::error_code ec;
+    auto config = std::filesystem::absolute(*options_.config, ec);
+    o.push_back("--config");
+    o.push_back(ec ? options_.config->string() : config.string());
+  }
   return o;
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -22,9 +23,9 @@
 
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
+#include "harness.hpp"
 #include "play/effects.hpp"
 #include "play/level.hpp"
-#include "harness.hpp"
 #include "shell/recorder.hpp"
 
 namespace zorbel::testing {
@@ -42,7 +43,8 @@ struct MonkeyFailure {
 class SceneBuild {
  public:
   SceneBuild() = default;
-  explicit SceneBuild(const engine::Group* g) : group_(g), life_(g != nullptr ? g->lifeToken() : std::weak_ptr<void>()) {}
+  explicit SceneBuild(const engine::Group* g)
+      : group_(g), life_(g != nullptr ? g->lifeToken() : std::weak_ptr<void>()) {}
   bool is(const engine::Group* g) const { return g == group_ && (g == nullptr || !life_.expired()); }
 
  private:
@@ -95,8 +97,8 @@ class InvariantChecker {
     if (!s.is_object() || !s.contains("widgets")) return MonkeyFailure{"automation", "state is not a snapshot"};
     const json& widgets = s["widgets"];
     if (widgets.size() != gui().count())
-      return MonkeyFailure{"widget names", "state lists " + std::to_string(widgets.size()) + " widgets, the GUI holds " +
-                                               std::to_string(gui().count())};
+      return MonkeyFailure{"widget names", "state lists " + std::to_string(widgets.size()) +
+                                               " widgets, the GUI holds " + std::to_string(gui().count())};
     for (auto it = widgets.begin(); it != widgets.end(); ++it) {
       const json& parent = it.value()["parent"];
       if (!parent.is_null() && !widgets.contains(parent.get<std::string>()))
@@ -107,9 +109,12 @@ class InvariantChecker {
     std::map<std::string, std::map<std::string, engine::Value>> asValues;
     for (auto it = boxes.begin(); it != boxes.end(); ++it)
       for (auto kv = it.value().begin(); kv != it.value().end(); ++kv) {
-        if (kv.value().is_boolean()) asValues[it.key()][kv.key()] = kv.value().get<bool>();
-        else if (kv.value().is_number()) asValues[it.key()][kv.key()] = kv.value().get<double>();
-        else return MonkeyFailure{"boxes", it.key() + "/" + kv.key() + " holds " + kv.value().dump()};
+        if (kv.value().is_boolean())
+          asValues[it.key()][kv.key()] = kv.value().get<bool>();
+        else if (kv.value().is_number())
+          asValues[it.key()][kv.key()] = kv.value().get<double>();
+        else
+          return MonkeyFailure{"boxes", it.key() + "/" + kv.key() + " holds " + kv.value().dump()};
       }
     return checkBoxes(asValues);
   }
@@ -119,9 +124,11 @@ class InvariantChecker {
     play::level* l = level();
     return l != nullptr && l->showing() ? l->stateJson() : json(nullptr);
   }
+  // Whether a quiet menu has shown what the menu owns.
   bool baselineTaken() const { return baseline_.has_value(); }
   // How often each box was seen to change.
   const std::map<std::string, long>& boxChanges() const { return boxChanges_; }
+  // How often the live counts were judged.
   long quietChecks() const { return quietChecks_; }
 
  private:
@@ -143,8 +150,8 @@ class InvariantChecker {
   std::optional<MonkeyFailure> checkWidgets() {
     const auto names = gui().names();
     if (names.size() != gui().count())
-      return MonkeyFailure{"widget names", std::to_string(names.size()) + " names for " +
-                                               std::to_string(gui().count()) + " widgets"};
+      return MonkeyFailure{"widget names",
+                           std::to_string(names.size()) + " names for " + std::to_string(gui().count()) + " widgets"};
     std::set<std::string> seen;
     for (const auto& n : names) {
       if (!seen.insert(n).second) return MonkeyFailure{"widget names", n + " is listed twice"};
@@ -157,7 +164,8 @@ class InvariantChecker {
           return MonkeyFailure{"widget names", n + " is not among the controls of its window " + p->name()};
       }
       for (const engine::gui::Widget* c : w->children())
-        if (c->parent() != w) return MonkeyFailure{"widget names", c->name() + " is held by " + n + " but names another window"};
+        if (c->parent() != w)
+          return MonkeyFailure{"widget names", c->name() + " is held by " + n + " but names another window"};
     }
     return std::nullopt;
   }
@@ -177,7 +185,8 @@ class InvariantChecker {
         which += " " + r->name();
       }
     }
-    if (filled > 1) return MonkeyFailure{"marked spaces", std::to_string(filled) + " spaces show the marked fill:" + which};
+    if (filled > 1)
+      return MonkeyFailure{"marked spaces", std::to_string(filled) + " spaces show the marked fill:" + which};
     for (const auto& [name, prefix] : {std::pair<const char*, std::string>{"Score", "IQ = "},
                                        std::pair<const char*, std::string>{"Current_score", "Current IQ = "}}) {
       const engine::gui::Widget* w = gui().find(name);
@@ -243,13 +252,15 @@ class InvariantChecker {
       if (!phaseRead_ || now - phaseRead_->at >= 500'000 || phaseRead_->touch != lastTouch_ ||
           !phaseRead_->build.is(group)) {
         const json game = this->game();
-        phaseRead_ = PhaseRead{now, lastTouch_, SceneBuild(group), game.is_object() && game.value("phase", "") == "Waiting",
-                               game.is_object() && game["cubes"].empty()};
+        phaseRead_ =
+            PhaseRead{now, lastTouch_, SceneBuild(group), game.is_object() && game.value("phase", "") == "Waiting",
+                      game.is_object() && game["cubes"].empty()};
       }
       if (!phaseRead_->waiting) return std::nullopt;
       ++quietChecks_;
       if (live.timers > baseline_->timers)
-        return MonkeyFailure{"left scene", std::to_string(live.timers) + " timers live on a play screen waiting for Begin, " +
+        return MonkeyFailure{"left scene", std::to_string(live.timers) +
+                                               " timers live on a play screen waiting for Begin, " +
                                                std::to_string(baseline_->timers) + " at the quiet menu"};
       if (phaseRead_->neverBegun && live.transitions > baseline_->transitions)
         return MonkeyFailure{"left scene", std::to_string(live.transitions) +
@@ -260,7 +271,8 @@ class InvariantChecker {
   }
 
   // Every box holds only its keys, each of its type and range.
-  static std::optional<MonkeyFailure> checkBoxes(const std::map<std::string, std::map<std::string, engine::Value>>& boxes) {
+  static std::optional<MonkeyFailure> checkBoxes(
+      const std::map<std::string, std::map<std::string, engine::Value>>& boxes) {
     auto number = [](const engine::Value& v) -> std::optional<double> {
       if (const double* d = std::get_if<double>(&v)) return *d;
       return std::nullopt;
@@ -322,13 +334,15 @@ class InvariantChecker {
 
 struct MonkeyConfig {
   std::uint64_t seed = 1;
-  long touches = 10'000;                 // touch events to send, over all runs
-  int runs = 1;                          // launches of the program on the same saved data, one after another
-  std::filesystem::path recordDir;       // where the recordings are written (a temporary folder when empty)
-  int gameEvery = 16;                    // steps between checks on the game's own record
-  int fullStateEvery = 64;               // steps between checks on a full `state`
-  bool keepPassingRecording = false;     // a failing seed's recordings are always kept
-  bool quiet = false;                    // no line on standard error when the seed fails
+  long touches = 10'000;              // touch events to send, over all runs
+  int runs = 1;                       // launches of the program on the same saved data, one after another
+  std::filesystem::path recordDir;    // where the recordings are written (a temporary folder when empty)
+  int gameEvery = 16;                 // steps between checks on the game's own record
+  int fullStateEvery = 64;            // steps between checks on a full `state`
+  bool keepPassingRecording = false;  // a failing seed's recordings are always kept
+  bool quiet = false;                 // no line on standard error when the seed fails
+  // Runs after every step, before the checks: lets a test plant a fault for the monkey to find.
+  std::function<void(Harness&)> afterStep;
 };
 
 struct MonkeyReport {
@@ -337,7 +351,7 @@ struct MonkeyReport {
   long touches = 0;
   double virtualSeconds = 0;
   double wallSeconds = 0;
-  std::vector<std::string> options;      // the options of every run: device, adverts, game network
+  std::vector<std::string> options;  // the options of every run: device, adverts, game network
   std::optional<MonkeyFailure> failure;
   long failingStep = 0;
   // The recordings of the runs so far, in order: each run starts from the data the ones
@@ -347,11 +361,11 @@ struct MonkeyReport {
   std::map<std::string, long> sceneSteps;
   int gamesBegun = 0, gamesFinished = 0, gamesFailed = 0, highestLevel = 0, quietChecks = 0;
   std::set<std::string> operations;
-  std::map<std::string, long> phases;    // phases of the game as the periodic checks saw them
+  std::map<std::string, long> phases;      // phases of the game as the periodic checks saw them
   std::map<std::string, long> boxChanges;  // saves that changed a box, by box
   long alertsPressed = 0, advertsClosed = 0;
-  std::map<std::string, long> leftBy;
-  nlohmann::json finalState;             // `state` at the end of the last run
+  std::map<std::string, long> leftBy;  // what the touches that left a play screen hit, by name
+  nlohmann::json finalState;  // `state` at the end of the last run
 
   // The shell commands that play the recordings back.
   std::string replayCommand() const {
@@ -364,8 +378,8 @@ struct MonkeyReport {
     std::ostringstream o;
     o << "seed " << seed << " (";
     for (std::size_t i = 0; i < options.size(); ++i) o << (i ? " " : "") << options[i];
-    o << "): " << touches << " touches in " << steps << " steps and " << scripts.size() << " run(s), "
-      << virtualSeconds << " s of game time, " << wallSeconds << " s of wall time;";
+    o << "): " << touches << " touches in " << steps << " steps and " << scripts.size() << " run(s), " << virtualSeconds
+      << " s of game time, " << wallSeconds << " s of wall time;";
     for (const auto& [scene, n] : sceneSteps) o << " " << scene << " " << n;
     o << "; operations";
     for (const auto& op : operations) o << " " << op;
@@ -378,7 +392,8 @@ struct MonkeyReport {
     for (const auto& [b, n] : leftBy) o << " " << b << " " << n;
     o << "; games " << gamesBegun << " begun, " << gamesFinished << " finished, " << gamesFailed
       << " failed; highest level " << highestLevel << "; quiet checks " << quietChecks;
-    if (failure) o << "\n  FAILED at step " << failingStep << ": " << failure->text() << "\n  replay: " << replayCommand();
+    if (failure)
+      o << "\n  FAILED at step " << failingStep << ": " << failure->text() << "\n  replay: " << replayCommand();
     return o.str();
   }
 };
@@ -407,7 +422,8 @@ class Monkey {
     TempDir data;
     double virtualMs = 0;
     for (int k = 1; k <= std::max(1, cfg_.runs) && !report_.failure; ++k) {
-      const auto script = cfg_.recordDir / ("monkey-seed-" + std::to_string(cfg_.seed) + "-run-" + std::to_string(k) + ".txt");
+      const auto script =
+          cfg_.recordDir / ("monkey-seed-" + std::to_string(cfg_.seed) + "-run-" + std::to_string(k) + ".txt");
       report_.scripts.push_back(script);
       const long until = cfg_.touches * k / std::max(1, cfg_.runs);
       engine::TimeUs end = 0;
@@ -422,8 +438,10 @@ class Monkey {
         lastBuild_ = SceneBuild();
         spacesOf_ = SceneBuild();
         seen_ = Seen{};
-        if (h.bootStatus() != 0) fail(MonkeyFailure{"boot", "the program did not start"});
-        else drive(until);
+        if (h.bootStatus() != 0)
+          fail(MonkeyFailure{"boot", "the program did not start"});
+        else
+          drive(until);
         if (h.bootStatus() == 0) report_.finalState = h.state();
         end = h.app().engine().clock.now();
         virtualMs += h.app().engine().clock.nowMs();
@@ -440,8 +458,8 @@ class Monkey {
     if (report_.failure) {
       if (!cfg_.quiet)
         std::fprintf(stderr, "monkey: seed %llu step %ld: %s\nmonkey: replay with: %s\n",
-                     static_cast<unsigned long long>(report_.seed), report_.failingStep, report_.failure->text().c_str(),
-                     report_.replayCommand().c_str());
+                     static_cast<unsigned long long>(report_.seed), report_.failingStep,
+                     report_.failure->text().c_str(), report_.replayCommand().c_str());
     } else if (!cfg_.keepPassingRecording) {
       std::error_code ec;
       for (const auto& s : report_.scripts) std::filesystem::remove(s, ec);
@@ -471,8 +489,10 @@ class Monkey {
 
   json run(const std::string& line, bool mustBeOk = true) {
     json answer = h_->run(line);
-    if (!answer.is_object()) fail(MonkeyFailure{"automation", "no answer to " + line});
-    else if (mustBeOk && !answer.value("ok", false)) fail(MonkeyFailure{"automation", line + " -> " + answer.dump()});
+    if (!answer.is_object())
+      fail(MonkeyFailure{"automation", "no answer to " + line});
+    else if (mustBeOk && !answer.value("ok", false))
+      fail(MonkeyFailure{"automation", line + " -> " + answer.dump()});
     return answer;
   }
   void touch(const char* phase, double x, double y) {
@@ -482,7 +502,8 @@ class Monkey {
     const bool inLevel = engine().scenes.current() == "level";
     const json answer = run(line.str());
     countTouches(1);
-    if (inLevel && engine().scenes.current() != "level" && answer.contains("hit")) ++report_.leftBy[answer["hit"].dump()];
+    if (inLevel && engine().scenes.current() != "level" && answer.contains("hit"))
+      ++report_.leftBy[answer["hit"].dump()];
   }
   void tapAt(double x, double y) {
     touch("began", x, y);
@@ -541,6 +562,7 @@ class Monkey {
       ++report_.steps;
       step();
       if (report_.failure) break;
+      if (cfg_.afterStep) cfg_.afterStep(*h_);
       if (auto f = checker_->check()) {
         fail(*f);
         break;
@@ -610,6 +632,8 @@ class Monkey {
     if (r < 0.45) return wait(engine::Engine::kFrameMs);
     if (r < 0.55) return wait(0);
     if (r < 0.9) return wait(static_cast<double>(pick(1500)));
+    // Now and then the player looks away for a while: whole games run out on their own.
+    if (r > 0.985) return wait(static_cast<double>(5000 + pick(120000)));
     wait(static_cast<double>(1500 + pick(3500)));
   }
 
@@ -683,8 +707,10 @@ class Monkey {
     if (report_.failure) return;
     if (coin(0.4)) wait(static_cast<double>(pick(200)));
     const double r = uniform(0, 1);
-    if (r < 0.8) touch("ended", x, y);
-    else if (r < 0.95) touch("cancelled", x, y);
+    if (r < 0.8)
+      touch("ended", x, y);
+    else if (r < 0.95)
+      touch("cancelled", x, y);
   }
 
   // The automation's own commands that touch: tap, tapspace, drag.
@@ -824,8 +850,8 @@ class Monkey {
 
 struct ReplayResult {
   std::optional<MonkeyFailure> failure;
-  long line = 0;                          // the script line (from 1, the header included) after which it was seen
-  nlohmann::json last;                    // the last `state` answer
+  long line = 0;        // the script line (from 1, the header included) after which it was seen
+  nlohmann::json last;  // the last `state` answer
 };
 
 // A script as its lines, without the header; the header's options go to `options`.
@@ -862,9 +888,11 @@ inline void writeScript(const std::filesystem::path& file, const std::vector<std
 }
 
 // Plays lines in a run with these options on that data folder (a fresh one when empty),
-// checking every invariant after every line.
+// checking every invariant after every line; `afterLine` runs before the checks, as a
+// monkey's `afterStep` did.
 inline ReplayResult replayLines(const std::vector<std::string>& options, const std::vector<std::string>& lines,
-                                const std::filesystem::path& data = {}) {
+                                const std::filesystem::path& data = {},
+                                const std::function<void(Harness&)>& afterLine = {}) {
   ReplayResult r;
   Harness h(options, data);
   if (h.bootStatus() != 0) {
@@ -880,11 +908,13 @@ inline ReplayResult replayLines(const std::vector<std::string>& options, const s
     if (words.empty() || words[0][0] == '#') continue;
     const std::string& cmd = words[0];
     if (cmd == "touch" || cmd == "tap" || cmd == "tapspace" || cmd == "alert" || cmd == "drag") checker.touched();
+    if (afterLine) afterLine(h);
     if (!answer.is_object()) r.failure = MonkeyFailure{"automation", "no answer to " + lines[i]};
     if (!r.failure) r.failure = checker.check();
     if (!r.failure) r.failure = checker.checkGame();
     const engine::Group* now = h.app().engine().scenes.currentGroup();
-    if (!r.failure && (cmd == "state" || !build.is(now))) r.failure = checker.checkState(cmd == "state" ? answer : h.state());
+    if (!r.failure && (cmd == "state" || !build.is(now)))
+      r.failure = checker.checkState(cmd == "state" ? answer : h.state());
     build = SceneBuild(now);
     if (cmd == "state") r.last = answer;
     if (r.failure) return r;

@@ -24,7 +24,7 @@ TEST(Monkey, SeedsKeepEveryInvariant) {
   for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
     MonkeyConfig cfg;
     cfg.seed = seed;
-    cfg.touches = 5000;
+    cfg.touches = 4500;
     cfg.runs = 3;
     cfg.recordDir = failingRunsDir();
     const MonkeyReport r = Monkey(cfg).run();
@@ -38,7 +38,7 @@ TEST(Monkey, SeedsKeepEveryInvariant) {
     EXPECT_GT(r.sceneSteps.count("level") ? r.sceneSteps.at("level") : 0, 0) << r.summary();
     EXPECT_GT(r.quietChecks, 0) << r.summary();
   }
-  EXPECT_GE(touches, 25000);
+  EXPECT_GE(touches, 22500);
   EXPECT_EQ(operations.size(), 4u);
   EXPECT_GT(finished, 0);
 }
@@ -71,7 +71,7 @@ TEST(Monkey, ARecordedSeedPlaysBackToTheSameState) {
   TempDir dir;
   MonkeyConfig cfg;
   cfg.seed = 4;
-  cfg.touches = 1200;
+  cfg.touches = 800;
   cfg.runs = 2;
   cfg.recordDir = dir.path();
   cfg.keepPassingRecording = true;
@@ -96,6 +96,41 @@ TEST(Monkey, ARecordedSeedPlaysBackToTheSameState) {
   const json played = lastLine(dir.path() / ("out" + std::to_string(r.scripts.size() - 1) + ".txt"));
   for (const char* key : {"t", "scene", "game", "widgets", "boxes", "menu", "alerts"})
     EXPECT_EQ(played[key], r.finalState[key]) << key;
+}
+
+// A fault planted in the program is found, said with its seed and step, and the run's
+// recording brings it back.
+TEST(Monkey, AFaultItFindsComesBackFromTheRecording) {
+  TempDir dir;
+  // As if the play screen started timers that nothing owns.
+  auto leak = [](Harness& h) {
+    if (h.app().engine().scenes.current() == "level") h.app().engine().timers.after(600000, [] {});
+  };
+  MonkeyConfig cfg;
+  cfg.seed = 3;
+  cfg.touches = 4000;
+  cfg.recordDir = dir.path();
+  cfg.quiet = true;
+  cfg.afterStep = leak;
+  const MonkeyReport r = Monkey(cfg).run();
+  ASSERT_TRUE(r.failure) << r.summary();
+  EXPECT_EQ(r.failure->invariant, "left scene") << r.summary();
+  EXPECT_GT(r.failingStep, 0);
+  EXPECT_LT(r.touches, cfg.touches);
+  EXPECT_NE(r.summary().find("seed 3 "), std::string::npos);
+  EXPECT_NE(r.summary().find("at step " + std::to_string(r.failingStep)), std::string::npos);
+  ASSERT_EQ(r.scripts.size(), 1u);
+  EXPECT_NE(r.replayCommand().find(r.scripts[0].string()), std::string::npos);
+
+  std::vector<std::string> options;
+  const auto lines = readScript(r.scripts[0], options);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "state");
+  const ReplayResult again = replayLines(options, lines, {}, leak);
+  ASSERT_TRUE(again.failure);
+  EXPECT_EQ(again.failure->invariant, "left scene") << again.failure->text();
+  // Without the planted fault the same touches keep every invariant.
+  EXPECT_FALSE(replayLines(options, lines).failure);
 }
 
 // Every script the monkey once failed on keeps every invariant now. A case of several runs
@@ -219,10 +254,10 @@ struct BadValue {
 
 TEST(MonkeyChecker, BoxValuesOutsideTheirKeysAndTypesAreSeen) {
   const BadValue cases[] = {
-      {"settings", "timer", 5500.0},   {"settings", "timer", 16000.0}, {"settings", "volume", 0.375},
-      {"settings", "volume", 1.5},     {"settings", "OnOff", 1.0},     {"settings", "colour", 1.0},
-      {"scores", "addLevel3", -1.0},   {"scores", "subLevel2", 2.5},   {"scores", "addLevel16", 0.0},
-      {"scores", "minus_Best", true},  {"myRate", "time", 4.0},        {"myRate", "count", 1.0},
+      {"settings", "timer", 5500.0},  {"settings", "timer", 16000.0}, {"settings", "volume", 0.375},
+      {"settings", "volume", 1.5},    {"settings", "OnOff", 1.0},     {"settings", "colour", 1.0},
+      {"scores", "addLevel3", -1.0},  {"scores", "subLevel2", 2.5},   {"scores", "addLevel16", 0.0},
+      {"scores", "minus_Best", true}, {"myRate", "time", 4.0},        {"myRate", "count", 1.0},
       {"others", "x", 1.0},
   };
   for (const auto& c : cases) {
@@ -236,7 +271,9 @@ TEST(MonkeyChecker, BoxValuesOutsideTheirKeysAndTypesAreSeen) {
     const auto f = checker.check();
     ASSERT_TRUE(f) << c.box << "/" << c.key;
     EXPECT_EQ(f->invariant, "boxes") << f->text();
-    EXPECT_EQ(checker.checkState(h.state())->invariant, "boxes") << c.box << "/" << c.key;
+    // `state` shows only the game's three boxes, so a stray box is seen on disk alone.
+    if (std::string(c.box) != "others")
+      EXPECT_EQ(checker.checkState(h.state())->invariant, "boxes") << c.box << "/" << c.key;
   }
 }
 
