@@ -272,8 +272,9 @@ TEST(MonkeyChecker, BoxValuesOutsideTheirKeysAndTypesAreSeen) {
     ASSERT_TRUE(f) << c.box << "/" << c.key;
     EXPECT_EQ(f->invariant, "boxes") << f->text();
     // `state` shows only the game's three boxes, so a stray box is seen on disk alone.
-    if (std::string(c.box) != "others")
+    if (std::string(c.box) != "others") {
       EXPECT_EQ(checker.checkState(h.state())->invariant, "boxes") << c.box << "/" << c.key;
+    }
   }
 }
 
