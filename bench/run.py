@@ -20,7 +20,7 @@ DRIVER = os.path.join(BENCH, "window_driver")
 TUXMATH = shutil.which("tuxmath") or "/usr/games/tuxmath"
 RUNS = max(5, int(os.environ.get("BENCH_RUNS", "5")))
 SIZE = ("640", "960")
-FRAMES = 240          # timed frames per frame-cost run (4 s at 60 Hz)
+FRAMES = 180          # timed frames per frame-cost run (3 s at 60 Hz)
 WINDOW_S = 30.0       # the window runs' measured span
 MENU_SETTLE_S = 6.0   # past our loading screen and TuxMath's title
 ROWS = []
@@ -179,7 +179,7 @@ def measure_first_frame(env, data):
 def measure_frames(env):
     ref_cmd = [REFERENCE, *SIZE, "--software"]
     window = ["--window", "x".join(SIZE)]
-    gallery, play, ref = [], [], []
+    gallery, play, ref, busy = [], [], [], []
     widgets = particles = None
     particle_range = ""
     for _ in range(RUNS):
@@ -188,13 +188,16 @@ def measure_frames(env):
         widgets = out_field(out, "widgets")
         r, _ = frame_cost_ms(ref_cmd, env, "first-frame-ms")
         ref.append(r)
+        r, _ = frame_cost_ms(ref_cmd + ["--busy"], env, "first-frame-ms")
+        busy.append(r)
         p, out = frame_cost_ms([DRIVER, "play", *window], env, "first-timed-frame")
         play.append(p)
         particles = out_field(out, "avg")
         particle_range = f"min {out_field(out, 'min'):.0f} max {out_field(out, 'max'):.0f}" \
             if out_field(out, "min") is not None else ""
     note(f"frame CPU ms, gallery {['%.2f' % v for v in gallery]}, play {['%.2f' % v for v in play]}, "
-         f"reference {['%.2f' % v for v in ref]}")
+         f"reference {['%.2f' % v for v in ref]}, reference --busy {['%.2f' % v for v in busy]}")
+    note(f"busiest play frame against the reference's busy frame: {median(play) / median(busy):.1f} x")
     row(4, f"gallery frame CPU ({widgets or 0:.0f} widgets) vs reference frame", median(gallery), median(ref), "ms",
         2.0)
     row(9, "busiest play frame CPU vs reference frame", median(play), median(ref), "ms", 2.5)

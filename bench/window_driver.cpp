@@ -180,22 +180,25 @@ int playMode(const Options& o) {
   }
   engine::Scope scope;
   play::PlayEffects fx(app->startup().context());
-  std::size_t afterExplosion = 0;
-  long sinceExplosion = 0, sinceFlight = 0;
+  // A new explosion when the last has played out; a new flight when no score text is in the air.
+  long sinceFlight = 0, explosions = 0, flights = 0;
   auto keepEffects = [&](long) {
-    if (group->numChildren() < afterExplosion || ++sinceExplosion >= 120) {
-      fx.explodeAni(*group, label->x(), label->y());
-      afterExplosion = group->numChildren();
-      sinceExplosion = 0;
+    bool exploding = false, flying = false;
+    for (const auto& c : group->children()) {
+      exploding = exploding || c->name() == "explosion";
+      flying = flying || (c->name() == "flyingScore" && c->alpha() > 0);
     }
-    if (++sinceFlight >= 60) {
-      fx.cancelFlights();
+    if (!exploding) {
+      fx.explodeAni(*group, label->x(), label->y());
+      ++explosions;
+    }
+    if (!flying && ++sinceFlight >= 10) {
       fx.flyScore(*group, *label, scope);
+      ++flights;
       sinceFlight = 0;
     }
   };
-  sinceExplosion = 120;
-  sinceFlight = 60;
+  sinceFlight = 10;
   // Past the longest particle life, so the fire is in steady state; then every texture drawn once.
   for (int i = 0; i < 8 * 60; ++i) {
     keepEffects(i);
@@ -209,6 +212,7 @@ int playMode(const Options& o) {
   engine::Particles& particles = app->startup().particles();
   std::size_t lo = SIZE_MAX, hi = 0;
   double sum = 0;
+  explosions = flights = 0;
   timedFrames(e, o.frames, [&](long i) {
     keepEffects(i);
     const std::size_t n = particles.livingCount();
@@ -220,7 +224,8 @@ int playMode(const Options& o) {
   int cubes = 0;
   const json last = d.state();
   for (const auto& c : last["game"]["cubes"]) cubes += c["visible"].get<bool>() ? 1 : 0;
-  std::printf("cubes %d scene-children %zu\n", cubes, group->numChildren());
+  std::printf("cubes %d explosions %ld flights %ld scene-children %zu\n", cubes, explosions, flights,
+              group->numChildren());
   scope.cancelAll();
   return 0;
 }

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the game needs to build, run and test, when any is missing.
+# Installs the Debian 12 packages a task needs, when any is missing.
+#   tools/setup-debian.sh play   build and play the game
+#   tools/setup-debian.sh test   ...and build and run the tests
+#   tools/setup-debian.sh ci     ...and fuzz and memory-check (clang, valgrind)
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libcairo2-dev libmp3lame-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-quicksand xdg-utils xvfb xauth)
+  fonts-quicksand xdg-utils xvfb xauth)
+case "${1:-test}" in
+  play) ;;
+  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev) ;;
+  ci) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev valgrind) ;;
+  *) echo "usage: $0 [play|test|ci]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
