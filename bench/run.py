@@ -23,6 +23,7 @@ SIZE = ("640", "960")
 FRAMES = 180          # timed frames per frame-cost run (3 s at 60 Hz)
 WINDOW_S = 30.0       # the window runs' measured span
 MENU_SETTLE_S = 6.0   # past our loading screen and TuxMath's title
+RETRIES = 3           # window runs tried again when a program fails to start
 ROWS = []
 NOTES = []
 
@@ -210,7 +211,10 @@ def measure_frames(env):
 def measure_menu(env, tmp):
     """Ours at its menu and TuxMath at its menu, side by side in the same Xvfb."""
     cpu_ours, cpu_tux, mem_ours, mem_tux = [], [], [], []
-    for i in range(RUNS):
+    # A run whose program could not start (TuxMath now and then fails to open the display) is tried again.
+    for i in range(RUNS + RETRIES):
+        if len(cpu_ours) == RUNS:
+            break
         data = os.path.join(tmp, f"menu-data-{i}")
         home = os.path.join(tmp, f"tux-menu-{i}")
         os.makedirs(home, exist_ok=True)
@@ -227,12 +231,12 @@ def measure_menu(env, tmp):
             mem_ours.append(peak_kb(ours.pid) / 1024)
             mem_tux.append(peak_kb(tux.pid) / 1024)
         except Exception as err:  # noqa: BLE001 - the other runs still count
-            note(f"menu run {i + 1}: {err}")
+            note(f"menu run {i + 1}: {err}; tried again")
         finally:
             end(ours)
             end(tux)
-    if not cpu_ours:
-        raise RuntimeError("no menu run completed")
+    if len(cpu_ours) < RUNS:
+        raise RuntimeError(f"only {len(cpu_ours)} of {RUNS} menu runs completed")
     per10 = 10.0 / WINDOW_S
     per60 = 60.0 / WINDOW_S
     row(2, "still window CPU per 10 s (our menu vs TuxMath's menu)", median(cpu_ours) * per10,
@@ -244,7 +248,7 @@ def measure_menu(env, tmp):
 
 
 def tux_start_game(pid):
-    """TuxMath's Play Alone, Training Academy, its first lesson: comets start falling."""
+    """TuxMath's Play Alone, Training Academy, "Addition: 1 to 3": comets start falling."""
     for x, y in ((400, 148), (400, 130), (400, 162)):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=dict(os.environ, **DISPLAY_ENV),
                        check=True)
@@ -258,7 +262,9 @@ def measure_game(env, tmp):
     """Our automatic game in a window, TuxMath in a game, and the reference drawing its busy
     frame, all at once in the same Xvfb."""
     cpu_ours, cpu_ref, cpu_tux, mem_ours, mem_tux, inproc = [], [], [], [], [], []
-    for i in range(RUNS):
+    for i in range(RUNS + RETRIES):
+        if len(cpu_ours) == RUNS:
+            break
         home = os.path.join(tmp, f"tux-game-{i}")
         os.makedirs(home, exist_ok=True)
         ours = spawn([DRIVER, "game", "--seconds", str(WINDOW_S), "--window", "x".join(SIZE)], env,
@@ -286,13 +292,13 @@ def measure_game(env, tmp):
             mem_tux.append(peak_kb(tux.pid) / 1024)
             inproc.append(line.strip())
         except Exception as err:  # noqa: BLE001 - the other runs still count
-            note(f"game run {i + 1}: {err}")
+            note(f"game run {i + 1}: {err}; tried again")
         finally:
             end(ours)
             end(tux)
             end(ref)
-    if not cpu_ours:
-        raise RuntimeError("no game run completed")
+    if len(cpu_ours) < RUNS:
+        raise RuntimeError(f"only {len(cpu_ours)} of {RUNS} game runs completed")
     note(f"our game runs: {inproc[len(inproc) // 2] if inproc else ''}")
     note(f"TuxMath in a game, CPU s per minute: {median(cpu_tux):.3f}")
     row(10, "CPU s per minute in a game vs reference busy frame (--busy)", median(cpu_ours), median(cpu_ref), "s",
@@ -382,9 +388,9 @@ def fmt(v):
 
 
 def table():
-    lines = [f"{'issue':>5}  {'figure':66} {'ours':>9} {'against':>9} {'unit':>4} {'ratio':>7} {'target':>9}  verdict"]
+    lines = [f"{'issue':>5}  {'figure':72} {'ours':>9} {'against':>9} {'unit':>4} {'ratio':>7} {'target':>9}  verdict"]
     for issue, what, ours, against, unit, ratio, target, verdict in sorted(ROWS, key=lambda r: r[0]):
-        lines.append(f"{issue:>5}  {what:66} {fmt(ours):>9} {fmt(against):>9} {unit:>4} "
+        lines.append(f"{issue:>5}  {what:72} {fmt(ours):>9} {fmt(against):>9} {unit:>4} "
                      f"{('n/a' if ratio != ratio else f'{ratio:.2f}'):>7} {target:>9}  {verdict}")
     return "\n".join(lines)
 
