@@ -33,6 +33,9 @@ using engine::usToMs;
 using nlohmann::json;
 using testing::AutoPlayer;
 
+// The window was closed or the program was asked to end (SDL turns SIGTERM into a quit).
+struct Stop {};
+
 struct Options {
   std::string mode;
   long frames = 240;
@@ -94,8 +97,10 @@ class FramePacer {
     const double left = next_ > now ? std::chrono::duration<double, std::milli>(next_ - now).count() : 0;
     events_.clear();
     e_.backend()->waitEvents(left, events_);
-    for (const auto& ev : events_)
-      if (ev.kind != engine::InputEvent::Kind::Quit) e_.dispatch(ev);
+    for (const auto& ev : events_) {
+      if (ev.kind == engine::InputEvent::Kind::Quit) throw Stop{};
+      e_.dispatch(ev);
+    }
     if (Clock::now() < next_) std::this_thread::sleep_until(next_);
     if (Clock::now() - next_ > std::chrono::milliseconds(67)) next_ = Clock::now();
   }
@@ -258,8 +263,10 @@ class RealTimeLoop {
       waitMs = std::min(waitMs, end - b.realTimeMs());
       events_.clear();
       b.waitEvents(std::max(0.0, waitMs), events_);
-      for (const auto& ev : events_)
-        if (ev.kind != engine::InputEvent::Kind::Quit) e_.dispatch(ev);
+      for (const auto& ev : events_) {
+        if (ev.kind == engine::InputEvent::Kind::Quit) throw Stop{};
+        e_.dispatch(ev);
+      }
     }
   }
 
@@ -324,7 +331,13 @@ int gameMode(const Options& o) {
               games, cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"));
   std::fflush(stdout);
   // Still and silent until the caller has read the figures and ends the run.
-  for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<engine::InputEvent> events;
+  for (int i = 0; i < 600; ++i) {
+    events.clear();
+    e.backend()->waitEvents(100, events);
+    for (const auto& ev : events)
+      if (ev.kind == engine::InputEvent::Kind::Quit) return 0;
+  }
   return 0;
 }
 
@@ -339,7 +352,11 @@ int main(int argc, char** argv) {
                  "       window_driver game [--seconds S] [--window WxH]\n");
     return 2;
   }
-  if (o.mode == "gallery") return zorbel::bench::galleryMode(o);
-  if (o.mode == "play") return zorbel::bench::playMode(o);
-  return zorbel::bench::gameMode(o);
+  try {
+    if (o.mode == "gallery") return zorbel::bench::galleryMode(o);
+    if (o.mode == "play") return zorbel::bench::playMode(o);
+    return zorbel::bench::gameMode(o);
+  } catch (const zorbel::bench::Stop&) {
+    return 0;
+  }
 }

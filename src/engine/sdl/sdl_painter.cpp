@@ -42,6 +42,24 @@ void roundedOutline(double x0, double y0, double x1, double y1, double r, int se
   }
 }
 
+bool sameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// The first pixel whose centre lies at or after v.
+int pixelFrom(double v) { return static_cast<int>(std::ceil(v - 0.5)); }
+
+// How far a rounded box's side stands in on the pixel row centred at yc.
+double cornerInset(double yc, double top, double bottom, double rx, double ry) {
+  double dy = 0;
+  if (yc < top + ry) {
+    dy = top + ry - yc;
+  } else if (yc > bottom - ry) {
+    dy = yc - (bottom - ry);
+  }
+  if (dy <= 0 || ry <= 0) return 0;
+  const double t = std::min(dy / ry, 1.0);
+  return rx * (1 - std::sqrt(1 - t * t));
+}
+
 SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
 bool allOpaque(const SDL_Surface& s) {
@@ -60,7 +78,8 @@ Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts)
   // Smooth scaling is free on a GPU but doubles the cost of a busy frame in software,
   // where pictures come at the screen's own scale anyway.
   SDL_RendererInfo info{};
-  smooth_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  smooth_ = !software_;
 }
 
 Painter::~Painter() = default;
@@ -225,10 +244,82 @@ void Painter::rect(const Affine& world, double w, double h, Color top, Color bot
   fillBox(world, w, h, top, bottom, radius, alpha, stroke, strokeWidth, SDL_BLENDMODE_BLEND);
 }
 
+bool Painter::fillRows(const Affine& m, double w, double h, Color top, Color bottom, double radius, double alpha,
+                       Color stroke, double strokeWidth, SDL_BlendMode mode) {
+  if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0)) return false;
+  const double x0 = m.tx, y0 = m.ty, x1 = x0 + m.a * w, y1 = y0 + m.d * h;
+  const double rx = radius * m.a, ry = radius * m.d;
+  const int first = pixelFrom(y0), last = pixelFrom(y1);
+  auto colour = [&](SDL_Color c) {
+    // An opaque colour blended is the colour itself, and a plain fill is cheaper still.
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 && mode == SDL_BLENDMODE_BLEND ? SDL_BLENDMODE_NONE : mode);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  };
+  if (top.a > 0 || bottom.a > 0) {
+    SDL_Rect run{0, 0, 0, 0};
+    SDL_Color runColour{};
+    auto flush = [&] {
+      if (run.h > 0) {
+        colour(runColour);
+        SDL_RenderFillRect(renderer_, &run);
+      }
+      run.h = 0;
+    };
+    for (int y = first; y < last; ++y) {
+      const double yc = y + 0.5;
+      const double o = cornerInset(yc, y0, y1, rx, ry);
+      const int a = pixelFrom(x0 + o), b = pixelFrom(x1 - o);
+      const SDL_Color c = mix(top, bottom, (yc - y0) / (y1 - y0), alpha);
+      if (b <= a || c.a == 0) {
+        flush();
+        continue;
+      }
+      if (run.h > 0 && run.x == a && run.w == b - a && run.y + run.h == y && sameColor(c, runColour)) {
+        ++run.h;
+        continue;
+      }
+      flush();
+      run = SDL_Rect{a, y, b - a, 1};
+      runColour = c;
+    }
+    flush();
+  }
+  if (stroke.a > 0 && strokeWidth > 0) {
+    const double sw = std::min(strokeWidth, std::min(w, h) / 2);
+    const double ix0 = x0 + sw * m.a, iy0 = y0 + sw * m.d, ix1 = x1 - sw * m.a, iy1 = y1 - sw * m.d;
+    const double irx = std::max(radius - sw, 0.0) * m.a, iry = std::max(radius - sw, 0.0) * m.d;
+    spans_.clear();
+    for (int y = first; y < last; ++y) {
+      const double yc = y + 0.5;
+      const double o = cornerInset(yc, y0, y1, rx, ry);
+      const int a = pixelFrom(x0 + o), b = pixelFrom(x1 - o);
+      if (yc >= iy0 && yc < iy1) {
+        const double io = cornerInset(yc, iy0, iy1, irx, iry);
+        const int ia = std::max(a, pixelFrom(ix0 + io)), ib = std::min(b, pixelFrom(ix1 - io));
+        if (ib > ia) {
+          spans_.add(a, ia, y);
+          spans_.add(ib, b, y);
+          spans_.endRow();
+          continue;
+        }
+      }
+      spans_.add(a, b, y);
+      spans_.endRow();
+    }
+    const SDL_Color c = mix(stroke, stroke, 0, alpha);
+    if (c.a > 0 && !spans_.rects().empty()) {
+      colour(c);
+      SDL_RenderFillRects(renderer_, spans_.rects().data(), static_cast<int>(spans_.rects().size()));
+    }
+  }
+  return true;
+}
+
 void Painter::fillBox(const Affine& world, double w, double h, Color top, Color bottom, double radius, double alpha,
                       Color stroke, double strokeWidth, SDL_BlendMode mode) {
   if (!(w > 0) || !(h > 0) || alpha <= 0) return;
   const Affine m = screen_ * world;
+  if (software_ && fillRows(m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode)) return;
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const double radiusPixels = r * pixelScale_ * std::max(std::hypot(world.a, world.b), std::hypot(world.c, world.d));
   const int segments = r > 0 ? std::clamp(static_cast<int>(radiusPixels / 2), 2, 16) : 0;

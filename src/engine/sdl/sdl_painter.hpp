@@ -53,11 +53,46 @@ class Painter final : public Canvas {
     int w = 0, h = 0;
   };
 
+  // Row spans; a span that continues the same one of the row above grows its rectangle.
+  class RowSpans {
+   public:
+    void clear() {
+      rects_.clear();
+      open_.clear();
+      next_.clear();
+    }
+    void add(int x0, int x1, int y) {
+      if (x1 <= x0) return;
+      for (std::size_t i : open_) {
+        SDL_Rect& r = rects_[i];
+        if (r.x == x0 && r.w == x1 - x0 && r.y + r.h == y) {
+          ++r.h;
+          next_.push_back(i);
+          return;
+        }
+      }
+      next_.push_back(rects_.size());
+      rects_.push_back(SDL_Rect{x0, y, x1 - x0, 1});
+    }
+    void endRow() {
+      open_.swap(next_);
+      next_.clear();
+    }
+    const std::vector<SDL_Rect>& rects() const { return rects_; }
+
+   private:
+    std::vector<SDL_Rect> rects_;
+    std::vector<std::size_t> open_, next_;
+  };
+
   void drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
   void drawImageNode(const Image& node, const Affine& world, double alpha);
   const ImageTexture& imageTexture(const std::string& file);
   const TextTexture* textTexture(const std::string& text, const std::string& font, int pixels);
   void placeholder(const Affine& world, double w, double h, double alpha);
+  // Fills an upright box as rectangles of pixel rows; false when `m` turns or mirrors it.
+  bool fillRows(const Affine& m, double w, double h, Color top, Color bottom, double radius, double alpha,
+                Color stroke, double strokeWidth, SDL_BlendMode mode);
   void fillBox(const Affine& world, double w, double h, Color top, Color bottom, double radius, double alpha,
                Color stroke, double strokeWidth, SDL_BlendMode mode);
   void drawText(const std::string& text, const std::string& font, double size, Color color, bool embossed,
@@ -72,6 +107,8 @@ class Painter final : public Canvas {
   Affine screen_;  // content to pixels
   double pixelScale_ = 1;
   bool smooth_ = false;  // linear filtering when scaling pictures
+  // The software renderer fills triangles slowly: upright boxes are filled row by row.
+  bool software_ = false;
   std::unordered_map<std::string, std::string> resolved_;  // asset name to the file drawn
   double resolvedScale_ = 0;
   std::unordered_map<std::string, ImageTexture> images_;  // by the file drawn
@@ -80,6 +117,7 @@ class Painter final : public Canvas {
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<Point> outer_, inner_;
+  RowSpans spans_;
 };
 
 }  // namespace zorbel::engine::sdl
