@@ -1,3 +1,4 @@
+#include "temp_dir.hpp"
 #include "engine/ads/ad_client.hpp"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// A temporary folder with the "ads" subfolder the advert pictures go in.
+class TempDir : public zorbel::testing::TempDir {
  public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("zorbel-ads-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter++) + "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path_ / "ads");
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : zorbel::testing::TempDir("ads") { std::filesystem::create_directories(path() / "ads"); }
 };
 
 // The header of a PNG of w x h pixels: all the asset lookup reads.

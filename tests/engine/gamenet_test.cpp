@@ -1,3 +1,4 @@
+#include "temp_dir.hpp"
 #include "engine/gamenet/game_network.hpp"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+class TempDir : public zorbel::testing::TempDir {
  public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("zorbel-gamenet-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-             std::to_string(std::random_device{}()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : zorbel::testing::TempDir("gamenet") {}
 };
 
 // Real engine pieces: a headless engine, a store in a fresh folder, the widget toolkit with theme_3.

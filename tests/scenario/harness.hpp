@@ -13,28 +13,10 @@
 
 #include "shell/app.hpp"
 #include "shell/cli.hpp"
+#include "temp_dir.hpp"
 
 namespace zorbel::testing {
 
-// A fresh folder under the temporary directory, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("zorbel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The real program, in-process and headless, driven by automation lines.
 class Harness {

@@ -1,3 +1,4 @@
+#include "temp_dir.hpp"
 #include "services/gc.hpp"
 
 #include <gtest/gtest.h>
@@ -32,24 +33,9 @@ using engine::GameNetwork;
 using nlohmann::json;
 using Strings = std::vector<std::string>;
 
-class TempDir {
+class TempDir : public zorbel::testing::TempDir {
  public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("zorbel-gc-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter++) + "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : zorbel::testing::TempDir("gc") {}
 };
 
 const std::string kProductKey = "Ab3dE5gH7jK9mN1pQ3sT5v";
