@@ -28,6 +28,10 @@ wait 1000
 tap Level1
 wait 3000
 state
+# the full-screen advert of the play screen closes with its button at the top right
+touch began 296 24
+touch ended 296 24
+wait 500
 # a few turns: marks, answers, and turns left to run out
 tap beginGame
 wait 2000
