@@ -6,9 +6,8 @@ namespace zorbel::engine {
 
 Log::Sink Log::defaultSink() {
   return [](std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
   };
 }
 

@@ -12,7 +12,7 @@ class Log {
  public:
   using Sink = std::function<void(std::string_view)>;
 
-  // Replaces where lines go (stdout by default); an empty sink keeps lines only.
+  // Replaces where lines go (stderr by default: stdout is for what a command asked for); an empty sink keeps lines only.
   void setSink(Sink sink) { sink_ = std::move(sink); }
 
   // One diagnostic line, without its newline.

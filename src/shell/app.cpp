@@ -65,13 +65,6 @@ App::App(const CliOptions& options) : options_(options) {
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
-  // Headless, standard output carries only the automation's answers.
-  if (options_.headless) {
-    engine_->log.setSink([](std::string_view text) {
-      std::fwrite(text.data(), 1, text.size(), stderr);
-      std::fputc('\n', stderr);
-    });
-  }
 }
 
 App::~App() = default;

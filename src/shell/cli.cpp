@@ -19,13 +19,14 @@ std::optional<DeviceProfile> findProfile(const std::string& name) {
 }
 
 std::string usage() {
-  return "usage: zorbel [options]\n"
+  return "usage: zorbel [options]   (--opt=value works as --opt value)\n"
          "  --help                 show this help\n"
-         "  --version              print the version\n"
+         "  --version              print the program's name and version\n"
          "  --headless             no window; a virtual clock driven by --script\n"
          "  --script FILE|-        automation commands, one a line (headless)\n"
          "  --epoch SECONDS        the wall-clock second at start (default: now)\n"
-         "  --data DIR             folder for saved data\n"
+         "  --data DIR             folder for saved data (default: $XDG_DATA_HOME/Tarnwick/Zorbel,\n"
+         "                         else ~/.local/share/Tarnwick/Zorbel)\n"
          "  --config FILE          product and service settings (JSON)\n"
          "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop\n"
          "  --platform NAME        override the platform name\n"
@@ -35,11 +36,39 @@ std::string usage() {
          "  --software             draw with the software renderer\n"
          "  --url-fail SCHEME      links of this scheme fail to open (repeatable)\n"
          "  --gamenet ok|fail|silent  the game network's login result\n"
-         "  --ads on|off           whether the advert service has adverts\n"
+         "  --ads on|off           house adverts in the desktop advert service (default: off)\n"
          "  --record FILE          write the run's touches as an automation script\n"
          "  --gallery              show every kind of control, for review\n"
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
-         "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n";
+         "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n"
+         "\n"
+         "Environment:\n"
+         "  ZORBEL_ASSET_DIR       folder of the game's art, sounds and font (default: ../share/zorbel\n"
+         "                         beside the program, else the build's asset folder)\n"
+         "  ZORBEL_PACKAGE_ID, ZORBEL_STORE_ID, ZORBEL_STORE_APP_HOST, ZORBEL_STORE_WEB_HOST,\n"
+         "  ZORBEL_SOCIAL_WEB_HOST, ZORBEL_SOCIAL_PAGE_ID, ZORBEL_AD_APP_ID_ANDROID, ZORBEL_AD_APP_ID_IOS,\n"
+         "  ZORBEL_TRACKING_HOST, ZORBEL_TRACKING_APP_ID_ANDROID, ZORBEL_TRACKING_KEY_ANDROID,\n"
+         "  ZORBEL_TRACKING_KEY_IOS, ZORBEL_OPENFEINT_PRODUCT_KEY, ZORBEL_OPENFEINT_PRODUCT_SECRET,\n"
+         "  ZORBEL_OPENFEINT_GAME_ID\n"
+         "                         product and service settings; each wins over its --config key\n"
+         "\n"
+         "Automation commands (--headless --script), one JSON answer line each on standard output:\n"
+         "  wait MS                advance the clock by MS milliseconds\n"
+         "  tap NAME               touch the centre of the widget NAME\n"
+         "  tapspace ID            touch the centre of board space ID\n"
+         "  touch PHASE X Y        one raw touch: began, moved, ended or cancelled\n"
+         "  drag NAME DX DY        press on NAME, move by DX, DY, release\n"
+         "  alert N                press button N (from 1) of the front-most alert\n"
+         "  state                  one JSON snapshot of the game\n"
+         "  screenshot FILE        write the current frame as a PNG\n"
+         "  quit                   end the run\n"
+         "\n"
+         "Exit status:\n"
+         "  0                      the run ended normally\n"
+         "  1                      the program could not start (display, renderer, record file)\n"
+         "  2                      a bad option or value, or an unreadable script\n"
+         "\n"
+         "Diagnostics go to standard error; standard output carries only what was asked for.\n";
 }
 
 namespace {
@@ -64,8 +93,20 @@ std::optional<std::pair<int, int>> toSize(const std::string& s) {
 std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args) {
   CliOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    // "--opt=value" reads as "--opt value"; a flag given a value is refused below.
+    std::string a = args[i];
+    std::optional<std::string> inlineValue;
+    if (const auto eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+      inlineValue = a.substr(eq + 1);
+      a.resize(eq);
+    }
+    bool valueTaken = false;
     auto value = [&](std::string& out) -> bool {
+      valueTaken = true;
+      if (inlineValue) {
+        out = *inlineValue;
+        return true;
+      }
       if (i + 1 >= args.size()) return false;
       out = args[++i];
       return true;
@@ -131,6 +172,7 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     } else {
       return CliError{"unknown option: " + a};
     }
+    if (inlineValue && !valueTaken) return CliError{a + " takes no value"};
   }
   if (o.script && !o.headless) return CliError{"--script needs --headless"};
   return o;

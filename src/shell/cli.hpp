@@ -25,7 +25,7 @@ struct CliOptions {
   std::optional<std::pair<int, int>> window;
   std::vector<std::string> urlFail;
   std::string gamenet = "ok";  // ok, fail, silent
-  bool ads = true;
+  bool ads = false;  // the desktop advert service has house adverts only when asked
   std::optional<std::filesystem::path> record;
   bool softwareRenderer = false;
   std::optional<double> quitAfterMs;  // window runs: end after this much real time (benchmarks)

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opts.version) {
-    std::puts(App::kVersion);
+    std::printf("zorbel %s\n", App::kVersion);
     return 0;
   }
   if (!opts.epoch) opts.epoch = static_cast<std::int64_t>(std::time(nullptr));

@@ -47,7 +47,7 @@ TEST(Cli, NoOptionsGiveTheDefaults) {
   EXPECT_FALSE(o.window.has_value());
   EXPECT_TRUE(o.urlFail.empty());
   EXPECT_EQ(o.gamenet, "ok");
-  EXPECT_TRUE(o.ads);
+  EXPECT_FALSE(o.ads);
   EXPECT_FALSE(o.record.has_value());
 }
 
@@ -101,6 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"gamenetOk", {"--gamenet", "ok"}, [](O o) { EXPECT_EQ(o.gamenet, "ok"); }},
         Good{"adsOff", {"--ads", "off"}, [](O o) { EXPECT_FALSE(o.ads); }},
         Good{"adsOn", {"--ads", "off", "--ads", "on"}, [](O o) { EXPECT_TRUE(o.ads); }},
+        Good{"adsOnInline", {"--ads=on"}, [](O o) { EXPECT_TRUE(o.ads); }},
+        Good{"dataInline", {"--data=/tmp/z=data"},
+             [](O o) { EXPECT_EQ(o.data, std::filesystem::path("/tmp/z=data")); }},
+        Good{"epochInline", {"--epoch=1700000000"}, [](O o) { EXPECT_EQ(o.epoch, 1700000000); }},
+        Good{"screenInline", {"--screen=768x1024"},
+             [](O o) { EXPECT_EQ(o.screen, (std::pair<int, int>{768, 1024})); }},
+        Good{"scriptInline", {"--headless", "--script=-"}, [](O o) { EXPECT_EQ(o.script, "-"); }},
+        Good{"inlineThenSpaced", {"--device=ipad", "--gamenet", "fail", "--url-fail=mailto", "--url-fail", "https"},
+             [](O o) {
+               EXPECT_EQ(o.device, "ipad");
+               EXPECT_EQ(o.gamenet, "fail");
+               EXPECT_EQ(o.urlFail, (std::vector<std::string>{"mailto", "https"}));
+             }},
+        Good{"inlineValueLooksLikeAnOption", {"--platform=--headless"}, [](O o) {
+               EXPECT_EQ(o.platform, "--headless");
+               EXPECT_FALSE(o.headless);
+             }},
         Good{"record", {"--record", "touches.txt"},
              [](O o) { EXPECT_EQ(o.record, std::filesystem::path("touches.txt")); }},
         Good{"everything",
@@ -150,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"screenNegative", {"--screen", "-640x960"}}, Bad{"windowWord", {"--window", "big"}},
                       Bad{"urlFailMissing", {"--url-fail"}}, Bad{"gamenetMaybe", {"--gamenet", "maybe"}},
                       Bad{"gamenetMissing", {"--gamenet"}}, Bad{"adsMissing", {"--ads"}}, Bad{"adsYes", {"--ads", "yes"}},
-                      Bad{"recordMissing", {"--record"}}),
+                      Bad{"recordMissing", {"--record"}}, Bad{"inlineEmptyData", {"--data="}},
+                      Bad{"inlineBadEpoch", {"--epoch=soon"}}, Bad{"inlineBadAds", {"--ads=yes"}},
+                      Bad{"inlineOnAFlag", {"--headless=yes"}}, Bad{"inlineEmptyOnAFlag", {"--version="}},
+                      Bad{"inlineUnknown", {"--bogus=1"}}, Bad{"inlineNeedsTwoDashes", {"-h=1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UsageNamesEveryOption) {
@@ -208,15 +228,37 @@ class Program : public ::testing::Test {
   std::string out, err;
 };
 
-TEST_F(Program, VersionPrintsTheVersion) {
+TEST_F(Program, VersionPrintsTheNameAndVersion) {
   EXPECT_EQ(runProgram("--version"), 0);
-  EXPECT_EQ(out, "1.9.1\n");
+  EXPECT_EQ(out, "zorbel 1.9.1\n");
+  EXPECT_TRUE(err.empty()) << err;
 }
 
 TEST_F(Program, HelpPrintsTheUsage) {
   EXPECT_EQ(runProgram("--help"), 0);
   EXPECT_EQ(out, usage());
+  EXPECT_TRUE(err.empty()) << err;
 }
+
+// What a packager's man page and a new user read: where data goes, the variables, the exit codes, the commands.
+TEST(Cli, UsageNamesTheDataFolderVariablesExitCodesAndCommands) {
+  const std::string u = usage();
+  for (const char* part : {"~/.local/share/Tarnwick/Zorbel", "XDG_DATA_HOME", "ZORBEL_ASSET_DIR", "ZORBEL_PACKAGE_ID",
+                           "ZORBEL_STORE_ID", "ZORBEL_TRACKING_HOST", "ZORBEL_OPENFEINT_GAME_ID", "Exit status",
+                           "  0 ", "  1 ", "  2 ", "--opt=value"})
+    EXPECT_NE(u.find(part), std::string::npos) << part;
+  for (const char* command : {"wait MS", "tap NAME", "tapspace ID", "touch PHASE X Y", "drag NAME DX DY", "alert N",
+                              "state", "screenshot FILE", "quit"})
+    EXPECT_NE(u.find("\n  " + std::string(command)), std::string::npos) << command;
+}
+
+TEST_F(Program, AnInlineValueWorksOnTheRealCommandLine) {
+  const int rc = runProgram("--headless --epoch=1700000000 --data='" + (dir_ / "data").string() + "' --script=-",
+                            "wait 100\nstate\n");
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_NE(out.find("\"t\":100"), std::string::npos) << out;
+}
+
 
 TEST_F(Program, UsageErrorsExitWithStatusTwoAndTheUsageOnStderr) {
   for (const char* args : {"--bogus", "--epoch abc", "--screen 1x1", "--script x.txt", "--device"}) {
