@@ -29,6 +29,8 @@ struct BackendOptions {
   int windowWidth = 0;     // 0: the screen size, shrunk to fit the desktop
   int windowHeight = 0;
   std::string title = "Zorbel";
+  std::string windowClass = "zorbel";  // the X11 class and Wayland app id
+  std::filesystem::path iconFile;      // the window's icon (PNG); empty: none
   bool softwareRenderer = false;
 };
 

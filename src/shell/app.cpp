@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/sdl/sdl_urls.hpp"
+#include "shell/asset_dir.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
 
@@ -36,10 +37,6 @@ double processStartMs() {
   return 0;
 }
 
-std::filesystem::path assetRoot() {
-  if (const char* env = std::getenv("ZORBEL_ASSET_DIR"); env != nullptr && env[0] != '\0') return env;
-  return ZORBEL_ASSET_DIR;
-}
 
 }  // namespace
 
@@ -53,7 +50,8 @@ App::App(const CliOptions& options) : options_(options) {
   EngineOptions eo;
   eo.headless = options_.headless;
   eo.epochSeconds = options_.epoch.value_or(0);
-  eo.assetRoot = assetRoot();
+  eo.assetRoot = findAssetDir(std::getenv("ZORBEL_ASSET_DIR"), programFile(), ZORBEL_ASSET_DIR);
+  eo.backend.iconFile = eo.assetRoot / "icon.png";
   eo.backend.headless = options_.headless;
   eo.backend.screenWidth = device_.screenWidth;
   eo.backend.screenHeight = device_.screenHeight;
@@ -65,6 +63,8 @@ App::App(const CliOptions& options) : options_(options) {
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
+  if (!holdsAssets(eo.assetRoot))
+    engine_->log.line("no game assets in " + eo.assetRoot.string() + ": set ZORBEL_ASSET_DIR to their folder");
 }
 
 App::~App() = default;

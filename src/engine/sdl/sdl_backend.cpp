@@ -170,9 +170,19 @@ class SdlBackend final : public Backend {
 
   WindowPtr createWindow(std::string& error) {
     const auto [w, h] = windowSize();
+    // The class the desktop entry's StartupWMClass names, whatever the program file is called.
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str());
+    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str());
     WindowPtr window(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-    if (!window) error = noDisplay(lastError());
+    if (!window) {
+      error = noDisplay(lastError());
+      return window;
+    }
+    // A missing icon leaves the window manager's default: nothing to report.
+    if (!options_.iconFile.empty()) {
+      if (SurfacePtr icon(IMG_Load(options_.iconFile.c_str())); icon) SDL_SetWindowIcon(window.get(), icon.get());
+    }
     return window;
   }
 
