@@ -38,10 +38,10 @@ set(CPACK_PACKAGE_VENDOR Tarnwick)
 set(CPACK_PACKAGE_CONTACT "Zorbel developers <zorbel@tarnwick.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arithmetic game: answer before the falling cube lands")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Pick an operation (add, subtract, multiply or divide) and one of fifteen levels.
-A question such as \"3 + 4 = ?\" points at a space of a six by eight board: tap
-the space with the answer before the falling cube lands on it. The best score of
-every level is kept.")
+    "Pick an operation (add, subtract, multiply or divide) and one of fifteen
+levels. A question such as 3 + 4 = ? points at a space of a six by eight board:
+tap the space with the answer before the falling cube lands on it. The best
+score of every level is kept.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -54,4 +54,5 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/tarnwick/zorbel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/deb_games_dir.cmake)
 include(CPack)
