@@ -28,9 +28,9 @@ struct BackendOptions {
   int screenHeight = 960;
   int windowWidth = 0;     // 0: the screen size, shrunk to fit the desktop
   int windowHeight = 0;
-  std::string title = "Zorbel";
-  std::string windowClass = "zorbel";  // the X11 class and Wayland app id
-  std::filesystem::path iconFile;      // the window's icon (PNG); empty: none
+  std::string title;        // the window title, given by the game
+  std::string windowClass;  // the X11 class and Wayland app id, given by the game; empty: SDL's own
+  std::filesystem::path iconFile;  // the window's icon (PNG); empty: none
   bool softwareRenderer = false;
 };
 

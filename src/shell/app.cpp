@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/sdl/sdl_urls.hpp"
+#include "game/game_names.hpp"
 #include "shell/asset_dir.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
@@ -53,6 +54,8 @@ App::App(const CliOptions& options) : options_(options) {
   eo.assetRoot = findAssetDir(std::getenv("ZORBEL_ASSET_DIR"), programFile(), ZORBEL_ASSET_DIR);
   eo.backend.iconFile = eo.assetRoot / "icon.png";
   eo.backend.headless = options_.headless;
+  eo.backend.title = game::kProductName;
+  eo.backend.windowClass = game::kWindowClass;
   eo.backend.screenWidth = device_.screenWidth;
   eo.backend.screenHeight = device_.screenHeight;
   if (options_.window) {
@@ -72,7 +75,7 @@ App::~App() = default;
 void App::addStateParts() {
   using nlohmann::json;
   automation_->addState("globals", [this] {
-    const Globals& g = main_->globals();
+    const game::Globals& g = main_->globals();
     return json{{"isTablet", g.isTablet},   {"GUIScale", g.GUIScale},         {"gc_or_else", g.gc_or_else},
                 {"debug", g.debug},         {"levelCount", g.levelCount},     {"backgroundImage", g.backgroundImage}};
   });

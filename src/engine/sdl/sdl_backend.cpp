@@ -171,8 +171,10 @@ class SdlBackend final : public Backend {
   WindowPtr createWindow(std::string& error) {
     const auto [w, h] = windowSize();
     // The class the desktop entry's StartupWMClass names, whatever the program file is called.
-    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str());
-    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str());
+    if (!options_.windowClass.empty()) {
+      SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str());
+      SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str());
+    }
     WindowPtr window(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window) {
