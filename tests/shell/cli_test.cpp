@@ -252,6 +252,14 @@ TEST(Cli, UsageNamesTheDataFolderVariablesExitCodesAndCommands) {
     EXPECT_NE(u.find("\n  " + std::string(command)), std::string::npos) << command;
 }
 
+// A window run (SDL's dummy video driver here) keeps standard output for what was asked for.
+TEST_F(Program, AWindowRunPrintsItsDiagnosticsOnStderrOnly) {
+  const int rc = runProgram("--quit-after 300 --data '" + (dir_ / "data").string() + "'");
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("advertising client started"), std::string::npos) << err;
+}
+
 TEST_F(Program, AnInlineValueWorksOnTheRealCommandLine) {
   const int rc = runProgram("--headless --epoch=1700000000 --data='" + (dir_ / "data").string() + "' --script=-",
                             "wait 100\nstate\n");
