@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/default}"
 cmake --build "$build" --target zorbel zorbel_assets zorbel_docs >/dev/null
-(cd "$build" && cpack -G DEB >/dev/null)
+packed=$(cd "$build" && cpack -G DEB 2>&1) || { echo "$packed"; exit 1; }
 deb=$(ls "$build"/zorbel_*_*.deb | head -n 1)
 echo "lintian $deb"
 # Any error or warning fails the check.

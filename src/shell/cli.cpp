@@ -1,6 +1,9 @@
 #include "shell/cli.hpp"
 
+#include <algorithm>
 #include <charconv>
+
+#include "game/product_settings.hpp"
 
 namespace zorbel::shell {
 
@@ -18,6 +21,24 @@ std::optional<DeviceProfile> findProfile(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {
+
+// One line per product and service setting, from the game's own table.
+std::string settingLines() {
+  std::string out;
+  for (const auto& s : game::productSettings) {
+    std::string line = std::string("  ") + s.variable;
+    line.resize(std::max<std::size_t>(line.size() + 1, 35), ' ');
+    line += "the " + std::string(s.name) + " setting";
+    if (s.secret) line += " (a secret: never printed)";
+    else if (s.fallback) line += " (default: " + std::string(*s.fallback) + ")";
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string usage() {
   return "usage: zorbel [options]   (--opt=value works as --opt value)\n"
          "  --help                 show this help\n"
@@ -25,8 +46,7 @@ std::string usage() {
          "  --headless             no window; a virtual clock driven by --script\n"
          "  --script FILE|-        automation commands, one a line (headless)\n"
          "  --epoch SECONDS        the wall-clock second at start (default: now)\n"
-         "  --data DIR             folder for saved data (default: $XDG_DATA_HOME/Tarnwick/Zorbel,\n"
-         "                         else ~/.local/share/Tarnwick/Zorbel)\n"
+         "  --data DIR             saved data (default: ~/.local/share/Tarnwick/Zorbel, or in $XDG_DATA_HOME)\n"
          "  --config FILE          product and service settings (JSON)\n"
          "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop\n"
          "  --platform NAME        override the platform name\n"
@@ -42,15 +62,9 @@ std::string usage() {
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
          "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n"
          "\n"
-         "Environment:\n"
-         "  ZORBEL_ASSET_DIR       folder of the game's art, sounds and font (default: ../share/zorbel\n"
-         "                         beside the program, else the build's asset folder)\n"
-         "  ZORBEL_PACKAGE_ID, ZORBEL_STORE_ID, ZORBEL_STORE_APP_HOST, ZORBEL_STORE_WEB_HOST,\n"
-         "  ZORBEL_SOCIAL_WEB_HOST, ZORBEL_SOCIAL_PAGE_ID, ZORBEL_AD_APP_ID_ANDROID, ZORBEL_AD_APP_ID_IOS,\n"
-         "  ZORBEL_TRACKING_HOST, ZORBEL_TRACKING_APP_ID_ANDROID, ZORBEL_TRACKING_KEY_ANDROID,\n"
-         "  ZORBEL_TRACKING_KEY_IOS, ZORBEL_OPENFEINT_PRODUCT_KEY, ZORBEL_OPENFEINT_PRODUCT_SECRET,\n"
-         "  ZORBEL_OPENFEINT_GAME_ID\n"
-         "                         product and service settings; each wins over its --config key\n"
+         "Environment (a variable wins over its key in the --config file):\n"
+         "  ZORBEL_ASSET_DIR                 the art, sounds and font (default: ../share/zorbel, else the build's)\n" +
+         settingLines() +
          "\n"
          "Automation commands (--headless --script), one JSON answer line each on standard output:\n"
          "  wait MS                advance the clock by MS milliseconds\n"

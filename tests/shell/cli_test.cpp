@@ -1,5 +1,7 @@
 #include "shell/cli.hpp"
 
+#include "game/product_settings.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,10 +245,16 @@ TEST_F(Program, HelpPrintsTheUsage) {
 // What a packager's man page and a new user read: where data goes, the variables, the exit codes, the commands.
 TEST(Cli, UsageNamesTheDataFolderVariablesExitCodesAndCommands) {
   const std::string u = usage();
-  for (const char* part : {"~/.local/share/Tarnwick/Zorbel", "XDG_DATA_HOME", "ZORBEL_ASSET_DIR", "ZORBEL_PACKAGE_ID",
-                           "ZORBEL_STORE_ID", "ZORBEL_TRACKING_HOST", "ZORBEL_OPENFEINT_GAME_ID", "Exit status",
-                           "  0 ", "  1 ", "  2 ", "--opt=value"})
+  for (const char* part : {"~/.local/share/Tarnwick/Zorbel", "XDG_DATA_HOME", "\n  ZORBEL_ASSET_DIR ", "Exit status",
+                           "\n  0 ", "\n  1 ", "\n  2 ", "--opt=value"})
     EXPECT_NE(u.find(part), std::string::npos) << part;
+  // Every variable of the settings table on a line of its own; secrets named, never shown.
+  for (const auto& s : game::productSettings) {
+    EXPECT_NE(u.find("\n  " + std::string(s.variable) + " "), std::string::npos) << s.variable;
+    if (s.fallback) {
+      EXPECT_NE(u.find(std::string(*s.fallback)), std::string::npos) << s.variable;
+    }
+  }
   for (const char* command : {"wait MS", "tap NAME", "tapspace ID", "touch PHASE X Y", "drag NAME DX DY", "alert N",
                               "state", "screenshot FILE", "quit"})
     EXPECT_NE(u.find("\n  " + std::string(command)), std::string::npos) << command;
