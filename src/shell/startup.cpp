@@ -7,6 +7,7 @@
 #include "shell/loadmenu.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
+#include "progress/recorder.hpp"
 #include "shell/platform_rules.hpp"
 #include "themes/themes.hpp"
 
@@ -108,6 +109,8 @@ void Main::start() {
   // 13-14. Seeding.
   data::seedSettings(*store_);
   data::seedScores(*store_, globals_.levelCount);
+  // The tables of answers, on the first start of a version that keeps them.
+  progress::Recorder::createTables(*store_);
   // 15. The game network module.
   gamenet_ = std::make_unique<GameNetwork>(engine_, *store_, *gui_, options_.gamenet);
   gc_ = std::make_unique<services::gc>(engine_, *store_, *gamenet_, *alerts_, *settings_, globals_, systemEvents_);
