@@ -37,7 +37,7 @@ class Recorder {
   // The bonus question is shown with its four offered values.
   void bonusShown(std::int64_t a, std::string_view sign, std::int64_t b, std::int64_t answer,
                   const std::array<std::int64_t, 4>& offered);
-  // Bonus button chosen (1 to 4) was pressed; queued for the game's end.
+  // Bonus button chosen (1 to 4) was pressed; its value is queued for the game's end.
   void bonusAnswered(int chosen, bool correct);
   // The game ends with its score; queued, so a box save that follows carries it. Call flush() after.
   void endGame(Outcome outcome, std::int64_t score);

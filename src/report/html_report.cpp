@@ -280,8 +280,10 @@ struct Report {
     std::set<int> shown;
     for (int i = 0; i <= labels; ++i) shown.insert(lastDay == firstDay ? firstDay : firstDay + span * i / std::max(1, labels));
     for (int day : shown) {
-      out += "<text x=\"" + fmt(xOf(day), 1) + "\" y=\"" + fmt(H - bottom + 16) +
-             "\" font-size=\"11\" text-anchor=\"middle\">" + dayText(day) + "</text>\n";
+      // The end labels stay inside the chart.
+      const char* anchor = lastDay == firstDay ? "middle" : day == firstDay ? "start" : day == lastDay ? "end" : "middle";
+      out += "<text x=\"" + fmt(xOf(day), 1) + "\" y=\"" + fmt(H - bottom + 16) + "\" font-size=\"11\" text-anchor=\"" +
+             anchor + "\">" + dayText(day) + "</text>\n";
     }
     double legendX = left;
     for (const auto& [op, perDay] : days) {
@@ -291,7 +293,10 @@ struct Report {
         const auto v = value(f);
         if (!v) continue;
         const double x = xOf(day), y = yOf(std::min(*v, yMax));
-        points += (points.empty() ? "" : " ") + fmt(x, 1) + "," + fmt(y, 1);
+        if (!points.empty()) points += ' ';
+        points += fmt(x, 1);
+        points += ',';
+        points += fmt(y, 1);
         marks += marker(op, x, y);
       }
       const char* colour = kLineColours[static_cast<std::size_t>(op - 1)];

@@ -1,5 +1,7 @@
 #include "report/progress_data.hpp"
 
+#include <algorithm>
+
 #include "engine/store/store_reader.hpp"
 
 namespace zorbel::report {
@@ -98,7 +100,7 @@ std::optional<BonusRow> readBonus(const StoreReader::Row& r) {
   auto game = r.integer(0);
   auto asked = inRange(r, 1, 0, kMaxTimeMs);
   auto answer = inRange(r, 2, 0, kMaxOperand);
-  auto chosen = inRange(r, 7, 1, 4);
+  auto chosen = inRange(r, 7, 0, kMaxOperand * 2);
   auto correct = inRange(r, 8, 0, 1);
   if (!game || !asked || !answer || !chosen || !correct) return std::nullopt;
   for (int i = 0; i < 4; ++i) {
@@ -109,7 +111,8 @@ std::optional<BonusRow> readBonus(const StoreReader::Row& r) {
   b.game = *game;
   b.askedMs = *asked;
   b.answer = *answer;
-  b.chosen = static_cast<int>(*chosen);
+  if (std::find(b.offered.begin(), b.offered.end(), *chosen) == b.offered.end()) return std::nullopt;
+  b.chosen = *chosen;
   b.correct = *correct == 1;
   return b;
 }

@@ -39,7 +39,7 @@ struct BonusRow {
   std::int64_t askedMs = 0;
   std::int64_t answer = 0;
   std::array<std::int64_t, 4> offered{};
-  int chosen = 0;
+  std::int64_t chosen = 0;  // the value on the button pressed
   bool correct = false;
 };
 

@@ -22,7 +22,11 @@ namespace {
 // Into a temporary file beside the target, then renamed over it: a reader never sees half a report.
 std::optional<std::string> writeWhole(const std::filesystem::path& out, const std::string& text) {
   const std::filesystem::path dir = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
-  const std::filesystem::path tmp = dir / ("." + out.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  std::string name = ".";
+  name += out.filename().string();
+  name += ".tmp-";
+  name += std::to_string(::getpid());
+  const std::filesystem::path tmp = dir / name;
   std::error_code ec;
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
