@@ -82,5 +82,44 @@ void CsvReportOf100kAnswers(benchmark::State& state) { report(state, "report.csv
 BENCHMARK(HtmlReportOf100kAnswers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(CsvReportOf100kAnswers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// What a landing costs the event thread, beside a save of the settings box in the same folder.
+void AnswerRowAtALanding(benchmark::State& state) {
+  TempFolder folder;
+  engine::Log log;
+  log.setSink({});
+  engine::Clock clock(1'700'000'000);
+  auto store = engine::Store::open(folder.path() / "zorbel.db", log);
+  progress::Recorder recorder(*store, clock);
+  recorder.beginGame("Add", 1);
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    recorder.questionShown(3, "+", 4, 7);
+    clock.advanceTo(clock.now() + 1000);
+    recorder.marked(7);
+    recorder.judged(progress::Result::Hit);
+    if (store->queuedWrites() != 0) return state.SkipWithError("the row was not written");
+    ++i;
+  }
+}
+BENCHMARK(AnswerRowAtALanding)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+void BoxSaveOfThreeKeys(benchmark::State& state) {
+  TempFolder folder;
+  engine::Log log;
+  log.setSink({});
+  auto store = engine::Store::open(folder.path() / "zorbel.db", log);
+  progress::Recorder::createTables(*store);
+  engine::Box box = store->openBox("settings");
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    box.store("OnOff", i % 2 == 0);
+    box.store("volume", static_cast<double>(i % 100) / 100.0);
+    box.store("timer", 5000 + i % 10000);
+    if (!box.save()) return state.SkipWithError("the save failed");
+    ++i;
+  }
+}
+BENCHMARK(BoxSaveOfThreeKeys)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
 }  // namespace
 }  // namespace zorbel::bench
