@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "game/product_settings.hpp"
+#include "report/report.hpp"
 
 namespace zorbel::shell {
 
@@ -61,6 +62,7 @@ std::string usage() {
          "  --gallery              show every kind of control, for review\n"
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
          "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n"
+         "  --report FILE          write the progress report of the data folder (FILE.html or FILE.csv) and end\n"
          "\n"
          "Environment (a variable wins over its key in the --config file):\n"
          "  ZORBEL_ASSET_DIR                 the art, sounds and font (default: ../share/zorbel, else the build's)\n" +
@@ -79,8 +81,9 @@ std::string usage() {
          "\n"
          "Exit status:\n"
          "  0                      the run ended normally\n"
-         "  1                      the program could not start (display, renderer, record file)\n"
-         "  2                      a bad option or value, or an unreadable script\n"
+         "  1                      the program could not start (display, renderer, record file),\n"
+         "                         or --report could not read the saved data\n"
+         "  2                      a bad option or value, an unreadable script, or a report it cannot write\n"
          "\n"
          "Diagnostics go to standard error; standard output carries only what was asked for.\n";
 }
@@ -180,6 +183,9 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       auto n = toInt(v);
       if (!n || *n < 0) return CliError{"--quit-after needs whole milliseconds, not \"" + v + "\""};
       o.quitAfterMs = static_cast<double>(*n);
+    } else if (a == "--report") {
+      if (!value(v) || !report::formatOf(v)) return CliError{"--report needs a FILE.html or FILE.csv"};
+      o.report = v;
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return CliError{"--record needs a file"};
       o.record = v;
