@@ -81,8 +81,7 @@ std::string usage() {
          "\n"
          "Exit status:\n"
          "  0                      the run ended normally\n"
-         "  1                      the program could not start (display, renderer, record file),\n"
-         "                         or --report could not read the saved data\n"
+         "  1                      could not start (display, renderer, record file) or read the data for --report\n"
          "  2                      a bad option or value, an unreadable script, or a report it cannot write\n"
          "\n"
          "Diagnostics go to standard error; standard output carries only what was asked for.\n";
