@@ -1,15 +1,11 @@
 #include "engine/settings.hpp"
 
+#include "engine/files.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cerrno>
-#include <cstring>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -72,39 +68,6 @@ std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::
 // Files above this are no settings file: a mistaken path must not fill the memory.
 constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Reads the whole file into text; otherwise what makes it unusable. Opened without blocking and
-// checked after opening, so a FIFO, a device or a folder is refused instead of waited on or read forever.
-std::optional<std::string> readSmallFile(const std::filesystem::path& path, std::string& text) {
-  const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  if (file.fd < 0) return "cannot be read (" + std::string(std::strerror(errno)) + ")";
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return "cannot be read (" + std::string(std::strerror(errno)) + ")";
-  if (S_ISDIR(info.st_mode)) return std::string("cannot be read (it is a folder)");
-  if (!S_ISREG(info.st_mode)) return std::string("cannot be read (it is not a regular file)");
-  const std::string tooLarge = "is larger than " + std::to_string(kMaxFileBytes / 1024) + " KiB";
-  if (info.st_size > static_cast<off_t>(kMaxFileBytes)) return tooLarge;
-  // The file may grow while it is read: one byte more than the cap tells that it did.
-  text.resize(kMaxFileBytes + 1);
-  std::size_t have = 0;
-  while (have < text.size()) {
-    const ssize_t got = ::read(file.fd, text.data() + have, text.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return "cannot be read (" + std::string(std::strerror(errno)) + ")";
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  if (have > kMaxFileBytes) return tooLarge;
-  text.resize(have);
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> Settings::processEnvironment(const char* variable) {
@@ -121,10 +84,12 @@ Settings Settings::load(const std::optional<std::filesystem::path>& file, Log& l
 
   if (file) {
     const std::string where = "settings file " + file->string();
-    std::string text;
-    if (auto why = readSmallFile(*file, text)) {
-      log.line(where + " " + *why + "; the defaults serve");
+    // Only a regular file, opened without blocking: a FIFO or a device is refused, not waited on or read forever.
+    const SmallFile read = readSmallFile(*file, kMaxFileBytes);
+    if (!read.bytes) {
+      log.line(where + " cannot be read (" + read.why + "); the defaults serve");
     } else {
+      const std::string& text = *read.bytes;
       nlohmann::json doc;
       bool parsed = false;
       try {

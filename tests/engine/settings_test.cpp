@@ -159,7 +159,7 @@ TEST_F(SettingsTest, FileThatIsNotSmallAndRegularIsRefusedWithoutReadingIt) {
   } cases[] = {
       {fifo, "not a regular file"},
       {"/dev/zero", "not a regular file"},
-      {huge, "larger than 1024 KiB"},
+      {huge, "larger than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     log = Log();
