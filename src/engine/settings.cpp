@@ -1,12 +1,12 @@
 #include "engine/settings.hpp"
 
-#include "engine/files.hpp"
-
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/files.hpp"
 
 namespace zorbel::engine {
 
@@ -31,7 +31,6 @@ std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::
   }
   return {line, column};
 }
-
 
 // Files above this are no settings file: a mistaken path must not fill the memory.
 constexpr std::size_t kMaxFileBytes = 1024 * 1024;
