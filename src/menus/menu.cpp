@@ -1,12 +1,11 @@
 #include "menus/menu.hpp"
 
 #include <array>
-#include <cmath>
-#include <sstream>
 
 #include "data/boxes.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/widget.hpp"
+#include "engine/number_text.hpp"
 #include "engine/particles/particles.hpp"
 
 namespace zorbel::menus {
@@ -54,13 +53,6 @@ constexpr double kLevelsWidth = 312;
 constexpr int kLevelColumns = 3;
 constexpr double kLevelGap = 6;
 constexpr double kLevelTextSize = 14;
-
-std::string numberText(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  std::ostringstream out;
-  out << v;
-  return out.str();
-}
 
 std::string onOffText(bool on) { return on ? "On" : "Off"; }
 
@@ -205,11 +197,11 @@ void menu::readSettings() {
   const bool sound = readOrDefault<bool>(log, data::onOffKey, false, "false",
                                          [&] { return settings.readBool(data::onOffKey); });
   const double volume =
-      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, numberText(data::defaultVolume), [&] {
+      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, engine::numberText(data::defaultVolume), [&] {
         return settings.readNumberIn(data::volumeKey, data::minVolume, data::maxVolume);
       });
   const double timer =
-      readOrDefault<double>(log, data::timerKey, data::defaultTimer, numberText(data::defaultTimer), [&] {
+      readOrDefault<double>(log, data::timerKey, data::defaultTimer, engine::numberText(data::defaultTimer), [&] {
         return settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
       });
   visit_ = std::make_unique<Visit>(Visit{std::move(scores), std::move(settings), sound, volume, timer});
@@ -293,7 +285,7 @@ void menu::buildSettingsWindow() {
   timer.max = 15;
   timer.step = 1;
   timer.value = visit_->timer / 1000;
-  timer.onChange = [this](Widget& w) { ctx_.engine.log.line(numberText(w.value().value_or(0))); };
+  timer.onChange = [this](Widget& w) { ctx_.engine.log.line(engine::numberText(w.value().value_or(0))); };
   timer.onPress = [this](Widget&) { ctx_.engine.log.line("Pressed!"); };
   timer.onRelease = [this](Widget& w) {
     ctx_.engine.log.line("Released!");
