@@ -28,6 +28,11 @@ constexpr TouchPhase B = TouchPhase::Began, M = TouchPhase::Moved, E = TouchPhas
 constexpr bool in = true, out = false;
 using P = PressEvent;
 
+std::string name(PressEvent e) {
+  static const char* const names[] = {"none", "pressed", "held", "releasedInside", "releasedOutside", "cancelled"};
+  return names[static_cast<int>(e)];
+}
+
 TEST(PressBehaviour, FollowsTheFingerThatPressed) {
   const std::vector<Sequence> sequences = {
       {"press inside, release inside", {{B, 0, in, P::Pressed, true}, {E, 0, in, P::ReleasedInside, false}}},
@@ -69,7 +74,7 @@ TEST(PressBehaviour, FollowsTheFingerThatPressed) {
       ev.phase = s.phase;
       ev.id = s.finger;
       const PressEvent got = press.feed(ev, s.inside, s.canPress);
-      EXPECT_EQ(pressEventName(got), std::string(pressEventName(s.want))) << seq.name << ", step " << i + 1;
+      EXPECT_EQ(name(got), name(s.want)) << seq.name << ", step " << i + 1;
       EXPECT_EQ(press.held(), s.heldAfter) << seq.name << ", step " << i + 1;
     }
   }

@@ -2,18 +2,6 @@
 
 namespace zorbel::engine::gui {
 
-const char* pressEventName(PressEvent e) {
-  switch (e) {
-    case PressEvent::None: return "none";
-    case PressEvent::Pressed: return "pressed";
-    case PressEvent::Held: return "held";
-    case PressEvent::ReleasedInside: return "releasedInside";
-    case PressEvent::ReleasedOutside: return "releasedOutside";
-    case PressEvent::Cancelled: return "cancelled";
-  }
-  return "?";
-}
-
 PressEvent PressBehaviour::feed(const TouchEvent& ev, bool inside, bool canPress) {
   if (ev.phase == TouchPhase::Began) {
     // The holding finger beginning again lost its end somewhere: this is a fresh press.

@@ -16,9 +16,6 @@ enum class PressEvent {
   Cancelled,        // the system took the touch away
 };
 
-// "none", "pressed", "held", "releasedInside", "releasedOutside", "cancelled".
-const char* pressEventName(PressEvent e);
-
 // The finger that pressed owns the press until it lifts or is cancelled; other fingers
 // go unheard meanwhile, so a second finger neither presses again nor releases.
 class PressBehaviour {
