@@ -8,8 +8,8 @@
 #include "engine/gui/gui.hpp"
 #include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
-#include "shell/game_context.hpp"
-#include "shell/game_selection.hpp"
+#include "game/game_context.hpp"
+#include "game/game_selection.hpp"
 
 namespace zorbel::play {
 
@@ -50,7 +50,7 @@ Place barSlot(int slot) {
 
 }  // namespace
 
-level::level(shell::GameContext& ctx, shell::GameSelection& selection)
+level::level(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx), selection_(selection), effects_(ctx) {}
 
 level::~level() = default;

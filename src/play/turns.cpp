@@ -5,7 +5,7 @@
 #include "engine/gui/gui.hpp"
 #include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
-#include "shell/game_context.hpp"
+#include "game/game_context.hpp"
 
 namespace zorbel::play {
 
