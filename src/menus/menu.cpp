@@ -1,7 +1,5 @@
 #include "menus/menu.hpp"
 
-#include <array>
-
 #include "data/boxes.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/widget.hpp"
@@ -114,14 +112,6 @@ T readOrDefault(engine::Log& log, std::string_view key, T fallback, const std::s
 }
 
 }  // namespace
-
-struct menu::Operation {
-  const char* name;
-  const char* caption;
-  int icon;
-  bool game::GameSelection::*flag;
-  std::string_view prefix;
-};
 
 menu::menu(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx),
@@ -307,13 +297,6 @@ void menu::onSwitch(bool on) {
 
 // The Game Menu, laid out and hidden at once.
 void menu::buildGameMenu() {
-  // The four operation buttons, each with its flag and its key prefix in `scores`.
-  static constexpr std::array<Operation, 4> operations{{
-      {"Add", "Add", 7, &game::GameSelection::plusVar, data::addLevelPrefix},
-      {"Subtract", "Subtract", 8, &game::GameSelection::minusVar, data::subLevelPrefix},
-      {"Multiply", "Multiply", 16, &game::GameSelection::multiplication, data::multLevelPrefix},
-      {"Division", "Division", 44, &game::GameSelection::division, data::divLevelPrefix},
-  }};
   engine::gui::Gui& gui = ctx_.gui;
   const double s = ctx_.globals.GUIScale;
   const Place place =
@@ -331,8 +314,9 @@ void menu::buildGameMenu() {
     ++cell;
     return p;
   };
-  for (const Operation& op : operations)
-    gui.create(menuButton(op.name, kGameMenu, op.caption, op.icon, s, next(),
+  // The four operation buttons, named and captioned after their operation.
+  for (const game::OperationInfo& op : game::kOperations)
+    gui.create(menuButton(std::string(op.name), kGameMenu, std::string(op.name), op.icon, s, next(),
                           [this, &op](Widget&) { chooseOperation(op); }));
   gui.create(menuButton("settings", kGameMenu, "Settings", 11, s, next(), [this](Widget&) {
     ctx_.gui.show(kSettingsWindow, true);
@@ -363,9 +347,9 @@ void menu::clearOperation() {
   selection_.division = false;
 }
 
-void menu::chooseOperation(const Operation& op) {
+void menu::chooseOperation(const game::OperationInfo& op) {
   selection_.*op.flag = true;
-  refreshLevelButtons(op.prefix);
+  refreshLevelButtons(op.levelPrefix);
   ctx_.gui.hide(kGameMenu, true);
   ctx_.gui.show(kLevelsWindow, true);
   if (ctx_.globals.debug) applyDebugUnlocks();
