@@ -185,21 +185,18 @@ void Switch::act(PressEvent how) {
   call(onChange_);
 }
 
-// Slider.
+// Slider and drag button.
 
-Slider::Slider(Gui& gui, const SliderDesc& d, const Theme& theme)
-    : PressControl(gui, WidgetKind::Slider, d, theme),
-      range_{d.min, d.max, d.step},
-      value_(range_.snap(d.value)),
-      tickEvery_(d.tickEvery),
-      bubbleFormat_(d.bubbleFormat),
-      onChange_(d.onChange) {}
-
-double Slider::autoWidth() const {
+double ValueControl::autoWidth() const {
   if (parent_ != nullptr && static_cast<const Window*>(parent_)->layoutKind() == WindowLayout::Stack)
     return Widget::autoWidth();
   return 200 * scale_;
 }
+
+// Slider.
+
+Slider::Slider(Gui& gui, const SliderDesc& d, const Theme& theme)
+    : ValueControl(gui, WidgetKind::Slider, d, theme), tickEvery_(d.tickEvery) {}
 
 double Slider::knobX(double v) const {
   const double x0 = h_ / 2, x1 = std::max(x0, w_ - h_ / 2);
@@ -261,17 +258,7 @@ void Slider::pressMoved(const TouchEvent&, Point local) { moveTo(local.x); }
 // Drag button.
 
 DragButton::DragButton(Gui& gui, const DragButtonDesc& d, const Theme& theme)
-    : PressControl(gui, WidgetKind::DragButton, d, theme),
-      range_{d.min, d.max, d.step},
-      value_(range_.snap(d.value)),
-      bubbleFormat_(d.bubbleFormat),
-      onChange_(d.onChange) {}
-
-double DragButton::autoWidth() const {
-  if (parent_ != nullptr && static_cast<const Window*>(parent_)->layoutKind() == WindowLayout::Stack)
-    return Widget::autoWidth();
-  return 200 * scale_;
-}
+    : ValueControl(gui, WidgetKind::DragButton, d, theme) {}
 
 void DragButton::draw(Canvas& canvas, const Affine& world, double alpha) const {
   const FrameTable& f = theme_.frames;

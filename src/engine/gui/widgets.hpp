@@ -161,15 +161,35 @@ struct Stepped {
   double snap(double v) const;
 };
 
-class Slider final : public PressControl {
+// A control holding a stepped value with a bubble that shows it: the slider and the drag button.
+class ValueControl : public PressControl {
  public:
-  Slider(Gui& gui, const SliderDesc& d, const Theme& theme);
   std::optional<double> value() const override { return value_; }
   void set(double v) { value_ = range_.snap(v); redraw(); }
 
  protected:
-  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  template <class Desc>
+  ValueControl(Gui& gui, WidgetKind kind, const Desc& d, const Theme& theme)
+      : PressControl(gui, kind, d, theme),
+        range_{d.min, d.max, d.step},
+        value_(range_.snap(d.value)),
+        bubbleFormat_(d.bubbleFormat),
+        onChange_(d.onChange) {}
+  // Across a stacked window; elsewhere 200 units at its scale.
   double autoWidth() const override;
+
+  Stepped range_;
+  double value_;
+  std::string bubbleFormat_;
+  Handler onChange_;
+};
+
+class Slider final : public ValueControl {
+ public:
+  Slider(Gui& gui, const SliderDesc& d, const Theme& theme);
+
+ protected:
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
   // The knob jumps under the finger, then follows it.
   void pressBegan(Point local) override;
   void pressMoved(const TouchEvent& ev, Point local) override;
@@ -179,34 +199,23 @@ class Slider final : public PressControl {
   double valueAt(double localX) const;
   void moveTo(double localX);
 
-  Stepped range_;
-  double value_;
   double tickEvery_;
-  std::string bubbleFormat_;
-  Handler onChange_;
 };
 
-class DragButton final : public PressControl {
+class DragButton final : public ValueControl {
  public:
   static constexpr double kUnitsPerStep = 10;  // finger travel for one step
 
   DragButton(Gui& gui, const DragButtonDesc& d, const Theme& theme);
-  std::optional<double> value() const override { return value_; }
-  void set(double v) { value_ = range_.snap(v); redraw(); }
 
  protected:
   void draw(Canvas& canvas, const Affine& world, double alpha) const override;
-  double autoWidth() const override;
   // The value steps with the finger's travel from where it came down.
   void pressBegan(Point local) override;
   void pressMoved(const TouchEvent& ev, Point local) override;
   void pressEnded() override;
 
  private:
-  Stepped range_;
-  double value_;
-  std::string bubbleFormat_;
-  Handler onChange_;
   double startValue_ = 0;
   double offset_ = 0;  // the knob's shift from the middle while held
 };
