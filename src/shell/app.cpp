@@ -87,14 +87,24 @@ void App::addStateParts() {
     return json{{"platformName", device_.platformName}, {"simulator", device_.simulator},
                 {"screenWidth", device_.screenWidth},   {"screenHeight", device_.screenHeight}};
   });
+  // What the game holds, written or not; the keys not written yet are listed beside it.
   automation_->addState("boxes", [this] {
     json boxes = json::object();
-    auto snap = main_->store().snapshot();
+    auto held = main_->store().held();
     for (const char* name : {"settings", "scores", "myRate"}) {
-      auto it = snap.find(name);
-      boxes[name] = it == snap.end() ? json::object() : engine::toJson(it->second);
+      auto it = held.find(name);
+      boxes[name] = it == held.end() ? json::object() : engine::toJson(it->second);
     }
     return boxes;
+  });
+  automation_->addState("boxesUnwritten", [this] {
+    json unwritten = json::object();
+    auto keys = main_->store().unwritten();
+    for (const char* name : {"settings", "scores", "myRate"}) {
+      auto it = keys.find(name);
+      unwritten[name] = it == keys.end() ? json::array() : json(it->second);
+    }
+    return unwritten;
   });
   automation_->addState("widgets", [this] { return main_->gui().snapshot(); });
   automation_->addState("alerts", [this] { return main_->alerts().snapshot(); });

@@ -93,6 +93,7 @@ void Main::start() {
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
   store_ = Store::open(options_.dataDir / "zorbel.db", engine_.log);
+  store_->retryOn(engine_.timers);
   // 9. The advertising client starts with both ids.
   ads_->start(adAppIds_, device_.platformName);
   // 10-11. Developer mode and the provider by platform, with the install-tracking requests.
