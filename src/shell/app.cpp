@@ -153,6 +153,16 @@ void App::addStateParts() {
 
 int App::boot() {
   Engine& e = *engine_;
+  // The data folder first: a run that cannot keep its data safely does not start.
+  const auto dataDir = options_.data ? std::optional(*options_.data) : defaultDataDir("Tarnwick", "Zorbel");
+  if (!dataDir) {
+    std::fprintf(stderr, "zorbel: no home folder to keep saved data in; give one with --data DIR\n");
+    return 1;
+  }
+  if (auto problem = prepareDataDir(*dataDir)) {
+    std::fprintf(stderr, "zorbel: %s\n", problem->c_str());
+    return 1;
+  }
   std::string error;
   if (!e.startBackend(error)) {
     std::fprintf(stderr, "zorbel: %s\n", error.c_str());
@@ -164,15 +174,13 @@ int App::boot() {
     e.urls.setOpener(makeSdlUrlOpener(e.log));
   }
   StartupOptions so;
-  so.dataDir = options_.data ? *options_.data : defaultDataDir("Tarnwick", "Zorbel");
+  so.dataDir = *dataDir;
   so.configFile = options_.config;
   so.adverts = options_.ads;
   so.gallery = options_.gallery;
   so.gamenet = options_.gamenet == "fail"     ? GameNetwork::Mode::Fail
                : options_.gamenet == "silent" ? GameNetwork::Mode::Silent
                                               : GameNetwork::Mode::Ok;
-  std::error_code ec;
-  std::filesystem::create_directories(so.dataDir, ec);
   device_.deviceId = loadOrCreateDeviceId(so.dataDir, e.log);
   main_ = std::make_unique<Main>(e, device_, so);
   addStateParts();
