@@ -449,13 +449,19 @@ std::map<std::string, std::vector<std::string>> Store::unwritten() const {
   return out;
 }
 
+bool Store::hasKept() const {
+  for (const auto& entry : pending_)
+    if (!entry.second.empty()) return true;
+  return false;
+}
+
 void Store::retryOn(Timers& timers) {
   timers_ = &timers;
   armRetry();
 }
 
 void Store::armRetry() {
-  if (timers_ == nullptr || finished_ || unwritten().empty() || timers_->alive(retryTimer_)) return;
+  if (timers_ == nullptr || finished_ || !hasKept() || timers_->alive(retryTimer_)) return;
   retryScope_.cancelAll();
   retryTimer_ = timers_->after(retryMs_, [this] { retry(); }, &retryScope_);
 }
@@ -468,7 +474,7 @@ void Store::retry() {
 }
 
 bool Store::writeKept() {
-  if (unwritten().empty()) return true;
+  if (!hasKept()) return true;
   if (writePending()) return false;
   log_.line("saved data: the values kept in memory are written now");
   return true;
@@ -478,7 +484,7 @@ void Store::finish() {
   if (finished_) return;
   finished_ = true;
   retryScope_.cancelAll();
-  if (unwritten().empty()) return;
+  if (!hasKept()) return;
   const std::optional<std::string> err = writePending();
   if (!err) {
     log_.line("saved data: the values kept in memory are written now");

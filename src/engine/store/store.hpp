@@ -100,6 +100,8 @@ class Store {
                       std::map<std::string, std::string, std::less<>>* unreadable);
   // Whether the file's value stays over a change: a max change not above a usable file value.
   static bool fileKeeps(const std::optional<Value>& file, const Box::Change& change);
+  // Whether any change is kept unwritten.
+  bool hasKept() const;
   // Starts the retry timer when something is kept and none is waiting.
   void armRetry();
   void retry();
