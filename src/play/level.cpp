@@ -1,12 +1,12 @@
 #include "play/level.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "data/boxes.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
 #include "game/game_context.hpp"
 #include "game/game_selection.hpp"
@@ -49,15 +49,8 @@ Place barSlot(int slot) {
 
 }  // namespace
 
-std::string formatNumber(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
-
 level::level(game::GameContext& ctx, game::GameSelection& selection)
-    : ctx_(ctx), selection_(selection), effects_(ctx) {}
+    : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
 
 level::~level() = default;
 
@@ -105,7 +98,8 @@ void level::readSettings(Scene& s) {
   const auto t = settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
   s.T = t.value_or(data::defaultTimer);
   // The store has said why a value it holds is unusable; a missing one is ours to say.
-  if (t.absent()) say("saved data: box settings key timer is missing; the turn delay is " + formatNumber(s.T) + " ms");
+  if (t.absent())
+    say("saved data: box settings key timer is missing; the turn delay is " + engine::numberText(s.T) + " ms");
 }
 
 std::unique_ptr<Group> level::newScene(Scope& scope) {
@@ -117,7 +111,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 
   // 2. The turn delay.
   readSettings(s);
-  debugLine("timer time = " + formatNumber(s.T));
+  debugLine("timer time = " + engine::numberText(s.T));
 
   // 3. The scene group; nothing of an earlier play screen's particles remains.
   auto group = std::make_unique<Group>();
@@ -148,7 +142,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
     s.SavedScore = best.value_or(0);
     if (best.absent()) say("saved data: box scores key " + s.levelKey + " is missing; the best score is 0");
   }
-  debugLine("SavedScore = " + formatNumber(s.SavedScore));
+  debugLine("SavedScore = " + engine::numberText(s.SavedScore));
   debugLine("score name = " + s.levelKey);
 
   // 9. The background.
@@ -304,7 +298,7 @@ void level::buildNewGameWindow() {
                        .scale = scale,
                        .parent = "WIN2",
                        .place = newGameRow(kHighScoreRow),
-                       .caption = "Best IQ = " + formatNumber(s.SavedScore),
+                       .caption = "Best IQ = " + engine::numberText(s.SavedScore),
                        .textColor = kWhite,
                        .frame = FrameStyle::LabelBox});
   gui.create(LabelDesc{.name = "Current_score",
@@ -475,6 +469,10 @@ void level::loadNextButton1() {
 void level::cleanLevel() {
   if (!scene_) return;
   Scene& s = *scene_;
+  if (recorder_.playing()) {
+    recorder_.endGame(progress::Outcome::Left, s.score);
+    recorder_.flush();
+  }
   // 1. The turn timers and the move; the scope would end them too, but these are said.
   if (s.theTimer) {
     ctx_.engine.timers.cancel(s.theTimer);
@@ -576,7 +574,9 @@ nlohmann::json level::stateJson() const {
             {"x", s.marker->x()},
             {"y", s.marker->y()},
             {"top", s.group->numChildren() > 0 && &s.group->child(s.group->numChildren() - 1) == s.marker}}},
-          {"emitter", effects_.emitterJson()}};
+          {"emitter", effects_.emitterJson()},
+          {"turns", recorder_.turnsJson()},
+          {"bonus", recorder_.bonusJson()}};
 }
 
 std::optional<Point> level::spaceCentre(int id) const {

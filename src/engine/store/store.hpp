@@ -21,6 +21,15 @@
 
 namespace zorbel::engine {
 
+// A parameter of a statement of game code's own: null, whole number, real or text.
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+
+// One statement of game code's own with its parameters ?1, ?2 ... in order.
+struct SqlWrite {
+  std::string sql;
+  std::vector<SqlValue> params;
+};
+
 // The saved-data store: one SQLite database file holding every box and the engine's own tables.
 // What a save could not write is kept in memory: later opens see it, and the next successful
 // save or retry writes it.
@@ -71,6 +80,20 @@ class Store {
   // The best scores of a board, highest first, earlier posts first among equals: (score, when).
   std::vector<std::pair<double, std::int64_t>> topScores(std::string_view board, int limit) const;
 
+  // Creates tables of game code's own (statements separated by ";", IF NOT EXISTS) now and at every
+  // reopening; false (and one line) when they cannot be made now. Boxes never see these tables.
+  bool addTables(std::string schema);
+
+  // Keeps a write of game code's own until the next save of any box, which runs it in its transaction.
+  void queueWrite(SqlWrite write);
+
+  // Writes what is queued (and any box content waiting) now, in one transaction; false (and one
+  // line) when it cannot, and then everything stays queued for the next save or retry. Nothing queued: true.
+  bool flushWrites();
+
+  // Writes queued and not yet written.
+  std::size_t queuedWrites() const { return queued_.size(); }
+
   // Whether saved content can be read from the file (false when it could not be opened).
   bool isOpen() const { return db_ != nullptr; }
 
@@ -95,12 +118,14 @@ class Store {
   // Connects when needed and writes every kept change in one transaction; the reason when it cannot.
   std::optional<std::string> writePending();
   std::optional<std::string> writeChange(const std::string& box, const std::string& key, const Box::Change& change);
+  std::optional<std::string> writeQueued();
+  void createTables();
   // Puts kept changes over values read from the file, as writing them would leave the file.
   static void overlay(const Changes& changes, std::map<std::string, Value>& values,
                       std::map<std::string, std::string, std::less<>>* unreadable);
   // Whether the file's value stays over a change: a max change not above a usable file value.
   static bool fileKeeps(const std::optional<Value>& file, const Box::Change& change);
-  // Whether any change is kept unwritten.
+  // Whether any change or queued write is kept unwritten.
   bool hasKept() const;
   // Starts the retry timer when something is kept and none is waiting.
   void armRetry();
@@ -111,6 +136,9 @@ class Store {
   std::unique_ptr<Db> db_;
   // Changes whose save could not be written yet, by box: later opens see them, the next write writes them.
   std::map<std::string, Changes, std::less<>> pending_;
+  // Game code's own tables and the writes to them not yet in the file.
+  std::vector<std::string> schemas_;
+  std::vector<SqlWrite> queued_;
   Timers* timers_ = nullptr;
   Scope retryScope_;
   TimerHandle retryTimer_;
