@@ -622,6 +622,21 @@ TEST_F(StoreRetryTest, KeptValuesAreRetriedWithBackOffUntilTheyAreWritten) {
   EXPECT_EQ(msToNextTry(), -1);
 }
 
+TEST_F(StoreRetryTest, QueuedRowsOfGameTablesAreRetriedToo) {
+  ASSERT_TRUE(store->addTables("CREATE TABLE IF NOT EXISTS notes (id INTEGER PRIMARY KEY)"));
+  {
+    RawDb lock(file());
+    ASSERT_EQ(lock.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    store->queueWrite(SqlWrite{"INSERT INTO notes (id) VALUES (?1)", {std::int64_t{7}}});
+    ASSERT_FALSE(store->flushWrites());
+    ASSERT_EQ(lock.exec("ROLLBACK"), SQLITE_OK);
+  }
+  ASSERT_EQ(msToNextTry(), 1000);
+  clock.advanceTo(clock.nextDue());
+  EXPECT_EQ(store->queuedWrites(), 0u);
+  EXPECT_EQ(RawDb(file()).text("SELECT count(*) FROM notes WHERE id = 7"), "1");
+}
+
 TEST_F(StoreRetryTest, AtExitOneLineNamesTheKeysNotWritten) {
   {
     RawDb lock(file());
