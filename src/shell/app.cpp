@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/sdl/sdl_urls.hpp"
+#include "shell/desktop_keys.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
 
@@ -62,6 +63,7 @@ App::App(const CliOptions& options) : options_(options) {
     eo.backend.windowHeight = options_.window->second;
   }
   eo.backend.softwareRenderer = options_.softwareRenderer;
+  eo.backend.fullscreen = options_.fullscreen;
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
@@ -165,6 +167,7 @@ int App::boot() {
   std::filesystem::create_directories(so.dataDir, ec);
   device_.deviceId = loadOrCreateDeviceId(so.dataDir, e.log);
   main_ = std::make_unique<Main>(e, device_, so);
+  wireDesktopKeys(e, main_->gui(), keysLife_);
   addStateParts();
   if (options_.record) {
     std::string why;

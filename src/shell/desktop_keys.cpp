@@ -1,0 +1,27 @@
+// The game's part of the keyboard: the board spaces, Escape and the sound shortcut.
+#include "shell/desktop_keys.hpp"
+
+#include "engine/engine.hpp"
+#include "engine/gui/gui.hpp"
+#include "menus/menu.hpp"
+#include "play/level.hpp"
+
+namespace zorbel::shell {
+
+void wireDesktopKeys(engine::Engine& engine, engine::gui::Gui& gui, const std::shared_ptr<void>& owner) {
+  engine.focus.addSource(owner, [&engine](std::vector<engine::FocusTarget>& out) {
+    if (auto* l = dynamic_cast<play::level*>(engine.scenes.module("level"))) l->focusTargets(out);
+  });
+  engine.keys.setEscape(owner, [&engine, &gui]() -> std::optional<engine::Point> {
+    if (auto close = gui.frontCloseCentre()) return close;
+    if (engine.scenes.current() != "level") return std::nullopt;
+    for (const auto& t : engine.focus.targets())
+      if (t.name == "Go_menu") return t.centre();
+    return std::nullopt;
+  });
+  engine.keys.bind("Ctrl+M", [&engine] {
+    if (auto* m = dynamic_cast<menus::menu*>(engine.scenes.module("menu"))) m->toggleSound();
+  });
+}
+
+}  // namespace zorbel::shell
