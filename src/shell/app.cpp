@@ -167,7 +167,6 @@ int App::boot() {
   std::filesystem::create_directories(so.dataDir, ec);
   device_.deviceId = loadOrCreateDeviceId(so.dataDir, e.log);
   main_ = std::make_unique<Main>(e, device_, so);
-  wireDesktopKeys(e, main_->gui(), keysLife_);
   addStateParts();
   if (options_.record) {
     std::string why;
@@ -178,6 +177,7 @@ int App::boot() {
     e.setTouchObserver([this](const InputEvent& ev) { recorder_.touch(ev, engine_->clock.now()); });
   }
   main_->start();
+  wireDesktopKeys(e, main_->gui(), main_->ads(), keysLife_);
   return 0;
 }
 
