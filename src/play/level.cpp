@@ -8,8 +8,8 @@
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
 #include "play/level_scene.hpp"
-#include "shell/game_context.hpp"
-#include "shell/game_selection.hpp"
+#include "game/game_context.hpp"
+#include "game/game_selection.hpp"
 
 namespace zorbel::play {
 
@@ -57,7 +57,7 @@ std::string formatNumber(double v) {
   return std::string(buf, res.ptr);
 }
 
-level::level(shell::GameContext& ctx, shell::GameSelection& selection)
+level::level(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx), selection_(selection), effects_(ctx) {}
 
 level::~level() = default;

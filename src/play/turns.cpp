@@ -4,7 +4,7 @@
 #include "data/boxes.hpp"
 #include "engine/gui/gui.hpp"
 #include "play/level_scene.hpp"
-#include "shell/game_context.hpp"
+#include "game/game_context.hpp"
 
 namespace zorbel::play {
 
