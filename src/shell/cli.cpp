@@ -55,6 +55,7 @@ std::string usage() {
          "  --screen WxH           override the screen size in device pixels\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
+         "  --fullscreen           start in fullscreen (F11 toggles it)\n"
          "  --url-fail SCHEME      links of this scheme fail to open (repeatable)\n"
          "  --gamenet ok|fail|silent  the game network's login result\n"
          "  --ads on|off           house adverts in the desktop advert service (default: off)\n"
@@ -77,6 +78,9 @@ std::string usage() {
          "  alert N                press button N (from 1) of the front-most alert\n"
          "  state                  one JSON snapshot of the game\n"
          "  screenshot FILE        write the current frame as a PNG\n"
+         "  key NAME [down|up]     a key by its SDL name (Escape, Return, Up, F11, Ctrl+Q ...)\n"
+         "  pad NAME               a game-controller button (dpad-up, dpad-down, dpad-left, dpad-right, a, b)\n"
+         "  window EVENT           minimized, restored, focus-lost, focus-gained or resized WxH\n"
          "  quit                   end the run\n"
          "\n"
          "Exit status:\n"
@@ -150,6 +154,8 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       o.gallery = true;
     } else if (a == "--software") {
       o.softwareRenderer = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
     } else if (a == "--script") {
       if (!value(v) || v.empty()) return CliError{"--script needs a file or -"};
       o.script = v;

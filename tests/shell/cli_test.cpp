@@ -267,7 +267,7 @@ TEST(Cli, UsageNamesTheDataFolderVariablesExitCodesAndCommands) {
     }
   }
   for (const char* command : {"wait MS", "tap NAME", "tapspace ID", "touch PHASE X Y", "drag NAME DX DY", "alert N",
-                              "state", "screenshot FILE", "quit"})
+                              "state", "screenshot FILE", "key NAME", "pad NAME", "window EVENT", "quit"})
     EXPECT_NE(u.find("\n  " + std::string(command)), std::string::npos) << command;
 }
 
