@@ -275,7 +275,7 @@ TEST(TimersLifetime, DestroyingTimersCancelsTheirClockEvents) {
 TEST(FrameListenersTest, RunInOrderWithTheFrameStep) {
   FrameListeners frames;
   std::vector<std::string> ran;
-  // Appended, not "a" + to_string(): GCC 12 at -O2 warns falsely on the inlined insert (-Wrestrict).
+  // Appended, not "a" + to_string(): GCC 12 at -O3 warns falsely on the inlined insert (-Wrestrict).
   auto tagged = [](const char* tag, double dt) { return std::string(tag).append(std::to_string(static_cast<int>(dt))); };
   frames.add([&](double dt) { ran.push_back(tagged("a", dt)); });
   frames.add([&](double dt) { ran.push_back(tagged("b", dt)); });
