@@ -119,7 +119,10 @@ class SdlAudioDevice final : public Audio::Device {
       if (audio_->ok()) return true;
       audio_.reset();
     }
-    return false;
+    // Then whatever else SDL knows (sndio, OSS ...), in its own order.
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    audio_.emplace(SDL_INIT_AUDIO);
+    return audio_->ok();
   }
 
   std::optional<sdl::SubsystemSession> audio_;
