@@ -3,11 +3,14 @@
 //   window_driver gallery [--frames N] [--window WxH]   the gallery, redrawn every frame
 //   window_driver play    [--frames N] [--window WxH]   the busiest play frame, updated and drawn
 //   window_driver game    [--seconds S] [--window WxH]  automatic games in real time
+//   window_driver frames  [--frames N] [--window WxH]   an automatic game on the virtual clock, for callgrind
 //
 // gallery and play pace their frames at 60 Hz, as the reference program does, and print
 // "first-timed-frame" on stderr after the first timed frame, so that the caller can take
 // the process's CPU time there and at the exit. game prints "game-start" and, S seconds
-// later, "game-end" on stdout, then idles until it is ended.
+// later, "game-end" on stdout, then idles until it is ended. frames draws N changed 60 Hz
+// frames of automatic games as fast as it can, every drawing inside drawnFrame(), so that
+// `valgrind --tool=callgrind --toggle-collect='*drawnFrame*'` counts just those.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,7 +61,8 @@ bool parse(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  return (o.mode == "gallery" || o.mode == "play" || o.mode == "game") && o.frames > 0 && o.seconds > 0;
+  return (o.mode == "gallery" || o.mode == "play" || o.mode == "game" || o.mode == "frames") && o.frames > 0 &&
+         o.seconds > 0;
 }
 
 std::vector<std::string> windowArgs(const Options& o, const std::filesystem::path& data) {
@@ -341,6 +345,50 @@ int gameMode(const Options& o) {
   return 0;
 }
 
+// Out of line and unique in name, so that callgrind can count only what it runs.
+[[gnu::noinline]] void drawnFrame(Engine& e) {
+  e.backend()->present(e.stage);
+  e.stage.clearDirty();
+}
+
+int framesMode(const Options& o) {
+  TempFolder data;
+  prepareSaved(data.path(), allLevelsOpen());
+  auto app = bootApp(windowArgs(o, data.path()));
+  if (!app) return 1;
+  Engine& e = app->engine();
+  long drawn = 0, steps = 0;
+  // Each wait becomes 60 Hz steps of the virtual clock, each drawn when something changed.
+  Driver d(*app, [&](double ms) {
+    const engine::TimeUs end = e.clock.now() + msToUs(ms);
+    while (e.clock.now() < end) {
+      e.advanceTo(std::min(end, e.clock.now() + msToUs(Engine::kFrameMs)));
+      ++steps;
+      if (e.stage.dirty()) {
+        drawnFrame(e);
+        if (++drawn >= o.frames) throw TimeUp{};
+      }
+    }
+  });
+  d.reachMenu();
+  if (!d.enterLevel("Division", 15)) return 1;
+  drawn = steps = 0;
+  AutoPlayer player([&] { return d.state(); }, [&](const std::string& line) { return d.run(line); });
+  AutoPlayer::Options po;
+  po.keepStates = false;
+  int games = 0;
+  try {
+    for (;;) {
+      player.playGame(po);
+      ++games;
+      d.run("wait 500");
+    }
+  } catch (const TimeUp&) {
+  }
+  std::printf("frames-drawn %ld of %ld steps games-finished %d\n", drawn, steps, games);
+  return 0;
+}
+
 }  // namespace
 }  // namespace zorbel::bench
 
@@ -349,12 +397,14 @@ int main(int argc, char** argv) {
   if (!zorbel::bench::parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: window_driver gallery|play [--frames N] [--window WxH]\n"
-                 "       window_driver game [--seconds S] [--window WxH]\n");
+                 "       window_driver game [--seconds S] [--window WxH]\n"
+                 "       window_driver frames [--frames N] [--window WxH]\n");
     return 2;
   }
   try {
     if (o.mode == "gallery") return zorbel::bench::galleryMode(o);
     if (o.mode == "play") return zorbel::bench::playMode(o);
+    if (o.mode == "frames") return zorbel::bench::framesMode(o);
     return zorbel::bench::gameMode(o);
   } catch (const zorbel::bench::Stop&) {
     return 0;
