@@ -21,6 +21,9 @@ class App {
   int run();
   // Opens the drawing backend and runs start-up; a non-zero exit status when it cannot.
   int boot();
+  // A window run's sound device, opened once the first frame is shown, so that the mixer
+  // and its decoders are not loaded before it; does nothing headless or a second time.
+  void startSound();
 
   engine::Engine& engine() { return *engine_; }
   engine::Automation& automation() { return *automation_; }
@@ -33,6 +36,7 @@ class App {
   std::unique_ptr<engine::Automation> automation_;
   std::unique_ptr<Main> main_;
   Recorder recorder_;
+  bool soundStarted_ = false;
 
   void addStateParts();
   // The options that fix a run, as a recording's header gives them.
