@@ -2,7 +2,8 @@
 //
 //   window_driver gallery [--frames N] [--window WxH]   the gallery, redrawn every frame
 //   window_driver play    [--frames N] [--window WxH]   the busiest play frame, updated and drawn
-//   window_driver game    [--seconds S] [--window WxH]  automatic games in real time
+//   window_driver game    [--seconds S] [--window WxH] [--idle]  automatic games in real time
+//                         (--idle: nobody answers)
 //   window_driver frames  [--frames N] [--window WxH]   an automatic game on the virtual clock, for callgrind
 //
 // gallery and play pace their frames at 60 Hz, as the reference program does, and print
@@ -13,6 +14,7 @@
 // `valgrind --tool=callgrind --toggle-collect='*drawnFrame*'` counts just those.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,7 @@ struct Options {
   long frames = 240;
   double seconds = 30;
   std::string window = "640x960";
+  bool idle = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -57,6 +60,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.seconds = std::atof(argv[++i]);
     } else if (a == "--window" && i + 1 < argc) {
       o.window = argv[++i];
+    } else if (a == "--idle") {
+      o.idle = true;
     } else {
       return false;
     }
@@ -257,6 +262,8 @@ class RealTimeLoop {
       if (e_.stage.dirty()) {
         b.present(e_.stage);
         e_.stage.clearDirty();
+        // A drawn frame's whole time: the game's step, the drawing and the present.
+        frameMs_.push_back(b.realTimeMs() - real);
       }
       if (real >= end) break;
       double waitMs = Engine::kFrameMs - (b.realTimeMs() - real);
@@ -274,12 +281,24 @@ class RealTimeLoop {
     }
   }
 
+  // The drawn frames' times in ms, in the order drawn.
+  const std::vector<double>& frameMs() const { return frameMs_; }
+
  private:
   Engine& e_;
   engine::TimeUs base_;
   double start_, last_;
   std::vector<engine::InputEvent> events_;
+  std::vector<double> frameMs_;
 };
+
+// The p-th percentile (0..100) of `v`, nearest rank; 0 for none.
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
+  return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
 
 // Ends the automatic player's game from inside a wait once the measured span is over.
 struct TimeUp {};
@@ -315,8 +334,10 @@ int gameMode(const Options& o) {
                     });
   AutoPlayer::Options po;
   po.keepStates = false;
+  if (o.idle) po.mark = [](int) { return AutoPlayer::Mark::None; };
   int games = 0;
   const auto begin = Clock::now();
+  const std::size_t framesBefore = loop.frameMs().size();
   const double cpu0 = processCpuSeconds();
   until = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
   std::printf("game-start\n");
@@ -331,8 +352,13 @@ int gameMode(const Options& o) {
   }
   const double took = std::chrono::duration<double>(Clock::now() - begin).count();
   const double cpu = processCpuSeconds() - cpu0;
-  std::printf("game-end seconds %.1f games-finished %d cpu-s-per-minute %.3f player-share %.3f peak-kb %ld\n", took,
-              games, cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"));
+  const std::vector<double> frames(loop.frameMs().begin() + static_cast<std::ptrdiff_t>(framesBefore),
+                                   loop.frameMs().end());
+  std::printf(
+      "game-end seconds %.1f games-finished %d cpu-s-per-minute %.3f player-share %.3f peak-kb %ld frames-drawn %zu "
+      "frame-ms-p99 %.3f frame-ms-max %.3f\n",
+      took, games, cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"), frames.size(),
+      percentile(frames, 99), frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()));
   std::fflush(stdout);
   // Still and silent until the caller has read the figures and ends the run.
   std::vector<engine::InputEvent> events;
@@ -397,7 +423,7 @@ int main(int argc, char** argv) {
   if (!zorbel::bench::parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: window_driver gallery|play [--frames N] [--window WxH]\n"
-                 "       window_driver game [--seconds S] [--window WxH]\n"
+                 "       window_driver game [--seconds S] [--window WxH] [--idle]\n"
                  "       window_driver frames [--frames N] [--window WxH]\n");
     return 2;
   }
