@@ -28,7 +28,7 @@ struct BackendOptions {
   int screenHeight = 960;
   int windowWidth = 0;     // 0: the screen size, shrunk to fit the desktop
   int windowHeight = 0;
-  std::string title = "Zorbel";
+  std::string title;  // the window title, given by the game
   bool softwareRenderer = false;
 };
 

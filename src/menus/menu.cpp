@@ -127,11 +127,11 @@ struct menu::Operation {
   const char* name;
   const char* caption;
   int icon;
-  bool shell::GameSelection::*flag;
+  bool game::GameSelection::*flag;
   std::string_view prefix;
 };
 
-menu::menu(shell::GameContext& ctx, shell::GameSelection& selection)
+menu::menu(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx),
       selection_(selection),
       platform_(platformOf(ctx.device.platformName)),
@@ -317,10 +317,10 @@ void menu::onSwitch(bool on) {
 void menu::buildGameMenu() {
   // The four operation buttons, each with its flag and its key prefix in `scores`.
   static constexpr std::array<Operation, 4> operations{{
-      {"Add", "Add", 7, &shell::GameSelection::plusVar, data::addLevelPrefix},
-      {"Subtract", "Subtract", 8, &shell::GameSelection::minusVar, data::subLevelPrefix},
-      {"Multiply", "Multiply", 16, &shell::GameSelection::multiplication, data::multLevelPrefix},
-      {"Division", "Division", 44, &shell::GameSelection::division, data::divLevelPrefix},
+      {"Add", "Add", 7, &game::GameSelection::plusVar, data::addLevelPrefix},
+      {"Subtract", "Subtract", 8, &game::GameSelection::minusVar, data::subLevelPrefix},
+      {"Multiply", "Multiply", 16, &game::GameSelection::multiplication, data::multLevelPrefix},
+      {"Division", "Division", 44, &game::GameSelection::division, data::divLevelPrefix},
   }};
   engine::gui::Gui& gui = ctx_.gui;
   const double s = ctx_.globals.GUIScale;

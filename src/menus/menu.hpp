@@ -9,8 +9,8 @@
 #include "engine/scenes.hpp"
 #include "engine/store/store.hpp"
 #include "menus/rate_this_app.hpp"
-#include "shell/game_context.hpp"
-#include "shell/game_selection.hpp"
+#include "game/game_context.hpp"
+#include "game/game_selection.hpp"
 
 namespace zorbel::menus {
 
@@ -20,7 +20,7 @@ namespace zorbel::menus {
 class menu : public engine::SceneModule {
  public:
   // The first-load work: particle tear-down, the rating prompt, the rate link by platform.
-  menu(shell::GameContext& ctx, shell::GameSelection& selection);
+  menu(game::GameContext& ctx, game::GameSelection& selection);
   ~menu() override;
   menu(const menu&) = delete;
   menu& operator=(const menu&) = delete;
@@ -62,8 +62,8 @@ class menu : public engine::SceneModule {
   void startLevel(int level);
   void onSwitch(bool on);
 
-  shell::GameContext& ctx_;
-  shell::GameSelection& selection_;
+  game::GameContext& ctx_;
+  game::GameSelection& selection_;
   const Platform platform_;
   StoreLinks links_;
   rateThisApp rate_;

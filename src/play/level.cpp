@@ -8,8 +8,8 @@
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
 #include "play/level_scene.hpp"
-#include "shell/game_context.hpp"
-#include "shell/game_selection.hpp"
+#include "game/game_context.hpp"
+#include "game/game_selection.hpp"
 
 namespace zorbel::play {
 
@@ -57,8 +57,8 @@ std::string formatNumber(double v) {
   return std::string(buf, res.ptr);
 }
 
-level::level(shell::GameContext& ctx, shell::GameSelection& selection)
-    : ctx_(ctx), selection_(selection), effects_(ctx) {}
+level::level(game::GameContext& ctx, game::GameSelection& selection)
+    : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
 
 level::~level() = default;
 
@@ -489,6 +489,10 @@ void level::loadNextButton1() {
 void level::cleanLevel() {
   if (!scene_) return;
   Scene& s = *scene_;
+  if (recorder_.playing()) {
+    recorder_.endGame(progress::Outcome::Left, s.score);
+    recorder_.flush();
+  }
   // 1. The turn timers and the move; the scope would end them too, but these are said.
   if (s.theTimer) {
     ctx_.engine.timers.cancel(s.theTimer);
@@ -590,7 +594,9 @@ nlohmann::json level::stateJson() const {
             {"x", s.marker->x()},
             {"y", s.marker->y()},
             {"top", s.group->numChildren() > 0 && &s.group->child(s.group->numChildren() - 1) == s.marker}}},
-          {"emitter", effects_.emitterJson()}};
+          {"emitter", effects_.emitterJson()},
+          {"turns", recorder_.turnsJson()},
+          {"bonus", recorder_.bonusJson()}};
 }
 
 std::optional<Point> level::spaceCentre(int id) const {

@@ -6,12 +6,12 @@
 #include "engine/gamenet/game_network.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
-#include "shell/globals.hpp"
+#include "game/globals.hpp"
 
 namespace zorbel::services {
 
 gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& network, engine::Alerts& alerts,
-       const engine::Settings& settings, const shell::Globals& globals, engine::SystemEvents& events)
+       const engine::Settings& settings, const game::Globals& globals, engine::SystemEvents& events)
     : engine_(engine), store_(store), network_(network), alerts_(alerts), settings_(settings), globals_(globals) {
   loggedIntoGC_ = false;
   engine_.log.line("called gc ");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/sdl/sdl_urls.hpp"
+#include "game/game_names.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
 
@@ -55,6 +56,7 @@ App::App(const CliOptions& options) : options_(options) {
   eo.epochSeconds = options_.epoch.value_or(0);
   eo.assetRoot = assetRoot();
   eo.backend.headless = options_.headless;
+  eo.backend.title = game::kProductName;
   eo.backend.screenWidth = device_.screenWidth;
   eo.backend.screenHeight = device_.screenHeight;
   if (options_.window) {
@@ -79,7 +81,7 @@ App::~App() = default;
 void App::addStateParts() {
   using nlohmann::json;
   automation_->addState("globals", [this] {
-    const Globals& g = main_->globals();
+    const game::Globals& g = main_->globals();
     return json{{"isTablet", g.isTablet},   {"GUIScale", g.GUIScale},         {"gc_or_else", g.gc_or_else},
                 {"debug", g.debug},         {"levelCount", g.levelCount},     {"backgroundImage", g.backgroundImage}};
   });

@@ -33,11 +33,12 @@ class GameNetworkTest : public ::testing::Test {
     gui::Theme theme;
     theme.name = "theme_3";
     theme.folder = "themes/theme_3/";
+    theme.captionFont = theme.controlFont = "Harrowprint";
     gui.loadTheme(theme);
   }
 
   GameNetwork& network(GameNetwork::Mode mode) {
-    net.emplace(engine, *store, gui, mode);
+    net.emplace(engine, *store, gui, mode, "theme_3");
     return *net;
   }
   void waitMs(double ms) { engine.advanceTo(engine.clock.now() + msToUs(ms)); }

@@ -1,4 +1,5 @@
 #include "engine/settings.hpp"
+#include "game/product_settings.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ class SettingsTest : public ::testing::Test {
     return p;
   }
   Settings load(const std::optional<fs::path>& file) {
-    return Settings::load(file, log, [this](const char* name) -> std::optional<std::string> {
+    return Settings::load(game::productSettings, file, log, [this](const char* name) -> std::optional<std::string> {
       const auto it = env.find(name);
       if (it == env.end()) return std::nullopt;
       return it->second;
@@ -189,7 +190,7 @@ TEST_F(SettingsTest, SecretsAreKnownListedAndNeverLogged) {
       {"openFeintProductSecret", true}, {"trackingAppIdAndroid", false}, {"openFeintGameId", false},
       {"packageId", false},           {"trackingHost", false},   {"nonsense", false},
   };
-  for (const auto& [name, secret] : secrecy) EXPECT_EQ(Settings::isSecret(name), secret) << name;
+  for (const auto& [name, secret] : secrecy) EXPECT_EQ(load(std::nullopt).isSecret(name), secret) << name;
 
   // Secrets in a broken file, a valid file and the environment: none may reach a line.
   const std::string fileSecret = "S3CRET-IN-FILE";

@@ -23,7 +23,9 @@
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
 #include "engine/system_events.hpp"
-#include "shell/globals.hpp"
+#include "game/game_names.hpp"
+#include "game/globals.hpp"
+#include "game/product_settings.hpp"
 
 namespace zorbel::services {
 namespace {
@@ -51,6 +53,7 @@ class GcTest : public ::testing::Test {
     engine::gui::Theme theme;
     theme.name = "theme_3";
     theme.folder = "themes/theme_3/";
+    theme.captionFont = theme.controlFont = game::kFont;
     gui.loadTheme(theme);
   }
 
@@ -67,12 +70,12 @@ class GcTest : public ::testing::Test {
                                                       {"ZORBEL_OPENFEINT_GAME_ID", kGameId}}) {
     globals.gc_or_else = gcOrElse;
     globals.debug = debug;
-    settings.emplace(engine::Settings::load(std::nullopt, engine.log, [env](const char* v) -> std::optional<std::string> {
+    settings.emplace(game::loadProductSettings(std::nullopt, engine.log, [env](const char* v) -> std::optional<std::string> {
       auto it = env.find(v);
       if (it == env.end()) return std::nullopt;
       return it->second;
     }));
-    network.emplace(engine, *store, gui, mode);
+    network.emplace(engine, *store, gui, mode, game::kGameNetworkTheme);
     module.emplace(engine, *store, *network, alerts, *settings, globals, events);
   }
   void waitMs(double ms) { engine.advanceTo(engine.clock.now() + engine::msToUs(ms)); }
@@ -118,9 +121,9 @@ class GcTest : public ::testing::Test {
   engine::Engine engine{engine::EngineOptions{}};
   std::unique_ptr<engine::Store> store = engine::Store::open(dir.path() / "saved.db", engine.log);
   engine::gui::Gui gui{engine};
-  engine::Alerts alerts{engine};
+  engine::Alerts alerts{engine, game::kFont};
   engine::SystemEvents events;
-  shell::Globals globals;
+  game::Globals globals;
   std::optional<engine::Settings> settings;
   std::optional<GameNetwork> network;
   std::optional<gc> module;

@@ -37,10 +37,9 @@ class GameNetwork {
   static constexpr int kLeaderboardRows = 10;
   static constexpr const char* kLeaderboardWindow = "gamenet_leaderboard";
   static constexpr const char* kDashboardWindow = "gamenet_dashboard";
-  static constexpr const char* kTheme = "theme_3";
 
-  // Borrows the engine, the store and the GUI, which must outlive it.
-  GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode);
+  // Borrows the engine, the store and the GUI, which must outlive it; `theme` draws its windows.
+  GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode, std::string theme);
   ~GameNetwork();
   GameNetwork(const GameNetwork&) = delete;
   GameNetwork& operator=(const GameNetwork&) = delete;
@@ -80,6 +79,7 @@ class GameNetwork {
   Store& store_;
   gui::Gui& gui_;
   Mode mode_;
+  std::string theme_;
   Provider provider_ = Provider::None;
   Login login_ = Login::None;
   LoginCallback callback_;
