@@ -6,68 +6,11 @@
 #include <array>
 #include <utility>
 
-#include "engine/shared_library.hpp"
+#include "engine/http/curl_library.hpp"
 
 namespace zorbel::engine {
 
 namespace {
-
-// libcurl's functions, looked up when the first request is made: a run that sends nothing
-// never loads libcurl and the many libraries it needs.
-struct Curl {
-  decltype(&::curl_global_init) global_init = nullptr;
-  decltype(&::curl_easy_init) easy_init = nullptr;
-  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&::curl_multi_init) multi_init = nullptr;
-  decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
-  decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-  decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
-  decltype(&::curl_multi_perform) multi_perform = nullptr;
-  decltype(&::curl_multi_info_read) multi_info_read = nullptr;
-  decltype(&::curl_multi_strerror) multi_strerror = nullptr;
-  decltype(&::curl_slist_append) slist_append = nullptr;
-  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-  bool ok = false;  // every function found and the global initialisation done
-  std::string error;
-};
-
-// Loaded once for the run. libcurl wants one global initialisation before the first
-// handle; it is never undone, since handles may still be cleaned up while the program ends.
-const Curl& curl() {
-  static const Curl loaded = [] {
-    Curl c;
-    static SharedLibrary library;
-    if (!library.open({"libcurl.so.4", "libcurl-gnutls.so.4"}, c.error)) return c;
-    const bool found = library.bind(c.global_init, "curl_global_init") && library.bind(c.easy_init, "curl_easy_init") &&
-                       library.bind(c.easy_cleanup, "curl_easy_cleanup") &&
-                       library.bind(c.easy_setopt, "curl_easy_setopt") &&
-                       library.bind(c.easy_getinfo, "curl_easy_getinfo") &&
-                       library.bind(c.easy_strerror, "curl_easy_strerror") &&
-                       library.bind(c.multi_init, "curl_multi_init") &&
-                       library.bind(c.multi_cleanup, "curl_multi_cleanup") &&
-                       library.bind(c.multi_add_handle, "curl_multi_add_handle") &&
-                       library.bind(c.multi_remove_handle, "curl_multi_remove_handle") &&
-                       library.bind(c.multi_perform, "curl_multi_perform") &&
-                       library.bind(c.multi_info_read, "curl_multi_info_read") &&
-                       library.bind(c.multi_strerror, "curl_multi_strerror") &&
-                       library.bind(c.slist_append, "curl_slist_append") &&
-                       library.bind(c.slist_free_all, "curl_slist_free_all");
-    if (!found) {
-      c.error = "libcurl lacks a function this program needs";
-      return c;
-    }
-    if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      c.error = "libcurl could not be initialised";
-      return c;
-    }
-    c.ok = true;
-    return c;
-  }();
-  return loaded;
-}
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
