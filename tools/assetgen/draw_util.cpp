@@ -35,9 +35,13 @@ bool writeBmp(const std::filesystem::path& file, cairo_surface_t* surface) {
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   std::string out;
-  auto u16 = [&out](std::uint32_t v) { out.push_back(static_cast<char>(v & 0xFF)); out.push_back(static_cast<char>(v >> 8 & 0xFF)); };
+  auto u16 = [&out](std::uint32_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8 & 0xFF));
+  };
   auto u32 = [&u16](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-  const std::uint32_t headerBytes = 14 + 108, pixelBytes = static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h) * 4;
+  const std::uint32_t headerBytes = 14 + 108;
+  const std::uint32_t pixelBytes = static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h) * 4;
   out += "BM";
   u32(headerBytes + pixelBytes);
   u32(0);
