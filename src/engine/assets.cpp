@@ -1,5 +1,6 @@
 #include "engine/assets.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -38,8 +39,8 @@ std::filesystem::path withRawTwin(std::filesystem::path file) {
 
 }  // namespace
 
-std::filesystem::path Assets::bestImageFile(const std::string& file) const {
-  const int want = static_cast<int>(std::ceil(contentScale_ - 0.01));
+std::filesystem::path Assets::bestImageFile(const std::string& file, double pixelScale) const {
+  const int want = std::isfinite(pixelScale) ? static_cast<int>(std::ceil(std::clamp(pixelScale, 0.0, 8.0) - 0.01)) : 1;
   const std::filesystem::path plain = root_ / file;
   if (want >= 2) {
     const std::string stem = plain.stem().string();

@@ -1,12 +1,9 @@
 #include "menus/menu.hpp"
 
-#include <array>
-#include <cmath>
-#include <sstream>
-
 #include "data/boxes.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/widget.hpp"
+#include "engine/number_text.hpp"
 #include "engine/particles/particles.hpp"
 
 namespace zorbel::menus {
@@ -54,13 +51,6 @@ constexpr double kLevelsWidth = 312;
 constexpr int kLevelColumns = 3;
 constexpr double kLevelGap = 6;
 constexpr double kLevelTextSize = 14;
-
-std::string numberText(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  std::ostringstream out;
-  out << v;
-  return out.str();
-}
 
 std::string onOffText(bool on) { return on ? "On" : "Off"; }
 
@@ -112,24 +102,16 @@ Place gridCell(int column, int row, int columns, double width, double scale, dou
 
 // The value under key, or the default with one line when it is missing or unusable;
 // the box itself says why when it holds something of the wrong type or range.
-template <class T, class Read>
-T readOrDefault(engine::Log& log, std::string_view key, T fallback, const std::string& fallbackText, Read read) {
-  const std::size_t before = log.history().size();
-  if (const std::optional<T> v = read()) return *v;
-  if (log.history().size() == before)
+template <class T>
+T readOrDefault(engine::Log& log, std::string_view key, T fallback, const std::string& fallbackText,
+                const engine::Read<T>& read) {
+  if (read) return *read;
+  if (read.absent())
     log.line("menu: settings key " + std::string(key) + " is missing; the default " + fallbackText + " serves");
   return fallback;
 }
 
 }  // namespace
-
-struct menu::Operation {
-  const char* name;
-  const char* caption;
-  int icon;
-  bool game::GameSelection::*flag;
-  std::string_view prefix;
-};
 
 menu::menu(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx),
@@ -202,16 +184,13 @@ void menu::readSettings() {
   engine::Box scores = ctx_.store.openBox(data::scoresBox);
   engine::Box settings = ctx_.store.openBox(data::settingsBox);
   // A sound state other than true counts as off.
-  const bool sound = readOrDefault<bool>(log, data::onOffKey, false, "false",
-                                         [&] { return settings.readBool(data::onOffKey); });
+  const bool sound = readOrDefault<bool>(log, data::onOffKey, false, "false", settings.readBool(data::onOffKey));
   const double volume =
-      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, numberText(data::defaultVolume), [&] {
-        return settings.readNumberIn(data::volumeKey, data::minVolume, data::maxVolume);
-      });
+      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, engine::numberText(data::defaultVolume),
+                            settings.readNumberIn(data::volumeKey, data::minVolume, data::maxVolume));
   const double timer =
-      readOrDefault<double>(log, data::timerKey, data::defaultTimer, numberText(data::defaultTimer), [&] {
-        return settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
-      });
+      readOrDefault<double>(log, data::timerKey, data::defaultTimer, engine::numberText(data::defaultTimer),
+                            settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer));
   visit_ = std::make_unique<Visit>(Visit{std::move(scores), std::move(settings), sound, volume, timer});
 }
 
@@ -293,7 +272,7 @@ void menu::buildSettingsWindow() {
   timer.max = 15;
   timer.step = 1;
   timer.value = visit_->timer / 1000;
-  timer.onChange = [this](Widget& w) { ctx_.engine.log.line(numberText(w.value().value_or(0))); };
+  timer.onChange = [this](Widget& w) { ctx_.engine.log.line(engine::numberText(w.value().value_or(0))); };
   timer.onPress = [this](Widget&) { ctx_.engine.log.line("Pressed!"); };
   timer.onRelease = [this](Widget& w) {
     ctx_.engine.log.line("Released!");
@@ -306,22 +285,22 @@ void menu::buildSettingsWindow() {
 }
 
 void menu::onSwitch(bool on) {
-  ctx_.gui.setCaption(kSoundLabel, "Sound : " + onOffText(on));
+  if (ctx_.gui.exists(kSoundLabel)) ctx_.gui.setCaption(kSoundLabel, "Sound : " + onOffText(on));
   visit_->settings.store(data::onOffKey, on);
   visit_->settings.save();
   visit_->sound = on;
   ctx_.engine.audio.setVolume(on ? visit_->volume : 0);
 }
 
+void menu::toggleSound() {
+  if (!visit_) readSettings();
+  const bool on = !visit_->sound;
+  if (ctx_.gui.exists("SWITCH")) ctx_.gui.setValue("SWITCH", on ? 1 : 0);
+  onSwitch(on);
+}
+
 // The Game Menu, laid out and hidden at once.
 void menu::buildGameMenu() {
-  // The four operation buttons, each with its flag and its key prefix in `scores`.
-  static constexpr std::array<Operation, 4> operations{{
-      {"Add", "Add", 7, &game::GameSelection::plusVar, data::addLevelPrefix},
-      {"Subtract", "Subtract", 8, &game::GameSelection::minusVar, data::subLevelPrefix},
-      {"Multiply", "Multiply", 16, &game::GameSelection::multiplication, data::multLevelPrefix},
-      {"Division", "Division", 44, &game::GameSelection::division, data::divLevelPrefix},
-  }};
   engine::gui::Gui& gui = ctx_.gui;
   const double s = ctx_.globals.GUIScale;
   const Place place =
@@ -339,8 +318,9 @@ void menu::buildGameMenu() {
     ++cell;
     return p;
   };
-  for (const Operation& op : operations)
-    gui.create(menuButton(op.name, kGameMenu, op.caption, op.icon, s, next(),
+  // The four operation buttons, named and captioned after their operation.
+  for (const game::OperationInfo& op : game::kOperations)
+    gui.create(menuButton(std::string(op.name), kGameMenu, std::string(op.name), op.icon, s, next(),
                           [this, &op](Widget&) { chooseOperation(op); }));
   gui.create(menuButton("settings", kGameMenu, "Settings", 11, s, next(), [this](Widget&) {
     ctx_.gui.show(kSettingsWindow, true);
@@ -371,9 +351,9 @@ void menu::clearOperation() {
   selection_.division = false;
 }
 
-void menu::chooseOperation(const Operation& op) {
+void menu::chooseOperation(const game::OperationInfo& op) {
   selection_.*op.flag = true;
-  refreshLevelButtons(op.prefix);
+  refreshLevelButtons(op.levelPrefix);
   ctx_.gui.hide(kGameMenu, true);
   ctx_.gui.show(kLevelsWindow, true);
   if (ctx_.globals.debug) applyDebugUnlocks();
@@ -407,7 +387,7 @@ void menu::buildLevelsWindow() {
 
 void menu::refreshLevelButtons(std::string_view prefix) {
   engine::gui::Gui& gui = ctx_.gui;
-  auto best = [&](int k) { return visit_->scores.readNumber(data::levelKey(prefix, k)).value_or(0); };
+  auto best = [&](int k) { return data::readBest(visit_->scores, data::levelKey(prefix, k)).value_or(0); };
   for (int n = 1; n <= ctx_.globals.levelCount; ++n) {
     const std::string name = "Level" + std::to_string(n);
     if (n == 1) {

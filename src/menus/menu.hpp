@@ -11,6 +11,7 @@
 #include "menus/rate_this_app.hpp"
 #include "game/game_context.hpp"
 #include "game/game_selection.hpp"
+#include "game/operations.hpp"
 
 namespace zorbel::menus {
 
@@ -32,11 +33,13 @@ class menu : public engine::SceneModule {
   // division, levelRange.
   nlohmann::json stateJson() const;
 
+  // Turns the sound on or off as the Settings switch does, from any screen (a key's shortcut).
+  void toggleSound();
+
   // The store link form "Rate it" opens, chosen by platform at first load.
   StoreLink rateLink() const { return rateLink_; }
 
  private:
-  struct Operation;
   // What one build of the scene read from saved data; replaced by the next build.
   struct Visit {
     engine::Box scores;
@@ -56,7 +59,7 @@ class menu : public engine::SceneModule {
   void buildPlayButton();
 
   void clearOperation();
-  void chooseOperation(const Operation& op);
+  void chooseOperation(const game::OperationInfo& op);
   void refreshLevelButtons(std::string_view prefix);
   void applyDebugUnlocks();
   void startLevel(int level);

@@ -1,12 +1,12 @@
 #include "play/level.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "data/boxes.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
 #include "game/game_context.hpp"
 #include "game/game_selection.hpp"
@@ -24,7 +24,6 @@ using gui::WindowDesc;
 namespace {
 
 constexpr Color kWhite{255, 255, 255, 255};
-constexpr double kBestLimit = 1e9;
 constexpr double kButtonOpacity = 0.75;
 constexpr int kPressCue = 1;
 constexpr int kReleaseCue = 3;
@@ -49,13 +48,6 @@ Place barSlot(int slot) {
 }
 
 }  // namespace
-
-std::string formatNumber(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
 
 level::level(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
@@ -103,15 +95,11 @@ Place level::questionPlace(double percentFromTop) const {
 
 void level::readSettings(Scene& s) {
   Box settings = ctx_.store.openBox(data::settingsBox);
-  const std::size_t before = ctx_.engine.log.history().size();
-  if (auto t = settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer)) {
-    s.T = *t;
-  } else {
-    s.T = data::defaultTimer;
-    // The store has said why a value it holds is unusable; a missing one is ours to say.
-    if (ctx_.engine.log.history().size() == before)
-      say("saved data: box settings key timer is missing; the turn delay is " + formatNumber(s.T) + " ms");
-  }
+  const auto t = settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
+  s.T = t.value_or(data::defaultTimer);
+  // The store has said why a value it holds is unusable; a missing one is ours to say.
+  if (t.absent())
+    say("saved data: box settings key timer is missing; the turn delay is " + engine::numberText(s.T) + " ms");
 }
 
 std::unique_ptr<Group> level::newScene(Scope& scope) {
@@ -123,7 +111,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 
   // 2. The turn delay.
   readSettings(s);
-  debugLine("timer time = " + formatNumber(s.T));
+  debugLine("timer time = " + engine::numberText(s.T));
 
   // 3. The scene group; nothing of an earlier play screen's particles remains.
   auto group = std::make_unique<Group>();
@@ -149,17 +137,12 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   // 8. The saved best of this level.
   s.levelKey = levelKey(s.operation, s.L);
   {
-    Box scores = ctx_.store.openBox(data::scoresBox);
-    const std::size_t before = ctx_.engine.log.history().size();
-    if (auto best = scores.readNumberIn(s.levelKey, 0, kBestLimit)) {
-      s.SavedScore = *best;
-    } else {
-      s.SavedScore = 0;
-      if (ctx_.engine.log.history().size() == before)
-        say("saved data: box scores key " + s.levelKey + " is missing; the best score is 0");
-    }
+    const Box scores = ctx_.store.openBox(data::scoresBox);
+    const auto best = data::readBest(scores, s.levelKey);
+    s.SavedScore = best.value_or(0);
+    if (best.absent()) say("saved data: box scores key " + s.levelKey + " is missing; the best score is 0");
   }
-  debugLine("SavedScore = " + formatNumber(s.SavedScore));
+  debugLine("SavedScore = " + engine::numberText(s.SavedScore));
   debugLine("score name = " + s.levelKey);
 
   // 9. The background.
@@ -318,7 +301,7 @@ void level::buildNewGameWindow() {
                        .scale = scale,
                        .parent = "WIN2",
                        .place = newGameRow(kHighScoreRow),
-                       .caption = "Best IQ = " + formatNumber(s.SavedScore),
+                       .caption = "Best IQ = " + engine::numberText(s.SavedScore),
                        .textColor = kWhite,
                        .frame = FrameStyle::LabelBox});
   gui.create(LabelDesc{.name = "Current_score",
@@ -604,6 +587,17 @@ std::optional<Point> level::spaceCentre(int id) const {
   const Space* sp = space(id);
   if (sp == nullptr || sp->square == nullptr) return std::nullopt;
   return sp->square->contentCentre();
+}
+
+void level::focusTargets(std::vector<engine::FocusTarget>& out) const {
+  if (!showing()) return;
+  for (const Space& sp : scene_->spaces) {
+    if (sp.square == nullptr || !sp.square->touchHandler() || !sp.square->worldVisible()) continue;
+    const Affine m = sp.square->worldTransform();
+    const Point a = m.apply({0, 0}), b = m.apply({sp.square->width(), sp.square->height()});
+    out.push_back(engine::FocusTarget{"space:" + std::to_string(sp.id), std::min(a.x, b.x), std::min(a.y, b.y),
+                                      std::fabs(b.x - a.x), std::fabs(b.y - a.y), sp.square});
+  }
 }
 
 }  // namespace zorbel::play

@@ -4,6 +4,7 @@
 #include "engine/alerts.hpp"
 #include "engine/engine.hpp"
 #include "engine/gamenet/game_network.hpp"
+#include "engine/number_text.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
 #include "game/globals.hpp"
@@ -21,7 +22,7 @@ gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& networ
   engine::Box scores = store_.openBox(data::scoresBox);
   for (int level = 1; level <= globals_.levelCount; ++level)
     for (const auto& op : data::operationKeys)
-      totals_[op.index - 1] += scores.readNumber(data::levelKey(op.levelPrefix, level)).value_or(0);
+      totals_[op.index - 1] += data::readBest(scores, data::levelKey(op.levelPrefix, level)).value_or(0);
   for (const auto& op : data::operationKeys) scores.store(op.totalKey, totals_[op.index - 1]);
   scores.save();
 
@@ -85,7 +86,7 @@ void gc::leaderboards_button(int operationIndex) {
 }
 
 void gc::updateHighScore(double score, int operationIndex) {
-  engine_.log.line(" score " + engine::scoreText(score) + " to leaderboards id = " + std::to_string(operationIndex));
+  engine_.log.line(" score " + engine::numberText(score) + " to leaderboards id = " + std::to_string(operationIndex));
   if (score > 1 && globals_.gc_or_else) {
     if (!validIndex(operationIndex, "updateHighScore")) return;
     if (loggedIntoGC_)
