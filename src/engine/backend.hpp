@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ struct BackendOptions {
   int windowHeight = 0;
   std::string title = "Zorbel";
   bool softwareRenderer = false;
+  // Every frame drawn in full, with no damage tracking (to check the incremental drawing).
+  bool fullRedraw = false;
+  // Headless: draw every changed frame offscreen, as a window would show it.
+  bool drawFrames = false;
 };
 
 // Where the stage is drawn and input comes from: a window, or nothing at all.
@@ -41,6 +46,11 @@ class Backend {
   virtual void present(Stage& stage) = 0;
   // Draws the stage offscreen at the screen size and writes it as a PNG.
   virtual bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) = 0;
+  // The frame as the last present left it, 0xRRGGBB a pixel, row by row; false before the
+  // first frame or where the frame cannot be read back (a GPU window).
+  virtual bool shownFrame(std::vector<std::uint32_t>& pixels, int& w, int& h) = 0;
+  // The stage drawn now in full from nothing, at the size of the shown frame.
+  virtual bool fullFrame(Stage& stage, std::vector<std::uint32_t>& pixels, int& w, int& h) = 0;
   // Waits at most timeoutMs for input and appends what arrived.
   virtual void waitEvents(double timeoutMs, std::vector<InputEvent>& out) = 0;
   // Monotonic real time in milliseconds.

@@ -64,6 +64,8 @@ class Engine {
   void dispatch(const InputEvent& ev);
   // Sees every touch just before it is delivered, at the clock's time (for recording).
   void setTouchObserver(std::function<void(const InputEvent&)> fn) { touchObserver_ = std::move(fn); }
+  // Draws and shows the stage if anything on it changed since the last frame shown.
+  void drawFrame();
   // Brings transitions up to the current time without running a frame.
   void sampleNow() { transitions.sample(); }
 

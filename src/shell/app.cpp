@@ -62,6 +62,7 @@ App::App(const CliOptions& options) : options_(options) {
     eo.backend.windowHeight = options_.window->second;
   }
   eo.backend.softwareRenderer = options_.softwareRenderer;
+  eo.backend.fullRedraw = options_.fullRedraw;
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);

@@ -33,6 +33,7 @@ std::string usage() {
          "  --screen WxH           override the screen size in device pixels\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
+         "  --full-redraw          draw every frame in full (to check the incremental drawing)\n"
          "  --url-fail SCHEME      links of this scheme fail to open (repeatable)\n"
          "  --gamenet ok|fail|silent  the game network's login result\n"
          "  --ads on|off           whether the advert service has adverts\n"
@@ -81,6 +82,8 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       o.gallery = true;
     } else if (a == "--software") {
       o.softwareRenderer = true;
+    } else if (a == "--full-redraw") {
+      o.fullRedraw = true;
     } else if (a == "--script") {
       if (!value(v) || v.empty()) return CliError{"--script needs a file or -"};
       o.script = v;

@@ -105,11 +105,44 @@ class SdlBackend final : public Backend {
   const TextMeasurer& measurer() const override { return measurer_; }
 
   void present(Stage& stage) override {
-    if (!renderer_) return;
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
-    painter_->drawStage(stage, w, h);
-    SDL_RenderPresent(renderer_.get());
+    if (renderer_) {
+      // A GPU redraws everything: its back buffer holds nothing from the last frame.
+      int w = 0, h = 0;
+      if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
+      painter_->drawStage(stage, w, h);
+      SDL_RenderPresent(renderer_.get());
+      return;
+    }
+    SDL_Surface* target = nullptr;
+    if (window_) {
+      target = SDL_GetWindowSurface(window_.get());
+    } else if (options_.headless && options_.drawFrames) {
+      const auto [w, h] = headlessFrameSize();
+      if (!frames_.own || frames_.own->w != w || frames_.own->h != h)
+        frames_.own.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
+      target = frames_.own.get();
+    }
+    if (target == nullptr || target->w <= 0 || target->h <= 0) return;
+    const std::vector<SDL_Rect>* rects = drawDamage(stage, *target);
+    if (rects != nullptr && window_ && !rects->empty())
+      SDL_UpdateWindowSurfaceRects(window_.get(), rects->data(), static_cast<int>(rects->size()));
+  }
+
+  bool shownFrame(std::vector<std::uint32_t>& pixels, int& w, int& h) override {
+    if (frames_.target == nullptr || frames_.fresh) return false;
+    return readPixels(*frames_.target, pixels, w, h);
+  }
+
+  bool fullFrame(Stage& stage, std::vector<std::uint32_t>& pixels, int& w, int& h) override {
+    if (frames_.target == nullptr) return false;
+    const int fw = frames_.target->w, fh = frames_.target->h;
+    if (!check_.painter || check_.surface->w != fw || check_.surface->h != fh) {
+      std::string error;
+      if (!openOffscreen(check_, fw, fh, error)) return false;
+    }
+    check_.painter->drawStage(stage, fw, fh);
+    SDL_RenderFlush(check_.renderer.get());
+    return readPixels(*check_.surface, pixels, w, h);
   }
 
   bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) override {
@@ -119,7 +152,7 @@ class SdlBackend final : public Backend {
       error = "cannot write " + file.string() + ": the folder " + folder.string() + " does not exist";
       return false;
     }
-    if (!shot_.painter && !openOffscreen(error)) return false;
+    if (!shot_.painter && !openOffscreen(shot_, options_.screenWidth, options_.screenHeight, error)) return false;
     shot_.painter->drawStage(stage, options_.screenWidth, options_.screenHeight);
     SDL_RenderFlush(shot_.renderer.get());
     if (IMG_SavePNG(shot_.surface.get(), file.string().c_str()) != 0) {
@@ -148,6 +181,76 @@ class SdlBackend final : public Backend {
     RendererPtr renderer;
     std::unique_ptr<Painter> painter;
   };
+
+  // Incremental frames go to a surface that keeps its pixels (the window's own, or an
+  // offscreen one headless). The painter draws the damaged boxes into a scratch surface
+  // of the same size, and only those boxes are copied over and shown.
+  struct Frames {
+    SDL_Surface* target = nullptr;  // the last drawn to
+    SurfacePtr own;                 // headless target
+    SurfacePtr scratch;
+    RendererPtr renderer;
+    std::unique_ptr<Painter> painter;
+    bool fresh = true;  // what the target holds is unknown: the next frame is drawn in full
+    void reset() {
+      painter.reset();
+      renderer.reset();
+      scratch.reset();
+      fresh = true;
+    }
+  };
+
+  std::pair<int, int> headlessFrameSize() const {
+    if (options_.windowWidth > 0 && options_.windowHeight > 0) return {options_.windowWidth, options_.windowHeight};
+    return {std::max(1, options_.screenWidth), std::max(1, options_.screenHeight)};
+  }
+
+  // Draws what changed into `target`; the boxes drawn, or null when nothing could be.
+  const std::vector<SDL_Rect>* drawDamage(Stage& stage, SDL_Surface& target) {
+    const int w = target.w, h = target.h;
+    if (!frames_.scratch || frames_.scratch->w != w || frames_.scratch->h != h ||
+        frames_.scratch->format->format != target.format->format) {
+      frames_.reset();
+      frames_.scratch.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, target.format->format));
+      if (frames_.scratch) frames_.renderer.reset(SDL_CreateSoftwareRenderer(frames_.scratch.get()));
+      if (!frames_.renderer) {
+        frames_.reset();
+        return nullptr;
+      }
+      SDL_SetSurfaceBlendMode(frames_.scratch.get(), SDL_BLENDMODE_NONE);
+      frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_);
+    }
+    if (frames_.target != &target) frames_.fresh = true;
+    frames_.target = &target;
+    const std::vector<SDL_Rect>& rects =
+        frames_.painter->damage(stage, w, h, frames_.fresh || options_.fullRedraw);
+    frames_.fresh = false;
+    for (const SDL_Rect& r : rects) frames_.painter->drawBox(stage, r);
+    SDL_RenderFlush(frames_.renderer.get());
+    for (const SDL_Rect& r : rects) {
+      SDL_Rect from = r, to = r;
+      SDL_BlitSurface(frames_.scratch.get(), &from, &target, &to);
+    }
+    return &rects;
+  }
+
+  static bool readPixels(SDL_Surface& surface, std::vector<std::uint32_t>& pixels, int& w, int& h) {
+    SurfacePtr converted;
+    SDL_Surface* s = &surface;
+    if (surface.format->format != SDL_PIXELFORMAT_RGB888) {
+      converted.reset(SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGB888, 0));
+      if (!converted) return false;
+      s = converted.get();
+    }
+    w = s->w;
+    h = s->h;
+    pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * w + x] = row[x] & 0xFFFFFFu;
+    }
+    return true;
+  }
 
   static std::string noDisplay(const std::string& reason) {
     return "no display available (" + reason + "): run with --headless, or under xvfb-run";
@@ -194,22 +297,21 @@ class SdlBackend final : public Backend {
     }
     if (software) {
       // Present the software frame straight to the window instead of through an OpenGL texture.
+      // Frames are drawn into the window's own surface, and only damaged boxes are shown.
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       window_ = createWindow(error);
       if (!window_) return false;
-      renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-      if (!renderer_) {
+      if (SDL_GetWindowSurface(window_.get()) == nullptr) {
         error = "cannot draw in the window (" + lastError() + ")";
         return false;
       }
     }
     SDL_SetWindowMinimumSize(window_.get(), 80, 120);
-    painter_ = std::make_unique<Painter>(renderer_.get(), assets_, fonts_);
+    if (renderer_) painter_ = std::make_unique<Painter>(renderer_.get(), assets_, fonts_);
     return true;
   }
 
-  bool openOffscreen(std::string& error) {
-    const int w = options_.screenWidth, h = options_.screenHeight;
+  bool openOffscreen(Offscreen& out, int w, int h, std::string& error) {
     if (w <= 0 || h <= 0) {
       error = "cannot take a screenshot of a " + std::to_string(w) + " x " + std::to_string(h) + " screen";
       return false;
@@ -222,7 +324,10 @@ class SdlBackend final : public Backend {
       return false;
     }
     o.painter = std::make_unique<Painter>(o.renderer.get(), assets_, fonts_);
-    shot_ = std::move(o);
+    out.painter.reset();
+    out.renderer.reset();
+    out.surface.reset();
+    out = std::move(o);
     return true;
   }
 
@@ -297,6 +402,8 @@ class SdlBackend final : public Backend {
       case SDL_RENDER_DEVICE_RESET:
         if (painter_) painter_->forgetTextures();
         if (shot_.painter) shot_.painter->forgetTextures();
+        if (frames_.painter) frames_.painter->forgetTextures();
+        if (check_.painter) check_.painter->forgetTextures();
         [[fallthrough]];
       case SDL_RENDER_TARGETS_RESET:
         ev.kind = InputEvent::Kind::Redraw;
@@ -348,6 +455,8 @@ class SdlBackend final : public Backend {
   RendererPtr renderer_;
   std::unique_ptr<Painter> painter_;
   Offscreen shot_;
+  Offscreen check_;  // full redraws to check the incremental frames against
+  Frames frames_;
   std::map<SDL_FingerID, int> fingers_;
   bool mouseDown_ = false;
   std::pair<double, double> lastMouse_{0, 0};

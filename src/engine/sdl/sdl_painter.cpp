@@ -90,17 +90,152 @@ void Painter::forgetTextures() {
   textOrder_.clear();
 }
 
-void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
+void Painter::setScreen(int pixelsW, int pixelsH) {
   const double sx = pixelsW / Stage::kContentWidth, sy = pixelsH / Stage::kContentHeight;
   screen_ = Affine::scale(sx, sy);
   pixelScale_ = std::max(sx, sy);
+}
+
+void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
+  setScreen(pixelsW, pixelsH);
+  cull_ = nullptr;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   drawNode(stage.root(), Affine{}, 1.0);
 }
 
+namespace {
+
+// Few boxes are cheaper to draw than many: neighbours whose union wastes little become one.
+void mergeBoxes(std::vector<ScreenBox>& boxes, std::size_t most) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const ScreenBox u = boxes[i].united(boxes[j]);
+        if (boxes[i].intersects(boxes[j]) || u.area() <= (boxes[i].area() + boxes[j].area()) * 5 / 4 + 1024) {
+          boxes[i] = u;
+          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          j = i;
+        }
+      }
+    }
+  }
+  while (boxes.size() > most) {
+    std::size_t bi = 0, bj = 1;
+    long best = -1;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const long waste = boxes[i].united(boxes[j]).area() - boxes[i].area() - boxes[j].area();
+        if (best < 0 || waste < best) {
+          best = waste;
+          bi = i;
+          bj = j;
+        }
+      }
+    boxes[bi] = boxes[bi].united(boxes[bj]);
+    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
+  }
+}
+
+}  // namespace
+
+const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixelsH, bool full) {
+  setScreen(pixelsW, pixelsH);
+  cull_ = nullptr;
+  if (pixelsW != frameW_ || pixelsH != frameH_) full = true;
+  frameW_ = pixelsW;
+  frameH_ = pixelsH;
+  boxes_.clear();
+  track(stage.root(), Affine{}, 1.0, full, false);
+  damage_.clear();
+  const ScreenBox frame{0, 0, pixelsW, pixelsH};
+  long total = 0;
+  if (!full) {
+    std::size_t kept = 0;
+    for (const ScreenBox& b : boxes_) {
+      const ScreenBox c = b.clipped(frame);
+      if (!c.empty()) boxes_[kept++] = c;
+    }
+    boxes_.resize(kept);
+    constexpr std::size_t kMostBoxes = 24;
+    mergeBoxes(boxes_, kMostBoxes);
+    for (const ScreenBox& b : boxes_) total += b.area();
+  }
+  if (full || static_cast<double>(total) > kFullShare * static_cast<double>(frame.area())) {
+    boxes_.assign(1, frame);
+  }
+  for (const ScreenBox& b : boxes_) damage_.push_back(SDL_Rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+  return damage_;
+}
+
+void Painter::track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden) {
+  if (!forced && !node.dirty()) return;
+  forced = forced || node.changed();
+  const double alpha = parentAlpha * node.alpha();
+  // The same test drawNode makes, so bounds cover exactly what is drawn.
+  const bool shows = !hidden && node.visible() &&
+                     !(alpha <= 0 && !(node.kind() == NodeKind::Particles && parentAlpha > 0));
+  if (node.kind() == NodeKind::Group) {
+    auto* g = dynamic_cast<Group*>(&node);
+    if (g == nullptr) return;
+    const ScreenBox lost = g->takeLost();
+    if (!lost.empty()) boxes_.push_back(lost);
+    const Affine world = parentWorld * node.localTransform();
+    ScreenBox all;
+    for (const auto& child : g->children()) {
+      track(*child, world, alpha, forced, !shows);
+      all = all.united(child->screenBounds());
+    }
+    node.setScreenBounds(all);
+    return;
+  }
+  if (!forced) return;
+  const ScreenBox now = shows ? measure(node, parentWorld, parentAlpha) : ScreenBox{};
+  if (!node.screenBounds().empty()) boxes_.push_back(node.screenBounds());
+  if (!now.empty()) boxes_.push_back(now);
+  node.setScreenBounds(now);
+}
+
+ScreenBox Painter::measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha) {
+  measuring_ = true;
+  measured_ = {};
+  drawNode(leaf, parentWorld, parentAlpha);
+  measuring_ = false;
+  return measured_;
+}
+
+void Painter::addMeasured(const Affine& m, double w, double h) {
+  double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+  for (const Point p : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
+    const Point q = m.apply(p);
+    x0 = std::min(x0, q.x);
+    y0 = std::min(y0, q.y);
+    x1 = std::max(x1, q.x);
+    y1 = std::max(y1, q.y);
+  }
+  // A pixel of margin for rounding in SDL's own placing; far-off boxes are held to a sane range.
+  auto px = [](double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); };
+  measured_ = measured_.united(ScreenBox{px(std::floor(x0)) - 1, px(std::floor(y0)) - 1, px(std::ceil(x1)) + 1,
+                                         px(std::ceil(y1)) + 1});
+}
+
+void Painter::drawBox(const Stage& stage, const SDL_Rect& box) {
+  cullBox_ = ScreenBox{box.x, box.y, box.x + box.w, box.y + box.h};
+  cull_ = &cullBox_;
+  SDL_RenderSetClipRect(renderer_, &box);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderFillRect(renderer_, &box);
+  drawNode(stage.root(), Affine{}, 1.0);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  cull_ = nullptr;
+}
+
 void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha) {
+  if (cull_ != nullptr && !node.screenBounds().intersects(*cull_)) return;
   if (!node.visible()) return;
   const double alpha = parentAlpha * node.alpha();
   // An emitter's own opacity only goes into particles born from now on.
@@ -181,6 +316,10 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   if (width < 1e-3 || height < 1e-3) return;
   const Uint8 alphaMod = toByte(alpha * tint.a / 255.0);
   if (alphaMod == 0) return;
+  if (measuring_) {
+    addMeasured(m, w, h);
+    return;
+  }
   const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
   SDL_RendererFlip flip = SDL_FLIP_NONE;
   SDL_FRect dst{static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(width),
@@ -198,7 +337,21 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   SDL_SetTextureAlphaMod(texture, alphaMod);
   SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
   if (straight) {
+    int sw = 0, sh = 0;
+    if (source != nullptr) {
+      sw = source->w;
+      sh = source->h;
+    } else {
+      SDL_QueryTexture(texture, nullptr, nullptr, &sw, &sh);
+    }
+    // A clipped stretch samples other source pixels than the whole one: stretch unclipped.
+    const bool stretched = cull_ != nullptr && (dst.w != static_cast<float>(sw) || dst.h != static_cast<float>(sh));
+    if (stretched) SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderCopyF(renderer_, texture, source, &dst);
+    if (stretched) {
+      const SDL_Rect clip{cullBox_.x0, cullBox_.y0, cullBox_.x1 - cullBox_.x0, cullBox_.y1 - cullBox_.y0};
+      SDL_RenderSetClipRect(renderer_, &clip);
+    }
   } else {
     const SDL_FPoint pivot{0, 0};
     SDL_RenderCopyExF(renderer_, texture, source, &dst, degrees, &pivot, flip);
@@ -319,6 +472,10 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
                       Color stroke, double strokeWidth, SDL_BlendMode mode) {
   if (!(w > 0) || !(h > 0) || alpha <= 0) return;
   const Affine m = screen_ * world;
+  if (measuring_) {
+    addMeasured(m, w, h);
+    return;
+  }
   if (software_ && fillRows(m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode)) return;
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const double radiusPixels = r * pixelScale_ * std::max(std::hypot(world.a, world.b), std::hypot(world.c, world.d));

@@ -26,6 +26,15 @@ class Painter final : public Canvas {
 
   // Clears the target and draws the whole stage stretched to pixelsW x pixelsH.
   void drawStage(const Stage& stage, int pixelsW, int pixelsH);
+  // Brings the screen bounds of what changed up to date for a pixelsW x pixelsH frame and
+  // returns the boxes that must be drawn again (the whole frame when `full`).
+  const std::vector<SDL_Rect>& damage(Stage& stage, int pixelsW, int pixelsH, bool full);
+  // Draws the stage inside `box` as a full redraw shows it there; pixels outside the box
+  // may be overwritten with anything (stretched pictures are never clipped, because SDL
+  // samples a clipped stretch differently), so the target is a scratch surface.
+  void drawBox(const Stage& stage, const SDL_Rect& box);
+  // Damage boxes of more than this share of the frame are drawn as one full frame.
+  static constexpr double kFullShare = 0.6;
   // Drops every texture (the renderer lost them).
   void forgetTextures();
 
@@ -86,6 +95,12 @@ class Painter final : public Canvas {
   };
 
   void drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
+  // Updates screen bounds under `node` and adds what changed to damage_.
+  void track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden);
+  // The pixels a leaf draws, found by drawing it without touching the target.
+  ScreenBox measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha);
+  void addMeasured(const Affine& m, double w, double h);
+  void setScreen(int pixelsW, int pixelsH);
   void drawImageNode(const Image& node, const Affine& world, double alpha);
   const ImageTexture& imageTexture(const std::string& file);
   const TextTexture* textTexture(const std::string& text, const std::string& font, int pixels);
@@ -118,6 +133,15 @@ class Painter final : public Canvas {
   std::vector<int> indices_;
   std::vector<Point> outer_, inner_;
   RowSpans spans_;
+  // Incremental drawing: the frame size the bounds were measured for, what must be drawn
+  // again, and while measuring or drawing a box, the box.
+  int frameW_ = 0, frameH_ = 0;
+  std::vector<ScreenBox> boxes_;
+  std::vector<SDL_Rect> damage_;
+  bool measuring_ = false;
+  ScreenBox measured_;
+  const ScreenBox* cull_ = nullptr;
+  ScreenBox cullBox_;
 };
 
 }  // namespace zorbel::engine::sdl
