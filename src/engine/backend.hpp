@@ -33,8 +33,6 @@ struct BackendOptions {
   bool softwareRenderer = false;
   // Every frame drawn in full, with no damage tracking (to check the incremental drawing).
   bool fullRedraw = false;
-  // Headless: draw every changed frame offscreen, as a window would show it.
-  bool drawFrames = false;
 };
 
 // Where the stage is drawn and input comes from: a window, or nothing at all.
@@ -42,7 +40,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual const TextMeasurer& measurer() const = 0;
-  // Draws the stage into the window and shows it; headless, draws nothing.
+  // Draws what changed on the stage into the window and shows it; headless, into an
+  // offscreen frame at the window size (the screen size when none is given).
   virtual void present(Stage& stage) = 0;
   // Draws the stage offscreen at the screen size and writes it as a PNG.
   virtual bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) = 0;

@@ -43,7 +43,7 @@ void Engine::advanceTo(TimeUs target) {
     clock.advanceTo(frameTime(frameIndex_));
     ++frameIndex_;
     runFrame(kFrameMs);
-    if (options_.backend.drawFrames) drawFrame();
+    if (drawFrames_) drawFrame();
   }
   clock.advanceTo(target);
   scenes.processPending();

@@ -66,6 +66,8 @@ class Engine {
   void setTouchObserver(std::function<void(const InputEvent&)> fn) { touchObserver_ = std::move(fn); }
   // Draws and shows the stage if anything on it changed since the last frame shown.
   void drawFrame();
+  // Headless: draw every frame as a window would (checks and benchmarks of the drawing).
+  void setDrawFrames(bool on) { drawFrames_ = on; }
   // Brings transitions up to the current time without running a frame.
   void sampleNow() { transitions.sample(); }
 
@@ -92,6 +94,7 @@ class Engine {
   std::unique_ptr<Backend> backend_;
   std::int64_t frameIndex_ = 1;
   bool quit_ = false;
+  bool drawFrames_ = false;
 };
 
 }  // namespace zorbel::engine

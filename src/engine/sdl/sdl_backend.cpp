@@ -116,7 +116,7 @@ class SdlBackend final : public Backend {
     SDL_Surface* target = nullptr;
     if (window_) {
       target = SDL_GetWindowSurface(window_.get());
-    } else if (options_.headless && options_.drawFrames) {
+    } else if (options_.headless) {
       const auto [w, h] = headlessFrameSize();
       if (!frames_.own || frames_.own->w != w || frames_.own->h != h)
         frames_.own.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
@@ -225,9 +225,10 @@ class SdlBackend final : public Backend {
     const std::vector<SDL_Rect>& rects =
         frames_.painter->damage(stage, w, h, frames_.fresh || options_.fullRedraw);
     frames_.fresh = false;
-    for (const SDL_Rect& r : rects) frames_.painter->drawBox(stage, r);
-    SDL_RenderFlush(frames_.renderer.get());
+    // Each box is copied before the next is drawn: drawing a box may spoil the scratch around it.
     for (const SDL_Rect& r : rects) {
+      frames_.painter->drawBox(stage, r);
+      SDL_RenderFlush(frames_.renderer.get());
       SDL_Rect from = r, to = r;
       SDL_BlitSurface(frames_.scratch.get(), &from, &target, &to);
     }

@@ -336,7 +336,10 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureAlphaMod(texture, alphaMod);
   SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
-  if (straight) {
+  // SDL samples a clipped stretch or turn from other source pixels than the whole one, so
+  // inside a damage box those are drawn unclipped (the box's scratch surface takes the rest).
+  bool unclipped = cull_ != nullptr && !straight;
+  if (cull_ != nullptr && straight) {
     int sw = 0, sh = 0;
     if (source != nullptr) {
       sw = source->w;
@@ -344,17 +347,18 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
     } else {
       SDL_QueryTexture(texture, nullptr, nullptr, &sw, &sh);
     }
-    // A clipped stretch samples other source pixels than the whole one: stretch unclipped.
-    const bool stretched = cull_ != nullptr && (dst.w != static_cast<float>(sw) || dst.h != static_cast<float>(sh));
-    if (stretched) SDL_RenderSetClipRect(renderer_, nullptr);
+    unclipped = dst.w != static_cast<float>(sw) || dst.h != static_cast<float>(sh);
+  }
+  if (unclipped) SDL_RenderSetClipRect(renderer_, nullptr);
+  if (straight) {
     SDL_RenderCopyF(renderer_, texture, source, &dst);
-    if (stretched) {
-      const SDL_Rect clip{cullBox_.x0, cullBox_.y0, cullBox_.x1 - cullBox_.x0, cullBox_.y1 - cullBox_.y0};
-      SDL_RenderSetClipRect(renderer_, &clip);
-    }
   } else {
     const SDL_FPoint pivot{0, 0};
     SDL_RenderCopyExF(renderer_, texture, source, &dst, degrees, &pivot, flip);
+  }
+  if (unclipped) {
+    const SDL_Rect clip{cullBox_.x0, cullBox_.y0, cullBox_.x1 - cullBox_.x0, cullBox_.y1 - cullBox_.y0};
+    SDL_RenderSetClipRect(renderer_, &clip);
   }
 }
 
