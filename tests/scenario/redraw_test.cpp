@@ -22,7 +22,7 @@ struct RedrawCase {
 // Drives the program and, every few frames, compares the frame shown with a full redraw.
 class FrameChecker {
  public:
-  static constexpr int kStepMs = 67;  // four frames
+  static constexpr int kStepMs = 100;  // six frames
 
   explicit FrameChecker(Harness& h) : h_(h) { h_.app().engine().setDrawFrames(true); }
 

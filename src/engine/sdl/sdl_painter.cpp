@@ -207,7 +207,10 @@ ScreenBox Painter::measure(const DisplayObject& leaf, const Affine& parentWorld,
   return measured_;
 }
 
-void Painter::addMeasured(const Affine& m, double w, double h) {
+namespace {
+
+// The pixels the box (0,0)-(w,h) of `m` can touch, with a pixel of margin for SDL's own rounding.
+ScreenBox pixelsOf(const Affine& m, double w, double h) {
   double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
   for (const Point p : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
     const Point q = m.apply(p);
@@ -216,10 +219,17 @@ void Painter::addMeasured(const Affine& m, double w, double h) {
     x1 = std::max(x1, q.x);
     y1 = std::max(y1, q.y);
   }
-  // A pixel of margin for rounding in SDL's own placing; far-off boxes are held to a sane range.
+  // Far-off boxes are held to a sane range.
   auto px = [](double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); };
-  measured_ = measured_.united(ScreenBox{px(std::floor(x0)) - 1, px(std::floor(y0)) - 1, px(std::ceil(x1)) + 1,
-                                         px(std::ceil(y1)) + 1});
+  return ScreenBox{px(std::floor(x0)) - 1, px(std::floor(y0)) - 1, px(std::ceil(x1)) + 1, px(std::ceil(y1)) + 1};
+}
+
+}  // namespace
+
+void Painter::addMeasured(const Affine& m, double w, double h) { measured_ = measured_.united(pixelsOf(m, w, h)); }
+
+bool Painter::outsideBox(const Affine& m, double w, double h) const {
+  return cull_ != nullptr && !pixelsOf(m, w, h).intersects(*cull_);
 }
 
 void Painter::drawBox(const Stage& stage, const SDL_Rect& box) {
@@ -320,6 +330,8 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
     addMeasured(m, w, h);
     return;
   }
+  // Inside a damage box, pieces of a node that miss the box are left out.
+  if (outsideBox(m, w, h)) return;
   const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
   SDL_RendererFlip flip = SDL_FLIP_NONE;
   SDL_FRect dst{static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(width),
@@ -480,6 +492,7 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
     addMeasured(m, w, h);
     return;
   }
+  if (outsideBox(m, w, h)) return;
   if (software_ && fillRows(m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode)) return;
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const double radiusPixels = r * pixelScale_ * std::max(std::hypot(world.a, world.b), std::hypot(world.c, world.d));

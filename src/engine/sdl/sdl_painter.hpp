@@ -100,6 +100,8 @@ class Painter final : public Canvas {
   // The pixels a leaf draws, found by drawing it without touching the target.
   ScreenBox measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha);
   void addMeasured(const Affine& m, double w, double h);
+  // Drawing a damage box, whether the box (0,0)-(w,h) of `m` misses it.
+  bool outsideBox(const Affine& m, double w, double h) const;
   void setScreen(int pixelsW, int pixelsH);
   void drawImageNode(const Image& node, const Affine& world, double alpha);
   const ImageTexture& imageTexture(const std::string& file);
