@@ -31,6 +31,7 @@ struct ScreenBox {
 
   bool empty() const { return x1 <= x0 || y1 <= y0; }
   long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
+  bool contains(const ScreenBox& o) const { return !o.empty() && x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1; }
   bool intersects(const ScreenBox& o) const {
     return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
   }
@@ -125,6 +126,9 @@ class DisplayObject {
   // in the pixels of that frame; empty when it drew nothing.
   const ScreenBox& screenBounds() const { return screen_; }
   void setScreenBounds(const ScreenBox& b) { screen_ = b; }
+  // A box inside those bounds where the node covered every pixel (hid what lies beneath).
+  const ScreenBox& opaqueBounds() const { return opaque_; }
+  void setOpaqueBounds(const ScreenBox& b) { opaque_ = b; }
 
  protected:
   friend class Group;
@@ -140,6 +144,7 @@ class DisplayObject {
   bool dirty_ = true;
   bool changed_ = true;
   ScreenBox screen_;
+  ScreenBox opaque_;
   BlendMode blend_ = BlendMode::Normal;
   TouchHandler touch_;
   std::string name_;

@@ -17,6 +17,7 @@ void Group::insertNode(std::unique_ptr<DisplayObject> child) {
   children_.push_back(std::move(child));
   children_.back()->dirty_ = false;
   children_.back()->screen_ = {};
+  children_.back()->opaque_ = {};
   children_.back()->invalidate();
 }
 

@@ -148,18 +148,20 @@ const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixe
   if (pixelsW != frameW_ || pixelsH != frameH_) full = true;
   frameW_ = pixelsW;
   frameH_ = pixelsH;
-  boxes_.clear();
+  damaged_.clear();
+  covers_.clear();
+  order_ = 0;
   track(stage.root(), Affine{}, 1.0, full, false);
   damage_.clear();
   const ScreenBox frame{0, 0, pixelsW, pixelsH};
   long total = 0;
+  boxes_.clear();
   if (!full) {
-    std::size_t kept = 0;
-    for (const ScreenBox& b : boxes_) {
-      const ScreenBox c = b.clipped(frame);
-      if (!c.empty()) boxes_[kept++] = c;
+    cullHidden();
+    for (const Damage& d : damaged_) {
+      const ScreenBox c = d.box.clipped(frame);
+      if (!c.empty()) boxes_.push_back(c);
     }
-    boxes_.resize(kept);
     constexpr std::size_t kMostBoxes = 24;
     mergeBoxes(boxes_, kMostBoxes);
     for (const ScreenBox& b : boxes_) total += b.area();
@@ -172,7 +174,11 @@ const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixe
 }
 
 void Painter::track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden) {
-  if (!forced && !node.dirty()) return;
+  if (!forced && !node.dirty()) {
+    gather(node);
+    return;
+  }
+  const int order = order_++;
   forced = forced || node.changed();
   const double alpha = parentAlpha * node.alpha();
   // The same test drawNode makes, so bounds cover exactly what is drawn.
@@ -182,7 +188,7 @@ void Painter::track(DisplayObject& node, const Affine& parentWorld, double paren
     auto* g = dynamic_cast<Group*>(&node);
     if (g == nullptr) return;
     const ScreenBox lost = g->takeLost();
-    if (!lost.empty()) boxes_.push_back(lost);
+    if (!lost.empty()) damaged_.push_back({lost, order, false});
     const Affine world = parentWorld * node.localTransform();
     ScreenBox all;
     for (const auto& child : g->children()) {
@@ -192,18 +198,86 @@ void Painter::track(DisplayObject& node, const Affine& parentWorld, double paren
     node.setScreenBounds(all);
     return;
   }
-  if (!forced) return;
-  const ScreenBox now = shows ? measure(node, parentWorld, parentAlpha) : ScreenBox{};
-  if (!node.screenBounds().empty()) boxes_.push_back(node.screenBounds());
-  if (!now.empty()) boxes_.push_back(now);
+  if (!forced) {
+    if (!node.opaqueBounds().empty()) covers_.push_back({node.opaqueBounds(), order});
+    return;
+  }
+  ScreenBox opaque;
+  const ScreenBox now = shows ? measure(node, parentWorld, parentAlpha, opaque) : ScreenBox{};
+  if (!node.screenBounds().empty()) damaged_.push_back({node.screenBounds(), order, true});
+  if (!now.empty()) damaged_.push_back({now, order, true});
   node.setScreenBounds(now);
+  node.setOpaqueBounds(opaque);
 }
 
-ScreenBox Painter::measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha) {
+void Painter::gather(const DisplayObject& node) {
+  const int order = order_++;
+  if (node.kind() == NodeKind::Group) {
+    if (const auto* g = dynamic_cast<const Group*>(&node))
+      for (const auto& child : g->children()) gather(*child);
+    return;
+  }
+  if (!node.opaqueBounds().empty()) covers_.push_back({node.opaqueBounds(), order});
+}
+
+void Painter::cullHidden() {
+  std::size_t kept = 0;
+  for (Damage d : damaged_) {
+    if (d.cullable) {
+      for (const Cover& c : covers_) {
+        if (c.order <= d.order || !c.box.intersects(d.box)) continue;
+        if (c.box.contains(d.box)) {
+          d.box = {};
+          break;
+        }
+        // A cover over a whole side of the box trims that side off.
+        ScreenBox& b = d.box;
+        if (c.box.x0 <= b.x0 && c.box.x1 >= b.x1) {
+          if (c.box.y0 <= b.y0) b.y0 = std::max(b.y0, c.box.y1);
+          else if (c.box.y1 >= b.y1) b.y1 = std::min(b.y1, c.box.y0);
+        } else if (c.box.y0 <= b.y0 && c.box.y1 >= b.y1) {
+          if (c.box.x0 <= b.x0) b.x0 = std::max(b.x0, c.box.x1);
+          else if (c.box.x1 >= b.x1) b.x1 = std::min(b.x1, c.box.x0);
+        }
+        if (b.empty()) break;
+      }
+    }
+    if (!d.box.empty()) damaged_[kept++] = d;
+  }
+  damaged_.resize(kept);
+}
+
+void Painter::addOpaque(const ScreenBox& b) {
+  if (b.area() > measuredOpaque_.area()) measuredOpaque_ = b;
+}
+
+bool Painter::solidPart(ImageTexture& tex, const SDL_Rect& part) {
+  if (tex.opaque) return true;
+  if (part.x < 0 || part.y < 0 || part.w <= 0 || part.h <= 0 || part.x + part.w > tex.w || part.y + part.h > tex.h ||
+      tex.solid.size() != static_cast<std::size_t>(tex.w) * static_cast<std::size_t>(tex.h))
+    return false;
+  const std::uint64_t key = (static_cast<std::uint64_t>(part.x) << 48) | (static_cast<std::uint64_t>(part.y) << 32) |
+                            (static_cast<std::uint64_t>(part.w) << 16) | static_cast<std::uint64_t>(part.h);
+  if (auto it = tex.solidParts.find(key); it != tex.solidParts.end()) return it->second;
+  bool solid = true;
+  for (int y = part.y; solid && y < part.y + part.h; ++y)
+    for (int x = part.x; x < part.x + part.w; ++x)
+      if (!tex.solid[static_cast<std::size_t>(y) * tex.w + x]) {
+        solid = false;
+        break;
+      }
+  tex.solidParts.emplace(key, solid);
+  return solid;
+}
+
+ScreenBox Painter::measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha,
+                           ScreenBox& opaque) {
   measuring_ = true;
   measured_ = {};
+  measuredOpaque_ = {};
   drawNode(leaf, parentWorld, parentAlpha);
   measuring_ = false;
+  opaque = measuredOpaque_;
   return measured_;
 }
 
@@ -284,7 +358,7 @@ void Painter::drawImageNode(const Image& node, const Affine& world, double alpha
     placeholder(world, node.width(), node.height(), alpha);
     return;
   }
-  const ImageTexture& tex = imageTexture(node.file());
+  ImageTexture& tex = imageTexture(node.file());
   if (!tex.texture) {
     placeholder(world, node.width(), node.height(), alpha);
     return;
@@ -293,7 +367,7 @@ void Painter::drawImageNode(const Image& node, const Affine& world, double alpha
        tex.opaque);
 }
 
-const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
+Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
   // Choosing the file asks the disk, so the choice is kept per content scale.
   if (resolvedScale_ != assets_.contentScale()) {
     resolved_.clear();
@@ -311,6 +385,12 @@ const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
     entry.w = argb->w;
     entry.h = argb->h;
     entry.opaque = allOpaque(*argb);
+    entry.solid.resize(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+    for (int y = 0; y < argb->h; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+      for (int x = 0; x < argb->w; ++x)
+        entry.solid[static_cast<std::size_t>(y) * argb->w + x] = (row[x] & 0xFF000000u) == 0xFF000000u;
+    }
     if (entry.texture && smooth_) SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
   }
   if (!entry.texture) assets_.reportMissing(file);
@@ -326,13 +406,18 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   if (width < 1e-3 || height < 1e-3) return;
   const Uint8 alphaMod = toByte(alpha * tint.a / 255.0);
   if (alphaMod == 0) return;
+  const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
   if (measuring_) {
     addMeasured(m, w, h);
+    // An opaque picture drawn straight and whole hides what lies under it, bar a pixel of rounding.
+    if (opaque && ux > 0 && vy > 0 && std::fabs(uy) < 1e-9 && std::fabs(vx) < 1e-9 && alphaMod == 255 &&
+        mode == SDL_BLENDMODE_BLEND)
+      addOpaque(ScreenBox{static_cast<int>(std::ceil(o.x)) + 1, static_cast<int>(std::ceil(o.y)) + 1,
+                          static_cast<int>(std::floor(o.x + ux)) - 1, static_cast<int>(std::floor(o.y + vy)) - 1});
     return;
   }
   // Inside a damage box, pieces of a node that miss the box are left out.
   if (outsideBox(m, w, h)) return;
-  const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
   SDL_RendererFlip flip = SDL_FLIP_NONE;
   SDL_FRect dst{static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(width),
                 static_cast<float>(height)};
@@ -381,7 +466,7 @@ void Painter::placeholder(const Affine& world, double w, double h, double alpha)
 
 void Painter::image(const std::string& file, const Affine& world, double w, double h, double alpha, Color tint,
                     BlendMode blend) {
-  const ImageTexture& tex = imageTexture(file);
+  ImageTexture& tex = imageTexture(file);
   if (!tex.texture) {
     placeholder(world, w, h, alpha);
     return;
@@ -391,7 +476,7 @@ void Painter::image(const std::string& file, const Affine& world, double w, doub
 
 void Painter::imagePart(const std::string& file, double sx, double sy, double sw, double sh, const Affine& world,
                         double w, double h, double alpha, Color tint) {
-  const ImageTexture& tex = imageTexture(file);
+  ImageTexture& tex = imageTexture(file);
   if (!tex.texture) {
     placeholder(world, w, h, alpha);
     return;
@@ -405,7 +490,8 @@ void Painter::imagePart(const std::string& file, double sx, double sy, double sw
   const SDL_Rect source{static_cast<int>(std::lround(sx * kx)), static_cast<int>(std::lround(sy * ky)),
                         static_cast<int>(std::lround(sw * kx)), static_cast<int>(std::lround(sh * ky))};
   if (source.w <= 0 || source.h <= 0) return;
-  copy(tex.texture.get(), &source, world, w, h, alpha, tint, SDL_BLENDMODE_BLEND, false);
+  // An opaque part (a window's interior) is copied without blending, like an opaque picture.
+  copy(tex.texture.get(), &source, world, w, h, alpha, tint, SDL_BLENDMODE_BLEND, solidPart(tex, source));
 }
 
 void Painter::rect(const Affine& world, double w, double h, Color top, Color bottom, double radius, double alpha,
@@ -490,6 +576,18 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
   const Affine m = screen_ * world;
   if (measuring_) {
     addMeasured(m, w, h);
+    // An opaque upright box hides what lies under it, inside its rounded corners.
+    if (top.a == 255 && bottom.a == 255 && toByte(alpha) == 255 && mode == SDL_BLENDMODE_BLEND && m.b == 0 &&
+        m.c == 0 && m.a > 0 && m.d > 0) {
+      const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
+      const double x0 = m.tx, y0 = m.ty, x1 = x0 + m.a * w, y1 = y0 + m.d * h, rx = r * m.a, ry = r * m.d;
+      auto inner = [](double a0, double b0, double a1, double b1) {
+        return ScreenBox{static_cast<int>(std::ceil(a0)) + 1, static_cast<int>(std::ceil(b0)) + 1,
+                         static_cast<int>(std::floor(a1)) - 1, static_cast<int>(std::floor(b1)) - 1};
+      };
+      addOpaque(inner(x0 + rx, y0, x1 - rx, y1));
+      addOpaque(inner(x0, y0 + ry, x1, y1 - ry));
+    }
     return;
   }
   if (outsideBox(m, w, h)) return;

@@ -55,6 +55,8 @@ class Painter final : public Canvas {
     TexturePtr texture;  // null when the file could not be loaded
     int w = 0, h = 0;
     bool opaque = false;
+    std::vector<bool> solid;  // a pixel's alpha is 255, row by row (for parts of sheets)
+    std::unordered_map<std::uint64_t, bool> solidParts;
   };
   struct TextTexture {
     std::string key;
@@ -97,14 +99,21 @@ class Painter final : public Canvas {
   void drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
   // Updates screen bounds under `node` and adds what changed to damage_.
   void track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden);
+  // Numbers an unchanged subtree in drawing order and takes what it hides.
+  void gather(const DisplayObject& node);
+  // Drops or trims damage that lies under something drawn later that did not change.
+  void cullHidden();
+  // Whether a part of a sheet is opaque in every pixel.
+  bool solidPart(ImageTexture& tex, const SDL_Rect& part);
+  void addOpaque(const ScreenBox& b);
   // The pixels a leaf draws, found by drawing it without touching the target.
-  ScreenBox measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha);
+  ScreenBox measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha, ScreenBox& opaque);
   void addMeasured(const Affine& m, double w, double h);
   // Drawing a damage box, whether the box (0,0)-(w,h) of `m` misses it.
   bool outsideBox(const Affine& m, double w, double h) const;
   void setScreen(int pixelsW, int pixelsH);
   void drawImageNode(const Image& node, const Affine& world, double alpha);
-  const ImageTexture& imageTexture(const std::string& file);
+  ImageTexture& imageTexture(const std::string& file);
   const TextTexture* textTexture(const std::string& text, const std::string& font, int pixels);
   void placeholder(const Affine& world, double w, double h, double alpha);
   // Fills an upright box as rectangles of pixel rows; false when `m` turns or mirrors it.
@@ -138,10 +147,23 @@ class Painter final : public Canvas {
   // Incremental drawing: the frame size the bounds were measured for, what must be drawn
   // again, and while measuring or drawing a box, the box.
   int frameW_ = 0, frameH_ = 0;
+  struct Damage {
+    ScreenBox box;
+    int order;       // of the node in drawing order
+    bool cullable;   // what children taken out covered is not: their order is gone
+  };
+  struct Cover {
+    ScreenBox box;
+    int order;
+  };
+  std::vector<Damage> damaged_;
+  std::vector<Cover> covers_;
+  int order_ = 0;
   std::vector<ScreenBox> boxes_;
   std::vector<SDL_Rect> damage_;
   bool measuring_ = false;
   ScreenBox measured_;
+  ScreenBox measuredOpaque_;
   const ScreenBox* cull_ = nullptr;
   ScreenBox cullBox_;
 };
