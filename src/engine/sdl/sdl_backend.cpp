@@ -66,8 +66,8 @@ struct HintReset {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend(const BackendOptions& options, Assets& assets)
-      : options_(options), assets_(assets), fonts_(assets), measurer_(fonts_) {}
+  SdlBackend(const BackendOptions& options, Assets& assets, Log& log)
+      : options_(options), assets_(assets), log_(log), fonts_(assets), measurer_(fonts_) {}
 
   bool start(std::string& error) {
     if (options_.headless) {
@@ -192,7 +192,10 @@ class SdlBackend final : public Backend {
     RendererPtr renderer;
     std::unique_ptr<Painter> painter;
     bool fresh = true;  // what the target holds is unknown: the next frame is drawn in full
+    bool direct = false;  // no scratch frame could be made
+    SDL_Surface* drawnTo = nullptr;  // the target a direct renderer draws into
     void reset() {
+      drawnTo = nullptr;
       painter.reset();
       renderer.reset();
       scratch.reset();
@@ -208,20 +211,25 @@ class SdlBackend final : public Backend {
   // Draws what changed into `target`; the boxes drawn, or null when nothing could be.
   const std::vector<SDL_Rect>* drawDamage(Stage& stage, SDL_Surface& target) {
     const int w = target.w, h = target.h;
+    if (frames_.target != &target) frames_.fresh = true;
+    frames_.target = &target;
+    if (frames_.direct) return drawDirect(stage, target);
     if (!frames_.scratch || frames_.scratch->w != w || frames_.scratch->h != h ||
         frames_.scratch->format->format != target.format->format) {
       frames_.reset();
       frames_.scratch.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, target.format->format));
       if (frames_.scratch) frames_.renderer.reset(SDL_CreateSoftwareRenderer(frames_.scratch.get()));
       if (!frames_.renderer) {
+        // Without room for a scratch frame, frames are drawn in full straight into the target.
+        log_.line("drawing: cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " scratch frame (" +
+                  lastError() + "); every frame is drawn in full");
         frames_.reset();
-        return nullptr;
+        frames_.direct = true;
+        return drawDirect(stage, target);
       }
       SDL_SetSurfaceBlendMode(frames_.scratch.get(), SDL_BLENDMODE_NONE);
       frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_);
     }
-    if (frames_.target != &target) frames_.fresh = true;
-    frames_.target = &target;
     const std::vector<SDL_Rect>& rects =
         frames_.painter->damage(stage, w, h, frames_.fresh || options_.fullRedraw);
     frames_.fresh = false;
@@ -233,6 +241,22 @@ class SdlBackend final : public Backend {
       SDL_BlitSurface(frames_.scratch.get(), &from, &target, &to);
     }
     return &rects;
+  }
+
+  // Draws the whole stage into `target` with a renderer of its own.
+  const std::vector<SDL_Rect>* drawDirect(Stage& stage, SDL_Surface& target) {
+    if (frames_.drawnTo != &target || !frames_.painter) {
+      frames_.painter.reset();
+      frames_.renderer.reset(SDL_CreateSoftwareRenderer(&target));
+      if (!frames_.renderer) return nullptr;
+      frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_);
+      frames_.drawnTo = &target;
+    }
+    frames_.painter->drawStage(stage, target.w, target.h);
+    SDL_RenderFlush(frames_.renderer.get());
+    frames_.fresh = false;
+    whole_.assign(1, SDL_Rect{0, 0, target.w, target.h});
+    return &whole_;
   }
 
   static bool readPixels(SDL_Surface& surface, std::vector<std::uint32_t>& pixels, int& w, int& h) {
@@ -448,6 +472,7 @@ class SdlBackend final : public Backend {
   HintReset hintReset_;
   const BackendOptions options_;
   Assets& assets_;
+  Log& log_;
   std::optional<SubsystemSession> video_;
   std::optional<TtfSession> ttf_;
   Fonts fonts_;
@@ -458,6 +483,7 @@ class SdlBackend final : public Backend {
   Offscreen shot_;
   Offscreen check_;  // full redraws to check the incremental frames against
   Frames frames_;
+  std::vector<SDL_Rect> whole_;
   std::map<SDL_FingerID, int> fingers_;
   bool mouseDown_ = false;
   std::pair<double, double> lastMouse_{0, 0};
@@ -466,8 +492,8 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& assets, Log&, std::string& error) {
-  auto backend = std::make_unique<SdlBackend>(options, assets);
+std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& assets, Log& log, std::string& error) {
+  auto backend = std::make_unique<SdlBackend>(options, assets, log);
   if (!backend->start(error)) return nullptr;
   return backend;
 }
