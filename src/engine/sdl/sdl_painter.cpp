@@ -433,9 +433,10 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureAlphaMod(texture, alphaMod);
   SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
-  // SDL samples a clipped stretch or turn from other source pixels than the whole one, so
-  // inside a damage box those are drawn unclipped (the box's scratch surface takes the rest).
-  bool unclipped = cull_ != nullptr && !straight;
+  // SDL samples a clipped straight stretch from other source pixels than the whole one, so
+  // inside a damage box it is drawn unclipped (the box's scratch surface takes the rest). A
+  // turned copy is stretched and turned whole before it is clipped, so it clips exactly.
+  bool unclipped = false;
   if (cull_ != nullptr && straight) {
     int sw = 0, sh = 0;
     if (source != nullptr) {
