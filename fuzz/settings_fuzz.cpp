@@ -16,6 +16,7 @@
 
 #include "engine/log.hpp"
 #include "engine/settings.hpp"
+#include "game/product_settings.hpp"
 
 namespace {
 
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Log log;
   log.setSink(nullptr);
   const Settings settings =
-      Settings::load(work.file(), log, [](const char*) -> std::optional<std::string> { return std::nullopt; });
+      Settings::load(zorbel::game::productSettings, work.file(), log, [](const char*) -> std::optional<std::string> { return std::nullopt; });
   const std::vector<std::string> loadLines = log.history();
   for (const char* name : kNames) {
     const auto value = settings.get(name);
@@ -73,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     (void)settings.require(name);
-    (void)Settings::isSecret(name);
+    (void)settings.isSecret(name);
   }
   // A secret's value never shows: the same file with other secret values gives the same lines.
   auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
   if (doc.is_object() && !settings.secretValues().empty()) {
     for (auto& item : doc.items()) {
-      if (!Settings::isSecret(item.key()) || !(item.value().is_string() || item.value().is_number())) continue;
+      if (!settings.isSecret(item.key()) || !(item.value().is_string() || item.value().is_number())) continue;
       std::string other = item.value().is_string() ? item.value().get<std::string>() : item.value().dump();
       for (char& c : other) c = c == 'Q' ? 'R' : 'Q';
       item.value() = other;
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Log otherLog;
     otherLog.setSink(nullptr);
-    (void)Settings::load(work.file(), otherLog, [](const char*) -> std::optional<std::string> { return std::nullopt; });
+    (void)Settings::load(zorbel::game::productSettings, work.file(), otherLog, [](const char*) -> std::optional<std::string> { return std::nullopt; });
     if (otherLog.history() != loadLines) {
       std::fprintf(stderr, "settings_fuzz: the lines depend on a secret's value:\n");
       for (const auto& line : loadLines) std::fprintf(stderr, "  %s\n", line.c_str());

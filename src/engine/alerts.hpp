@@ -22,7 +22,7 @@ class Alerts {
   using Listener = std::function<void(int button)>;
 
   // `font` is the face of every alert's text.
-  explicit Alerts(Engine& engine, std::string font = "Harrowprint");
+  Alerts(Engine& engine, std::string font);
   ~Alerts();
   Alerts(const Alerts&) = delete;
   Alerts& operator=(const Alerts&) = delete;

@@ -38,7 +38,7 @@ class Assets {
   std::unique_ptr<Image> newImage(const std::string& file, double w, double h) const;
   std::unique_ptr<Text> newText(std::string text, std::string font, double size) const;
 
-  // The font file for a font name ("Harrowprint" -> Harrowprint.ttf).
+  // The font file for a font name ("Serif" -> Serif.ttf).
   std::filesystem::path fontFile(const std::string& font) const { return root_ / (font + ".ttf"); }
 
   // Reports a missing or unreadable file once per run.

@@ -29,7 +29,7 @@ struct BackendOptions {
   int screenHeight = 960;
   int windowWidth = 0;     // 0: the screen size, shrunk to fit the desktop
   int windowHeight = 0;
-  std::string title = "Zorbel";
+  std::string title;  // the window title, given by the game
   bool softwareRenderer = false;
   // Every frame drawn in full, with no damage tracking (to check the incremental drawing).
   bool fullRedraw = false;

@@ -1,48 +1,16 @@
 #include "engine/settings.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/files.hpp"
+
 namespace zorbel::engine {
 
 namespace {
-
-struct SettingInfo {
-  std::string_view name;
-  const char* variable;
-  std::optional<std::string_view> fallback;
-  bool secret;
-};
-
-constexpr std::array<SettingInfo, 15> settingTable{{
-    {"packageId", "ZORBEL_PACKAGE_ID", "com.Tarnwick.Zorbel", false},
-    {"storeId", "ZORBEL_STORE_ID", "730519842", false},
-    {"storeAppHost", "ZORBEL_STORE_APP_HOST", std::nullopt, false},
-    {"storeWebHost", "ZORBEL_STORE_WEB_HOST", std::nullopt, false},
-    {"socialWebHost", "ZORBEL_SOCIAL_WEB_HOST", std::nullopt, false},
-    {"socialPageId", "ZORBEL_SOCIAL_PAGE_ID", std::nullopt, false},
-    {"adAppIdAndroid", "ZORBEL_AD_APP_ID_ANDROID", std::nullopt, false},
-    {"adAppIdIos", "ZORBEL_AD_APP_ID_IOS", std::nullopt, false},
-    {"trackingHost", "ZORBEL_TRACKING_HOST", std::nullopt, false},
-    {"trackingAppIdAndroid", "ZORBEL_TRACKING_APP_ID_ANDROID", std::nullopt, false},
-    {"trackingKeyAndroid", "ZORBEL_TRACKING_KEY_ANDROID", std::nullopt, true},
-    {"trackingKeyIos", "ZORBEL_TRACKING_KEY_IOS", std::nullopt, true},
-    {"openFeintProductKey", "ZORBEL_OPENFEINT_PRODUCT_KEY", std::nullopt, true},
-    {"openFeintProductSecret", "ZORBEL_OPENFEINT_PRODUCT_SECRET", std::nullopt, true},
-    {"openFeintGameId", "ZORBEL_OPENFEINT_GAME_ID", std::nullopt, false},
-}};
-
-const SettingInfo* findSetting(std::string_view name) {
-  const auto it = std::find_if(settingTable.begin(), settingTable.end(),
-                               [&](const SettingInfo& s) { return s.name == name; });
-  return it == settingTable.end() ? nullptr : &*it;
-}
 
 // A key name from the file as a quoted JSON text, so odd characters cannot garble the line.
 std::string quoted(const std::string& key) {
@@ -64,6 +32,9 @@ std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::
   return {line, column};
 }
 
+// Files above this are no settings file: a mistaken path must not fill the memory.
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
 }  // namespace
 
 std::optional<std::string> Settings::processEnvironment(const char* variable) {
@@ -72,24 +43,26 @@ std::optional<std::string> Settings::processEnvironment(const char* variable) {
   return std::string(v);
 }
 
-Settings Settings::load(const std::optional<std::filesystem::path>& file, Log& log, Getenv getenv) {
-  Settings settings(log);
-  for (const auto& info : settingTable) {
+const SettingInfo* Settings::findSetting(std::string_view name) const {
+  const auto it = std::find_if(table_.begin(), table_.end(), [&](const SettingInfo& s) { return s.name == name; });
+  return it == table_.end() ? nullptr : &*it;
+}
+
+Settings Settings::load(std::span<const SettingInfo> table, const std::optional<std::filesystem::path>& file,
+                        Log& log, Getenv getenv) {
+  Settings settings(table, log);
+  for (const auto& info : settings.table_) {
     if (info.fallback) settings.values_.insert_or_assign(std::string(info.name), std::string(*info.fallback));
   }
 
   if (file) {
     const std::string where = "settings file " + file->string();
-    std::error_code ec;
-    const bool isFolder = std::filesystem::is_directory(*file, ec);
-    std::ifstream in;
-    if (!isFolder) in.open(*file, std::ios::binary);
-    std::ostringstream buffer;
-    if (in) buffer << in.rdbuf();
-    if (isFolder || !in || in.bad()) {
-      log.line(where + " cannot be read; the defaults serve");
+    // Only a regular file, opened without blocking: a FIFO or a device is refused, not waited on or read forever.
+    const SmallFile read = readSmallFile(*file, kMaxFileBytes);
+    if (!read.bytes) {
+      log.line(where + " cannot be read (" + read.why + "); the defaults serve");
     } else {
-      const std::string text = buffer.str();
+      const std::string& text = *read.bytes;
       nlohmann::json doc;
       bool parsed = false;
       try {
@@ -108,7 +81,7 @@ Settings Settings::load(const std::optional<std::filesystem::path>& file, Log& l
         log.line(where + " does not hold a JSON object; the defaults serve");
       } else if (parsed) {
         for (const auto& [key, value] : doc.items()) {
-          const SettingInfo* info = findSetting(key);
+          const SettingInfo* info = settings.findSetting(key);
           if (info == nullptr) {
             log.line(where + ": unknown key " + quoted(key) + " ignored");
           } else if (value.is_string()) {
@@ -124,7 +97,7 @@ Settings Settings::load(const std::optional<std::filesystem::path>& file, Log& l
   }
 
   if (getenv) {
-    for (const auto& info : settingTable) {
+    for (const auto& info : settings.table_) {
       // An empty variable is treated as unset, so a blank CI variable does not hide the file's value.
       if (auto v = getenv(info.variable); v && !v->empty()) {
         settings.values_.insert_or_assign(std::string(info.name), std::move(*v));
@@ -151,14 +124,14 @@ std::optional<std::string> Settings::require(std::string_view name) const {
   return v;
 }
 
-bool Settings::isSecret(std::string_view name) {
+bool Settings::isSecret(std::string_view name) const {
   const SettingInfo* info = findSetting(name);
   return info != nullptr && info->secret;
 }
 
 std::vector<std::string> Settings::secretValues() const {
   std::vector<std::string> out;
-  for (const auto& info : settingTable) {
+  for (const auto& info : table_) {
     if (!info.secret) continue;
     if (const auto it = values_.find(info.name); it != values_.end()) out.push_back(it->second);
   }

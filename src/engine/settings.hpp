@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,16 +13,26 @@
 
 namespace zorbel::engine {
 
+// One setting the game knows: its key in the file, its environment variable, its default and
+// whether its value must never be shown. The game hands its table to load().
+struct SettingInfo {
+  std::string_view name;
+  const char* variable;
+  std::optional<std::string_view> fallback;
+  bool secret;
+};
+
 // Product and service settings: a JSON settings file, overridden by environment variables.
 // Values of secret settings never reach a log line.
 class Settings {
  public:
   using Getenv = std::function<std::optional<std::string>(const char*)>;
 
-  // Reads the file (when given) and the environment; a file that cannot be used gives one line and
-  // the defaults serve. The log is borrowed and must outlive the settings.
-  static Settings load(const std::optional<std::filesystem::path>& file, Log& log,
-                       Getenv getenv = &Settings::processEnvironment);
+  // Reads the file (when given) and the environment for the settings of `table`; a file that cannot
+  // be used gives one line and the defaults serve. The table's texts and the log are borrowed and
+  // must outlive the settings.
+  static Settings load(std::span<const SettingInfo> table, const std::optional<std::filesystem::path>& file,
+                       Log& log, Getenv getenv = &Settings::processEnvironment);
 
   // The value of a setting, or nothing when it is not set.
   std::optional<std::string> get(std::string_view name) const;
@@ -30,7 +41,7 @@ class Settings {
   std::optional<std::string> require(std::string_view name) const;
 
   // Whether a setting's value must never be shown.
-  static bool isSecret(std::string_view name);
+  bool isSecret(std::string_view name) const;
 
   // The values of the secret settings that are set, for masking anything displayed.
   std::vector<std::string> secretValues() const;
@@ -39,8 +50,10 @@ class Settings {
   static std::optional<std::string> processEnvironment(const char* variable);
 
  private:
-  explicit Settings(Log& log) : log_(&log) {}
+  Settings(std::span<const SettingInfo> table, Log& log) : table_(table.begin(), table.end()), log_(&log) {}
+  const SettingInfo* findSetting(std::string_view name) const;
 
+  std::vector<SettingInfo> table_;
   Log* log_;
   std::map<std::string, std::string, std::less<>> values_;
   mutable std::set<std::string, std::less<>> reported_;

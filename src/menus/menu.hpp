@@ -9,8 +9,9 @@
 #include "engine/scenes.hpp"
 #include "engine/store/store.hpp"
 #include "menus/rate_this_app.hpp"
-#include "shell/game_context.hpp"
-#include "shell/game_selection.hpp"
+#include "game/game_context.hpp"
+#include "game/game_selection.hpp"
+#include "game/operations.hpp"
 
 namespace zorbel::menus {
 
@@ -20,7 +21,7 @@ namespace zorbel::menus {
 class menu : public engine::SceneModule {
  public:
   // The first-load work: particle tear-down, the rating prompt, the rate link by platform.
-  menu(shell::GameContext& ctx, shell::GameSelection& selection);
+  menu(game::GameContext& ctx, game::GameSelection& selection);
   ~menu() override;
   menu(const menu&) = delete;
   menu& operator=(const menu&) = delete;
@@ -36,7 +37,6 @@ class menu : public engine::SceneModule {
   StoreLink rateLink() const { return rateLink_; }
 
  private:
-  struct Operation;
   // What one build of the scene read from saved data; replaced by the next build.
   struct Visit {
     engine::Box scores;
@@ -56,14 +56,14 @@ class menu : public engine::SceneModule {
   void buildPlayButton();
 
   void clearOperation();
-  void chooseOperation(const Operation& op);
+  void chooseOperation(const game::OperationInfo& op);
   void refreshLevelButtons(std::string_view prefix);
   void applyDebugUnlocks();
   void startLevel(int level);
   void onSwitch(bool on);
 
-  shell::GameContext& ctx_;
-  shell::GameSelection& selection_;
+  game::GameContext& ctx_;
+  game::GameSelection& selection_;
   const Platform platform_;
   StoreLinks links_;
   rateThisApp rate_;

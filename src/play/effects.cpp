@@ -7,7 +7,7 @@
 #include "engine/display/stage.hpp"
 #include "engine/particles/particles.hpp"
 #include "engine/sprite.hpp"
-#include "shell/game_context.hpp"
+#include "game/game_context.hpp"
 
 namespace zorbel::play {
 
@@ -125,7 +125,7 @@ ParticleKind smokeParticles() {
   return k;
 }
 
-PlayEffects::PlayEffects(shell::GameContext& ctx) : ctx_(ctx) {}
+PlayEffects::PlayEffects(game::GameContext& ctx) : ctx_(ctx) {}
 
 void PlayEffects::tearDown() {
   ctx_.particles.stopUpdates();

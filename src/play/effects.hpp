@@ -11,7 +11,7 @@
 #include "engine/scope.hpp"
 #include "engine/transitions.hpp"
 
-namespace zorbel::shell {
+namespace zorbel::game {
 struct GameContext;
 }
 
@@ -35,7 +35,7 @@ engine::ParticleKind smokeParticles();
 class PlayEffects {
  public:
   // The context is borrowed for the run.
-  explicit PlayEffects(shell::GameContext& ctx);
+  explicit PlayEffects(game::GameContext& ctx);
 
   // Stops the particle facility's per-frame updates, then clears it, so nothing of an
   // earlier play screen remains.
@@ -70,7 +70,7 @@ class PlayEffects {
   nlohmann::json emitterJson() const;
 
  private:
-  shell::GameContext& ctx_;
+  game::GameContext& ctx_;
   std::vector<engine::TransitionHandle> flights_;
 };
 

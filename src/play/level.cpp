@@ -1,15 +1,15 @@
 #include "play/level.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "data/boxes.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
-#include "shell/game_context.hpp"
-#include "shell/game_selection.hpp"
+#include "game/game_context.hpp"
+#include "game/game_selection.hpp"
 
 namespace zorbel::play {
 
@@ -50,15 +50,8 @@ Place barSlot(int slot) {
 
 }  // namespace
 
-std::string formatNumber(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
-
-level::level(shell::GameContext& ctx, shell::GameSelection& selection)
-    : ctx_(ctx), selection_(selection), effects_(ctx) {}
+level::level(game::GameContext& ctx, game::GameSelection& selection)
+    : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
 
 level::~level() = default;
 
@@ -110,7 +103,7 @@ void level::readSettings(Scene& s) {
     s.T = data::defaultTimer;
     // The store has said why a value it holds is unusable; a missing one is ours to say.
     if (ctx_.engine.log.history().size() == before)
-      say("saved data: box settings key timer is missing; the turn delay is " + formatNumber(s.T) + " ms");
+      say("saved data: box settings key timer is missing; the turn delay is " + engine::numberText(s.T) + " ms");
   }
 }
 
@@ -123,7 +116,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 
   // 2. The turn delay.
   readSettings(s);
-  debugLine("timer time = " + formatNumber(s.T));
+  debugLine("timer time = " + engine::numberText(s.T));
 
   // 3. The scene group; nothing of an earlier play screen's particles remains.
   auto group = std::make_unique<Group>();
@@ -159,7 +152,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
         say("saved data: box scores key " + s.levelKey + " is missing; the best score is 0");
     }
   }
-  debugLine("SavedScore = " + formatNumber(s.SavedScore));
+  debugLine("SavedScore = " + engine::numberText(s.SavedScore));
   debugLine("score name = " + s.levelKey);
 
   // 9. The background.
@@ -315,7 +308,7 @@ void level::buildNewGameWindow() {
                        .scale = scale,
                        .parent = "WIN2",
                        .place = newGameRow(kHighScoreRow),
-                       .caption = "Best IQ = " + formatNumber(s.SavedScore),
+                       .caption = "Best IQ = " + engine::numberText(s.SavedScore),
                        .textColor = kWhite,
                        .frame = FrameStyle::LabelBox});
   gui.create(LabelDesc{.name = "Current_score",
@@ -486,6 +479,10 @@ void level::loadNextButton1() {
 void level::cleanLevel() {
   if (!scene_) return;
   Scene& s = *scene_;
+  if (recorder_.playing()) {
+    recorder_.endGame(progress::Outcome::Left, s.score);
+    recorder_.flush();
+  }
   // 1. The turn timers and the move; the scope would end them too, but these are said.
   if (s.theTimer) {
     ctx_.engine.timers.cancel(s.theTimer);
@@ -587,7 +584,9 @@ nlohmann::json level::stateJson() const {
             {"x", s.marker->x()},
             {"y", s.marker->y()},
             {"top", s.group->numChildren() > 0 && &s.group->child(s.group->numChildren() - 1) == s.marker}}},
-          {"emitter", effects_.emitterJson()}};
+          {"emitter", effects_.emitterJson()},
+          {"turns", recorder_.turnsJson()},
+          {"bonus", recorder_.bonusJson()}};
 }
 
 std::optional<Point> level::spaceCentre(int id) const {

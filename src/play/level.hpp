@@ -17,15 +17,16 @@
 #include "engine/transitions.hpp"
 #include "play/effects.hpp"
 #include "play/numbers.hpp"
+#include "progress/recorder.hpp"
 
 namespace zorbel::engine::gui {
 struct Place;
 }
 
-namespace zorbel::shell {
+namespace zorbel::game {
 struct GameContext;
 struct GameSelection;
-}  // namespace zorbel::shell
+}  // namespace zorbel::game
 
 namespace zorbel::play {
 
@@ -35,7 +36,7 @@ class level : public engine::SceneModule {
  public:
   // Both are borrowed for the run; the selection is read at every build and stepped
   // by the Next and Previous controls.
-  level(shell::GameContext& ctx, shell::GameSelection& selection);
+  level(game::GameContext& ctx, game::GameSelection& selection);
   ~level() override;
   level(const level&) = delete;
   level& operator=(const level&) = delete;
@@ -115,9 +116,10 @@ class level : public engine::SceneModule {
   void debugLine(const std::string& line) const;
   engine::gui::Place questionPlace(double percentFromTop) const;
 
-  shell::GameContext& ctx_;
-  shell::GameSelection& selection_;
+  game::GameContext& ctx_;
+  game::GameSelection& selection_;
   PlayEffects effects_;
+  progress::Recorder recorder_;
   std::uint64_t builds_ = 0;
   std::unique_ptr<Scene> scene_;
 };

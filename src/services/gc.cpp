@@ -4,14 +4,15 @@
 #include "engine/alerts.hpp"
 #include "engine/engine.hpp"
 #include "engine/gamenet/game_network.hpp"
+#include "engine/number_text.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
-#include "shell/globals.hpp"
+#include "game/globals.hpp"
 
 namespace zorbel::services {
 
 gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& network, engine::Alerts& alerts,
-       const engine::Settings& settings, const shell::Globals& globals, engine::SystemEvents& events)
+       const engine::Settings& settings, const game::Globals& globals, engine::SystemEvents& events)
     : engine_(engine), store_(store), network_(network), alerts_(alerts), settings_(settings), globals_(globals) {
   loggedIntoGC_ = false;
   engine_.log.line("called gc ");
@@ -85,7 +86,7 @@ void gc::leaderboards_button(int operationIndex) {
 }
 
 void gc::updateHighScore(double score, int operationIndex) {
-  engine_.log.line(" score " + engine::scoreText(score) + " to leaderboards id = " + std::to_string(operationIndex));
+  engine_.log.line(" score " + engine::numberText(score) + " to leaderboards id = " + std::to_string(operationIndex));
   if (score > 1 && globals_.gc_or_else) {
     if (!validIndex(operationIndex, "updateHighScore")) return;
     if (loggedIntoGC_)

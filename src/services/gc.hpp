@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/system_events.hpp"
+#include "game/leaderboard.hpp"
 
 namespace zorbel::engine {
 class Engine;
@@ -13,7 +14,7 @@ class Alerts;
 class GameNetwork;
 }  // namespace zorbel::engine
 
-namespace zorbel::shell {
+namespace zorbel::game {
 struct Globals;
 }
 
@@ -21,7 +22,7 @@ namespace zorbel::services {
 
 // The game network module: logs in at application start, posts scores and opens
 // the leaderboards. Its constructor is its load-time work.
-class gc {
+class gc : public game::Leaderboard {
  public:
   // The Game Center leaderboards, by operation index - 1.
   static constexpr std::array<const char*, 4> kLeaderboardIds{
@@ -32,15 +33,15 @@ class gc {
   // Load-time work: sums, stores and saves the operation totals of `scores` and listens for the
   // application start. Everything borrowed must outlive the module.
   gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& network, engine::Alerts& alerts,
-     const engine::Settings& settings, const shell::Globals& globals, engine::SystemEvents& events);
-  ~gc();
+     const engine::Settings& settings, const game::Globals& globals, engine::SystemEvents& events);
+  ~gc() override;
   gc(const gc&) = delete;
   gc& operator=(const gc&) = delete;
 
   // Opens the leaderboard view of the operation (1 Add .. 4 Division).
-  void leaderboards_button(int operationIndex);
+  void leaderboards_button(int operationIndex) override;
   // Posts a finished game's score to the operation's leaderboard.
-  void updateHighScore(double score, int operationIndex);
+  void updateHighScore(double score, int operationIndex) override;
 
   bool loggedIntoGC() const { return loggedIntoGC_; }
   // The operation totals computed at load, by operation index - 1.
@@ -59,7 +60,7 @@ class gc {
   engine::GameNetwork& network_;
   engine::Alerts& alerts_;
   const engine::Settings& settings_;
-  const shell::Globals& globals_;
+  const game::Globals& globals_;
   bool loggedIntoGC_ = false;
   std::array<std::string, 4> leaderboardIds_{};
   std::array<double, 4> totals_{};

@@ -1,6 +1,9 @@
 #include "shell/cli.hpp"
 
+#include <algorithm>
 #include <charconv>
+
+#include "report/report.hpp"
 
 namespace zorbel::shell {
 
@@ -40,7 +43,8 @@ std::string usage() {
          "  --record FILE          write the run's touches as an automation script\n"
          "  --gallery              show every kind of control, for review\n"
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
-         "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n";
+         "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n"
+         "  --report FILE          write the progress report of the data folder (FILE.html or FILE.csv) and end\n";
 }
 
 namespace {
@@ -64,6 +68,18 @@ std::optional<std::pair<int, int>> toSize(const std::string& s) {
 
 std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args) {
   CliOptions o;
+  // Values travel into recordings and log lines, one a line: a control character would break them.
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool control = std::any_of(args[i].begin(), args[i].end(), [](char ch) {
+      const auto c = static_cast<unsigned char>(ch);
+      return c < 0x20 || c == 0x7F;
+    });
+    if (!control) continue;
+    const bool isOption = args[i].rfind("--", 0) == 0;
+    const std::string option = isOption ? args[i].substr(0, args[i].find('=')) : i > 0 ? args[i - 1] : args[i];
+    return CliError{(isOption || i > 0 ? option + ": " : std::string()) +
+                    "a value may not hold control characters"};
+  }
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) -> bool {
@@ -128,6 +144,9 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       auto n = toInt(v);
       if (!n || *n < 0) return CliError{"--quit-after needs whole milliseconds, not \"" + v + "\""};
       o.quitAfterMs = static_cast<double>(*n);
+    } else if (a == "--report") {
+      if (!value(v) || !report::formatOf(v)) return CliError{"--report needs a FILE.html or FILE.csv"};
+      o.report = v;
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return CliError{"--record needs a file"};
       o.record = v;

@@ -31,6 +31,7 @@ struct CliOptions {
   bool fullRedraw = false;  // every frame drawn in full, no damage tracking
   std::optional<double> quitAfterMs;  // window runs: end after this much real time (benchmarks)
   bool firstFrameExit = false;        // window runs: print the time to the first frame and end
+  std::optional<std::filesystem::path> report;  // write the progress report (.html or .csv) and end
 };
 
 struct CliError {

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/engine.hpp"
-#include "shell/globals.hpp"
+#include "game/globals.hpp"
 
 namespace zorbel::shell {
 
@@ -9,13 +9,13 @@ class loadmenu : public engine::SceneModule {
  public:
   static constexpr double kShowMs = 4000;
 
-  loadmenu(engine::Engine& engine, const Globals& globals) : engine_(engine), globals_(globals) {}
+  loadmenu(engine::Engine& engine, const game::Globals& globals) : engine_(engine), globals_(globals) {}
   std::unique_ptr<engine::Group> newScene(engine::Scope& scope) override;
   void clean() override;
 
  private:
   engine::Engine& engine_;
-  const Globals& globals_;
+  const game::Globals& globals_;
   engine::Group* group_ = nullptr;
 };
 

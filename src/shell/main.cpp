@@ -8,6 +8,8 @@
 #include "shell/app.hpp"
 #include "shell/cli.hpp"
 #include "shell/recorder.hpp"
+#include "engine/device.hpp"
+#include "report/report.hpp"
 
 int main(int argc, char** argv) {
   using namespace zorbel::shell;
@@ -20,7 +22,12 @@ int main(int argc, char** argv) {
   CliOptions opts = std::get<CliOptions>(parsed);
   // A recording names the options it was made with; the command line still wins.
   if (opts.script && *opts.script != "-") {
-    auto header = scriptHeaderOptions(*opts.script);
+    std::string unreadable;
+    auto header = scriptHeaderOptions(*opts.script, &unreadable);
+    if (!unreadable.empty()) {
+      std::fprintf(stderr, "zorbel: the script's first line: %s\n", unreadable.c_str());
+      return 2;
+    }
     if (!header.empty()) {
       header.insert(header.end(), args.begin(), args.end());
       auto again = parseCli(header);
@@ -38,6 +45,11 @@ int main(int argc, char** argv) {
   if (opts.version) {
     std::puts(App::kVersion);
     return 0;
+  }
+  if (opts.report) {
+    // No window and no game: the saved data is only read.
+    const auto data = opts.data ? *opts.data : zorbel::engine::defaultDataDir("Tarnwick", "Zorbel");
+    return zorbel::report::writeReport(data / "zorbel.db", *opts.report, std::cerr);
   }
   if (!opts.epoch) opts.epoch = static_cast<std::int64_t>(std::time(nullptr));
   App app(opts);

@@ -18,6 +18,9 @@
 namespace zorbel::engine {
 namespace {
 
+// The house adverts as a game would hand them in.
+const HouseAdverts kHouse{"Harrowprint", "https://zorbel.example/more-games"};
+
 namespace fs = std::filesystem;
 
 // A temporary folder with the "ads" subfolder the advert pictures go in.
@@ -98,7 +101,7 @@ class AdClientTest : public ::testing::Test {
 };
 
 TEST_F(AdClientTest, RequestsBeforeStartOnlyLog) {
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   gotoScene("a");
   ads.banner(160, 460, 300, 40);
   ads.fullScreen();
@@ -115,7 +118,7 @@ TEST_F(AdClientTest, RequestsBeforeStartOnlyLog) {
 }
 
 TEST_F(AdClientTest, BannersAccumulateAboveEverySceneForTheRun) {
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   start(ads);
   gotoScene("a");
   for (int i = 0; i < 3; ++i) {
@@ -146,7 +149,7 @@ TEST_F(AdClientTest, BannersAccumulateAboveEverySceneForTheRun) {
 }
 
 TEST_F(AdClientTest, TappingABannerOpensTheAdvertisersLink) {
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   start(ads);
   gotoScene("a");
   ads.banner(160, 460, 300, 40);
@@ -154,15 +157,15 @@ TEST_F(AdClientTest, TappingABannerOpensTheAdvertisersLink) {
   EXPECT_TRUE(got.empty()) << "the scene below gets nothing";
   const auto urls = engine.urls.drainRecords();
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_EQ(urls[0].url, AdClient::kHouseLink);
+  EXPECT_EQ(urls[0].url, kHouse.link);
   const auto links = ads.drainEvents()["links"];
   ASSERT_EQ(links.size(), 1u);
-  EXPECT_EQ(links[0]["url"], AdClient::kHouseLink);
+  EXPECT_EQ(links[0]["url"], kHouse.link);
   EXPECT_EQ(links[0]["opened"], true);
 }
 
 TEST_F(AdClientTest, FullScreenAdvertTakesEveryTouchAndATapOpensTheLinkAndCloses) {
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   start(ads);
   gotoScene("a");
   ads.fullScreen();
@@ -180,14 +183,14 @@ TEST_F(AdClientTest, FullScreenAdvertTakesEveryTouchAndATapOpensTheLinkAndCloses
   EXPECT_EQ(ev["fullscreen"], (nlohmann::json::array({{{"shown", true}, {"image", "ads/full1.png"}},
                                                         {{"tapped", true}}})));
   ASSERT_EQ(ev["links"].size(), 1u);
-  EXPECT_EQ(ev["links"][0]["url"], AdClient::kHouseLink);
+  EXPECT_EQ(ev["links"][0]["url"], kHouse.link);
   // The screen is as it was: the scene takes touches again.
   tap(120, 320);
   EXPECT_EQ(got, (std::vector<std::string>{"a:began", "a:ended"}));
 }
 
 TEST_F(AdClientTest, CloseButtonUncoversTheScreenWithoutOpeningTheLink) {
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   start(ads);
   gotoScene("a");
   const DisplayObject* before = engine.stage.hitTest(160, 240);
@@ -206,7 +209,7 @@ TEST_F(AdClientTest, CloseButtonUncoversTheScreenWithoutOpeningTheLink) {
 }
 
 TEST_F(AdClientTest, OneFullScreenAdvertAtATimeAndTheNextTakesTheNextPicture) {
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   start(ads);
   ads.fullScreen();
   ads.fullScreen();
@@ -222,7 +225,7 @@ TEST_F(AdClientTest, OneFullScreenAdvertAtATimeAndTheNextTakesTheNextPicture) {
 }
 
 TEST_F(AdClientTest, ServiceWithoutAdvertsShowsNothingAndTheGameGoesOn) {
-  AdClient ads(engine, false);
+  AdClient ads(engine, false, kHouse);
   start(ads);
   gotoScene("a");
   ads.banner(160, 460, 300, 40);
@@ -241,7 +244,7 @@ TEST_F(AdClientTest, ServiceWithoutAdvertsShowsNothingAndTheGameGoesOn) {
 }
 
 TEST_F(AdClientTest, TheLinkGoesThroughTheUrlOpener) {
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   start(ads);
   std::vector<std::string> opened;
   engine.urls.setOpener([&](const std::string& url) {
@@ -249,7 +252,7 @@ TEST_F(AdClientTest, TheLinkGoesThroughTheUrlOpener) {
     return false;  // the system could not open it
   });
   ads.openAdLink();
-  EXPECT_EQ(opened, (std::vector<std::string>{AdClient::kHouseLink}));
+  EXPECT_EQ(opened, (std::vector<std::string>{kHouse.link}));
   engine.urls.failScheme("https");
   ads.openAdLink();
   EXPECT_EQ(opened.size(), 1u) << "the opener's scheme rules apply";
@@ -262,7 +265,7 @@ TEST_F(AdClientTest, TheLinkGoesThroughTheUrlOpener) {
 
 TEST_F(AdClientTest, AMissingPictureIsReportedOnceAndDrawnAsAPlaceholder) {
   fs::remove(dir.path() / "ads/banner2.png");
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   start(ads);
   for (int i = 0; i < 5; ++i) ads.banner(160, 460, 300, 40);  // banner2 is asked for twice
   EXPECT_EQ(linesContaining("ads/banner2.png"), 1u);
@@ -276,7 +279,7 @@ TEST_F(AdClientTest, AMissingPictureIsReportedOnceAndDrawnAsAPlaceholder) {
 }
 
 TEST_F(AdClientTest, StartsOncePerRun) {
-  AdClient ads(engine, true);
+  AdClient ads(engine, true, kHouse);
   start(ads);
   start(ads);
   EXPECT_TRUE(ads.started());

@@ -33,11 +33,12 @@ class GameNetworkTest : public ::testing::Test {
     gui::Theme theme;
     theme.name = "theme_3";
     theme.folder = "themes/theme_3/";
+    theme.captionFont = theme.controlFont = "Harrowprint";
     gui.loadTheme(theme);
   }
 
   GameNetwork& network(GameNetwork::Mode mode) {
-    net.emplace(engine, *store, gui, mode);
+    net.emplace(engine, *store, gui, mode, "theme_3");
     return *net;
   }
   void waitMs(double ms) { engine.advanceTo(engine.clock.now() + msToUs(ms)); }
@@ -75,13 +76,6 @@ class GameNetworkTest : public ::testing::Test {
   gui::Gui gui{engine};
   std::optional<GameNetwork> net;
 };
-
-TEST(ScoreText, WholeScoresHaveNoDecimalPoint) {
-  EXPECT_EQ(scoreText(57), "57");
-  EXPECT_EQ(scoreText(0), "0");
-  EXPECT_EQ(scoreText(1234567), "1234567");
-  EXPECT_EQ(scoreText(2.5), "2.5");
-}
 
 TEST(GameNetworkMode, ParsesTheCommandLineWords) {
   EXPECT_EQ(GameNetwork::parseMode("ok"), GameNetwork::Mode::Ok);

@@ -8,7 +8,7 @@ using ::testing::IsEmpty;
 
 class GuiAlerts : public GuiTest {
  protected:
-  GuiAlerts() : alerts_(engine_) {}
+  GuiAlerts() : alerts_(engine_, "Harrowprint") {}
   void open(const std::string& title, std::vector<std::string> buttons) {
     alerts_.show(title, "Would you like to rate the game in the store?", std::move(buttons),
                  [this, title](int n) { told_.push_back(title + " " + std::to_string(n)); });

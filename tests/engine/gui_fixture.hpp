@@ -29,6 +29,7 @@ inline Theme testTheme(int n) {
   Theme t;
   t.name = "theme_" + std::to_string(n);
   t.folder = "themes/theme_" + std::to_string(n) + "/";
+  t.captionFont = t.controlFont = "Harrowprint";
   return t;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/settings.hpp"
+#include "game/product_settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +35,7 @@ class SettingsTest : public ::testing::Test {
     return p;
   }
   Settings load(const std::optional<fs::path>& file) {
-    return Settings::load(file, log, [this](const char* name) -> std::optional<std::string> {
+    return Settings::load(game::productSettings, file, log, [this](const char* name) -> std::optional<std::string> {
       const auto it = env.find(name);
       if (it == env.end()) return std::nullopt;
       return it->second;
@@ -142,6 +144,45 @@ TEST_F(SettingsTest, FolderInPlaceOfTheFileCannotBeRead) {
   EXPECT_EQ(s.get("storeId"), "730519842");
 }
 
+// What is not a plain small file is refused at once: a FIFO without a writer must not hold start-up,
+// nor a device or a huge file fill the memory.
+TEST_F(SettingsTest, FileThatIsNotSmallAndRegularIsRefusedWithoutReadingIt) {
+  const fs::path fifo = dir / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir / "huge.json";
+  {
+    std::ofstream(huge) << "{}";
+    fs::resize_file(huge, 1024 * 1024 + 1);  // sparse: costs no disk
+  }
+  const struct {
+    fs::path file;
+    const char* reason;
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {huge, "larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    log = Log();
+    log.setSink(nullptr);
+    const Settings s = load(c.file);
+    ASSERT_EQ(log.history().size(), 1u) << c.file;
+    const std::string& line = log.history()[0];
+    EXPECT_NE(line.find(c.file.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_NE(line.find("the defaults serve"), std::string::npos) << line;
+    EXPECT_EQ(s.get("storeId"), "730519842") << c.file;
+  }
+}
+
+TEST_F(SettingsTest, FileOfExactlyTheCapIsRead) {
+  std::string text = "{\"storeId\": \"42\"}";
+  text.resize(1024 * 1024, ' ');
+  const Settings s = load(writeFile(text));
+  EXPECT_TRUE(log.history().empty()) << log.history()[0];
+  EXPECT_EQ(s.get("storeId"), "42");
+}
+
 TEST_F(SettingsTest, UnknownKeysAndWrongTypesAreIgnoredWithOneLineEach) {
   const Settings s = load(writeFile(R"({
     "storeId": true,
@@ -189,7 +230,7 @@ TEST_F(SettingsTest, SecretsAreKnownListedAndNeverLogged) {
       {"openFeintProductSecret", true}, {"trackingAppIdAndroid", false}, {"openFeintGameId", false},
       {"packageId", false},           {"trackingHost", false},   {"nonsense", false},
   };
-  for (const auto& [name, secret] : secrecy) EXPECT_EQ(Settings::isSecret(name), secret) << name;
+  for (const auto& [name, secret] : secrecy) EXPECT_EQ(load(std::nullopt).isSecret(name), secret) << name;
 
   // Secrets in a broken file, a valid file and the environment: none may reach a line.
   const std::string fileSecret = "S3CRET-IN-FILE";

@@ -164,7 +164,7 @@ TEST_F(MenuTest, WindowsMoveOnlyUpAndDownAndStayOnScreen) {
 
 struct OperationCase {
   const char* button;
-  bool shell::GameSelection::*flag;
+  bool game::GameSelection::*flag;
   friend void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.button; }
 };
 
@@ -192,10 +192,10 @@ TEST_P(OperationTable, SetsOnlyItsFlagAndOpensTheLevels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, OperationTable,
-                         ::testing::Values(OperationCase{"Add", &shell::GameSelection::plusVar},
-                                           OperationCase{"Subtract", &shell::GameSelection::minusVar},
-                                           OperationCase{"Multiply", &shell::GameSelection::multiplication},
-                                           OperationCase{"Division", &shell::GameSelection::division}),
+                         ::testing::Values(OperationCase{"Add", &game::GameSelection::plusVar},
+                                           OperationCase{"Subtract", &game::GameSelection::minusVar},
+                                           OperationCase{"Multiply", &game::GameSelection::multiplication},
+                                           OperationCase{"Division", &game::GameSelection::division}),
                          [](const auto& info) { return std::string(info.param.button); });
 
 // Expected state of each level button: 'L' locked, 'O' open, 'C' completed.

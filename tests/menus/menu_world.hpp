@@ -10,23 +10,8 @@
 #include <vector>
 
 #include "data/boxes.hpp"
-#include "engine/ads/ad_client.hpp"
-#include "engine/alerts.hpp"
-#include "engine/device.hpp"
-#include "engine/engine.hpp"
-#include "engine/gamenet/game_network.hpp"
-#include "engine/gui/gui.hpp"
-#include "engine/particles/particles.hpp"
-#include "engine/settings.hpp"
-#include "engine/sprite.hpp"
-#include "engine/store/store.hpp"
-#include "engine/system_events.hpp"
 #include "menus/menu.hpp"
-#include "services/gc.hpp"
-#include "shell/game_context.hpp"
-#include "shell/game_selection.hpp"
-#include "shell/globals.hpp"
-#include "themes/themes.hpp"
+#include "shell/wiring.hpp"
 
 namespace zorbel::testing {
 
@@ -57,7 +42,7 @@ inline WorldSetup onPlatform(std::string platform) {
 // A scene that stands in for the play scene: it records the selection it was built with.
 class LevelProbe : public engine::SceneModule {
  public:
-  explicit LevelProbe(const shell::GameSelection& selection, std::vector<shell::GameSelection>& builds)
+  explicit LevelProbe(const game::GameSelection& selection, std::vector<game::GameSelection>& builds)
       : selection_(selection), builds_(builds) {}
   std::unique_ptr<engine::Group> newScene(engine::Scope&) override {
     builds_.push_back(selection_);
@@ -65,8 +50,8 @@ class LevelProbe : public engine::SceneModule {
   }
 
  private:
-  const shell::GameSelection& selection_;
-  std::vector<shell::GameSelection>& builds_;
+  const game::GameSelection& selection_;
+  std::vector<game::GameSelection>& builds_;
 };
 
 inline std::filesystem::path assetRoot() {
@@ -91,33 +76,23 @@ class MenuWorld {
       : setup_(std::move(setup)),
         engine(headlessOptions()),
         quiet_((engine.log.setSink({}), true)),
-        settings(engine::Settings::load(std::nullopt, engine.log,
-                                        [this](const char* var) -> std::optional<std::string> {
-                                          auto it = setup_.env.find(var);
-                                          if (it == setup_.env.end()) return std::nullopt;
-                                          return it->second;
-                                        })),
-        store(engine::Store::open(data / "zorbel.db", engine.log)),
-        gui(engine),
-        alerts(engine),
-        ads(engine, false),
-        network(engine, *store, gui, engine::GameNetwork::Mode::Silent),
-        gcModule(engine, *store, network, alerts, settings, globals, systemEvents),
-        particles(engine.clock, engine.frames, particleRandom, engine.assets, engine.log),
-        sprites(engine.frames, engine.assets),
-        ctx{engine, globals, device, settings, *store, gui, alerts, ads, gcModule, particles, sprites} {
-    std::string error;
-    EXPECT_TRUE(engine.startBackend(error)) << error;
+        device(deviceFor(setup_)),
+        wiring(engine, device, wiringOptions(data)),
+        assembled_(assemble()),
+        globals(wiring.globals()),
+        settings(wiring.settings()),
+        store(&wiring.store()),
+        gui(wiring.gui()),
+        alerts(wiring.alerts()),
+        ads(wiring.ads()),
+        network(wiring.gamenet()),
+        systemEvents(wiring.systemEvents()),
+        gcModule(wiring.gcModule()),
+        particles(wiring.particles()),
+        sprites(wiring.sprites()),
+        ctx(wiring.context()),
+        selection(wiring.selection()) {
     globals.debug = setup_.debug;
-    device.platformName = setup_.platform;
-    for (const auto& scheme : setup_.failingSchemes) engine.urls.failScheme(scheme);
-    themes::loadThemes(gui);
-    ads.start({{"Android", "0123456789abcdef01234567"}, {"iPhone OS", "89abcdef0123456789abcdef"}}, device.platformName);
-    data::seedSettings(*store);
-    data::seedScores(*store, globals.levelCount);
-    engine.stage.sceneLayer().insert(engine.scenes.takeView());
-    engine.scenes.registerScene("menu", [this] { return std::make_unique<menus::menu>(ctx, selection); });
-    engine.scenes.registerScene("level", [this] { return std::make_unique<LevelProbe>(selection, levelBuilds); });
   }
 
   ~MenuWorld() {
@@ -197,22 +172,54 @@ class MenuWorld {
   WorldSetup setup_;
   engine::Engine engine;
   bool quiet_;
-  shell::Globals globals;
   engine::Device device;
-  engine::Settings settings;
-  std::unique_ptr<engine::Store> store;
-  engine::gui::Gui gui;
-  engine::Alerts alerts;
-  engine::AdClient ads;
-  engine::GameNetwork network;
-  engine::SystemEvents systemEvents;
-  services::gc gcModule;
-  engine::Random particleRandom;
-  engine::Particles particles;
-  engine::SpriteAnimator sprites;
-  shell::GameContext ctx;
-  shell::GameSelection selection;
-  std::vector<shell::GameSelection> levelBuilds;
+  std::vector<game::GameSelection> levelBuilds;
+  shell::Wiring wiring;
+  bool assembled_;
+  game::Globals& globals;
+  engine::Settings& settings;
+  engine::Store* store;
+  engine::gui::Gui& gui;
+  engine::Alerts& alerts;
+  engine::AdClient& ads;
+  engine::GameNetwork& network;
+  engine::SystemEvents& systemEvents;
+  services::gc& gcModule;
+  engine::Particles& particles;
+  engine::SpriteAnimator& sprites;
+  game::GameContext& ctx;
+  game::GameSelection& selection;
+
+ private:
+  static engine::Device deviceFor(const WorldSetup& setup) {
+    engine::Device d;
+    d.platformName = setup.platform;
+    return d;
+  }
+  // The game's own wiring with a probe for the play scene, no platform rules and fixed advert ids.
+  shell::WiringOptions wiringOptions(const std::filesystem::path& data) {
+    shell::WiringOptions o;
+    o.dataDir = data;
+    o.getenv = [this](const char* var) -> std::optional<std::string> {
+      if (auto it = setup_.env.find(var); it != setup_.env.end()) return it->second;
+      if (std::string_view(var) == "ZORBEL_AD_APP_ID_ANDROID") return "0123456789abcdef01234567";
+      if (std::string_view(var) == "ZORBEL_AD_APP_ID_IOS") return "89abcdef0123456789abcdef";
+      return std::nullopt;
+    };
+    o.adverts = false;
+    o.gamenet = engine::GameNetwork::Mode::Silent;
+    o.platformRules = false;
+    o.standIns["level"] = [this] { return std::make_unique<LevelProbe>(wiring.selection(), levelBuilds); };
+    return o;
+  }
+  // Opens the backend, as the program does before start-up, then builds the rest.
+  bool assemble() {
+    std::string error;
+    EXPECT_TRUE(engine.startBackend(error)) << error;
+    for (const auto& scheme : setup_.failingSchemes) engine.urls.failScheme(scheme);
+    wiring.assemble();
+    return true;
+  }
 };
 
 inline bool contains(const std::vector<std::string>& lines, const std::string& line) {

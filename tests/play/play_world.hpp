@@ -15,24 +15,9 @@
 #include <unistd.h>
 
 #include "data/boxes.hpp"
-#include "engine/ads/ad_client.hpp"
-#include "engine/alerts.hpp"
 #include "engine/automation.hpp"
-#include "engine/device.hpp"
-#include "engine/engine.hpp"
-#include "engine/gamenet/game_network.hpp"
-#include "engine/gui/gui.hpp"
-#include "engine/particles/particles.hpp"
-#include "engine/settings.hpp"
-#include "engine/sprite.hpp"
-#include "engine/store/store.hpp"
-#include "engine/system_events.hpp"
 #include "play/level.hpp"
-#include "services/gc.hpp"
-#include "shell/game_context.hpp"
-#include "shell/game_selection.hpp"
-#include "shell/globals.hpp"
-#include "themes/themes.hpp"
+#include "shell/wiring.hpp"
 
 namespace zorbel::testing {
 
@@ -101,34 +86,24 @@ class PlayWorld {
       : setup_(setup),
         engine(options()),
         quiet_((engine.log.setSink({}), true)),
-        settings(engine::Settings::load(std::nullopt, engine.log,
-                                        [](const char*) -> std::optional<std::string> { return std::nullopt; })),
-        store(engine::Store::open(dir.path() / "zorbel.db", engine.log)),
-        gui(engine),
-        alerts(engine),
-        ads(engine, false),
-        network(engine, *store, gui, setup_.gamenet),
-        gcModule(engine, *store, network, alerts, settings, globals, events),
-        particles(engine.clock, engine.frames, particleRandom, engine.assets, engine.log),
-        sprites(engine.frames, engine.assets),
-        ctx{engine, globals, device, settings, *store, gui, alerts, ads, gcModule, particles, sprites} {
-    engine.log.setSink({});
-    if (setup_.withBackend) {
-      std::string error;
-      EXPECT_TRUE(engine.startBackend(error)) << error;
-    }
+        wiring(engine, device, wiringOptions()),
+        assembled_(assemble()),
+        globals(wiring.globals()),
+        settings(wiring.settings()),
+        store(&wiring.store()),
+        gui(wiring.gui()),
+        alerts(wiring.alerts()),
+        ads(wiring.ads()),
+        network(wiring.gamenet()),
+        events(wiring.systemEvents()),
+        gcModule(wiring.gcModule()),
+        particles(wiring.particles()),
+        sprites(wiring.sprites()),
+        ctx(wiring.context()),
+        selection(wiring.selection()) {
     globals.debug = setup_.debug;
     globals.GUIScale = setup_.GUIScale;
     globals.isTablet = setup_.GUIScale != 1;
-    themes::loadThemes(gui);
-    ads.start({{"Android", "android-app"}, {"iPhone OS", "ios-app"}}, device.platformName);
-    if (setup_.seed) {
-      data::seedSettings(*store);
-      data::seedScores(*store, globals.levelCount);
-    }
-    engine.stage.sceneLayer().insert(engine.scenes.takeView());
-    engine.scenes.registerScene("menu", [this] { return std::make_unique<MenuStandIn>(menuBuilds); });
-    engine.scenes.registerScene("level", [this] { return std::make_unique<play::level>(ctx, selection); });
     engine.log.drain();
     ads.drainEvents();
   }
@@ -144,7 +119,7 @@ class PlayWorld {
 
   // Chooses the operation (1 Add .. 4 Division) and level, as the menu does, and enters the play scene.
   void enter(int operation, int level) {
-    selection = shell::GameSelection{};
+    selection = game::GameSelection{};
     selection.plusVar = operation == 1;
     selection.minusVar = operation == 2;
     selection.multiplication = operation == 3;
@@ -240,6 +215,33 @@ class PlayWorld {
   // Lines logged since the last call.
   std::vector<std::string> lines() { return engine.log.drain(); }
 
+  // The game's own wiring with a stand-in menu, no platform rules and the fixture's advert ids.
+  shell::WiringOptions wiringOptions() {
+    shell::WiringOptions o;
+    o.dataDir = dir.path();
+    o.getenv = [](const char* var) -> std::optional<std::string> {
+      if (std::string_view(var) == "ZORBEL_AD_APP_ID_ANDROID") return "android-app";
+      if (std::string_view(var) == "ZORBEL_AD_APP_ID_IOS") return "ios-app";
+      return std::nullopt;
+    };
+    o.adverts = false;
+    o.gamenet = setup_.gamenet;
+    o.platformRules = false;
+    o.seed = setup_.seed;
+    o.standIns["menu"] = [this] { return std::make_unique<MenuStandIn>(menuBuilds); };
+    return o;
+  }
+  // Opens the backend when asked (real text measures and screenshots), then builds the rest.
+  bool assemble() {
+    engine.log.setSink({});
+    if (setup_.withBackend) {
+      std::string error;
+      EXPECT_TRUE(engine.startBackend(error)) << error;
+    }
+    wiring.assemble();
+    return true;
+  }
+
   static engine::EngineOptions options() {
     engine::EngineOptions o;
     o.headless = true;
@@ -253,22 +255,23 @@ class PlayWorld {
   PlayDir dir;
   engine::Engine engine;
   bool quiet_;  // lines are kept, not printed, from the first one on
-  shell::Globals globals;
   engine::Device device;
-  engine::Settings settings;
-  std::unique_ptr<engine::Store> store;
-  engine::gui::Gui gui;
-  engine::Alerts alerts;
-  engine::AdClient ads;
-  engine::GameNetwork network;
-  engine::SystemEvents events;
-  services::gc gcModule;
-  engine::Random particleRandom;
-  engine::Particles particles;
-  engine::SpriteAnimator sprites;
-  shell::GameContext ctx;
-  shell::GameSelection selection;
   int menuBuilds = 0;
+  shell::Wiring wiring;
+  bool assembled_;
+  game::Globals& globals;
+  engine::Settings& settings;
+  engine::Store* store;
+  engine::gui::Gui& gui;
+  engine::Alerts& alerts;
+  engine::AdClient& ads;
+  engine::GameNetwork& network;
+  engine::SystemEvents& events;
+  services::gc& gcModule;
+  engine::Particles& particles;
+  engine::SpriteAnimator& sprites;
+  game::GameContext& ctx;
+  game::GameSelection& selection;
 };
 
 }  // namespace zorbel::testing

@@ -20,10 +20,13 @@
 #include "engine/engine.hpp"
 #include "engine/gamenet/game_network.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
 #include "engine/system_events.hpp"
-#include "shell/globals.hpp"
+#include "game/game_names.hpp"
+#include "game/globals.hpp"
+#include "game/product_settings.hpp"
 
 namespace zorbel::services {
 namespace {
@@ -51,6 +54,7 @@ class GcTest : public ::testing::Test {
     engine::gui::Theme theme;
     theme.name = "theme_3";
     theme.folder = "themes/theme_3/";
+    theme.captionFont = theme.controlFont = game::kFont;
     gui.loadTheme(theme);
   }
 
@@ -67,12 +71,12 @@ class GcTest : public ::testing::Test {
                                                       {"ZORBEL_OPENFEINT_GAME_ID", kGameId}}) {
     globals.gc_or_else = gcOrElse;
     globals.debug = debug;
-    settings.emplace(engine::Settings::load(std::nullopt, engine.log, [env](const char* v) -> std::optional<std::string> {
+    settings.emplace(game::loadProductSettings(std::nullopt, engine.log, [env](const char* v) -> std::optional<std::string> {
       auto it = env.find(v);
       if (it == env.end()) return std::nullopt;
       return it->second;
     }));
-    network.emplace(engine, *store, gui, mode);
+    network.emplace(engine, *store, gui, mode, game::kGameNetworkTheme);
     module.emplace(engine, *store, *network, alerts, *settings, globals, events);
   }
   void waitMs(double ms) { engine.advanceTo(engine.clock.now() + engine::msToUs(ms)); }
@@ -95,7 +99,7 @@ class GcTest : public ::testing::Test {
   void drainNetwork() {
     const json ev = network->drainEvents();
     for (const auto& p : ev["posts"])
-      posts.push_back(p["leaderboard"].get<std::string>() + "=" + engine::scoreText(p["score"].get<double>()));
+      posts.push_back(p["leaderboard"].get<std::string>() + "=" + engine::numberText(p["score"].get<double>()));
     for (const auto& v : ev["views"])
       views.push_back(v["kind"].get<std::string>() +
                       (v["leaderboard"].is_string() ? ":" + v["leaderboard"].get<std::string>() : ""));
@@ -118,9 +122,9 @@ class GcTest : public ::testing::Test {
   engine::Engine engine{engine::EngineOptions{}};
   std::unique_ptr<engine::Store> store = engine::Store::open(dir.path() / "saved.db", engine.log);
   engine::gui::Gui gui{engine};
-  engine::Alerts alerts{engine};
+  engine::Alerts alerts{engine, game::kFont};
   engine::SystemEvents events;
-  shell::Globals globals;
+  game::Globals globals;
   std::optional<engine::Settings> settings;
   std::optional<GameNetwork> network;
   std::optional<gc> module;

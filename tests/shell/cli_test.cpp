@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"gamenetOk", {"--gamenet", "ok"}, [](O o) { EXPECT_EQ(o.gamenet, "ok"); }},
         Good{"adsOff", {"--ads", "off"}, [](O o) { EXPECT_FALSE(o.ads); }},
         Good{"adsOn", {"--ads", "off", "--ads", "on"}, [](O o) { EXPECT_TRUE(o.ads); }},
+        Good{"reportHtml", {"--report", "p/Week.HTML"},
+             [](O o) { EXPECT_EQ(o.report, std::filesystem::path("p/Week.HTML")); }},
+        Good{"reportCsv", {"--report", "a.csv"}, [](O o) { EXPECT_EQ(o.report, std::filesystem::path("a.csv")); }},
         Good{"record", {"--record", "touches.txt"},
              [](O o) { EXPECT_EQ(o.record, std::filesystem::path("touches.txt")); }},
         Good{"everything",
@@ -151,7 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"screenNegative", {"--screen", "-640x960"}}, Bad{"windowWord", {"--window", "big"}},
                       Bad{"urlFailMissing", {"--url-fail"}}, Bad{"gamenetMaybe", {"--gamenet", "maybe"}},
                       Bad{"gamenetMissing", {"--gamenet"}}, Bad{"adsMissing", {"--ads"}}, Bad{"adsYes", {"--ads", "yes"}},
-                      Bad{"recordMissing", {"--record"}}),
+                      Bad{"recordMissing", {"--record"}}, Bad{"reportMissing", {"--report"}},
+                      Bad{"reportText", {"--report", "r.txt"}}, Bad{"reportNoName", {"--report", ".csv/"}},
+                      // A control character would break the line a value is written on.
+                      Bad{"platformNewline", {"--platform", "x\nstate"}},
+                      Bad{"configTab", {"--config", "a\tb.json"}}, Bad{"dataEscape", {"--data", "d\x1b[2J"}},
+                      Bad{"recordDelete", {"--record", "r\x7f.txt"}}, Bad{"urlFailReturn", {"--url-fail", "ht\rtp"}},
+                      Bad{"reportNewline", {"--report", "r\n.csv"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UsageNamesEveryOption) {
@@ -229,6 +239,34 @@ TEST_F(Program, UsageErrorsExitWithStatusTwoAndTheUsageOnStderr) {
   }
 }
 
+TEST_F(Program, ReportNeedsNoDisplayAndSaysWhyItCannotBeMade) {
+  // No display to open: a report that touched the video driver would fail here.
+  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
+  const std::string data = " --data '" + (dir_ / "data").string() + "'";
+  ASSERT_EQ(runProgram("--headless --epoch 1700000000 --script -" + data, "quit\n"), 0) << err;
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"--report '" + (dir_ / "r.html").string() + "'" + data, 0},
+      {"--report '" + (dir_ / "r.csv").string() + "'" + data, 0},
+      {"--report '" + (dir_ / "r.html").string() + "' --data '" + (dir_ / "none").string() + "'", 1},
+      {"--report '" + (dir_ / "no" / "r.csv").string() + "'" + data, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string cmd = std::string("'") + ZORBEL_BINARY + "' " + c.args + " >'" + (dir_ / "out").string() +
+                            "' 2>'" + (dir_ / "err").string() + "'";
+    const int rc = std::system((env + cmd).c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.status) << slurp(dir_ / "err");
+    EXPECT_EQ(slurp(dir_ / "out"), "");
+    const std::string said = slurp(dir_ / "err");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.status == 0 ? 0 : 1) << said;
+  }
+  EXPECT_NE(slurp(dir_ / "r.html").find("Nothing yet"), std::string::npos);
+}
+
 TEST_F(Program, AHeadlessScriptFromStdinAnswersEachCommandAndEndsWithStatusZero) {
   const int rc = runProgram("--headless --epoch 1700000000 --data '" + (dir_ / "data").string() + "' --script -",
                             "wait 100\n# comment\nnonsense\nstate\n");
@@ -240,6 +278,37 @@ TEST_F(Program, AHeadlessScriptFromStdinAnswersEachCommandAndEndsWithStatusZero)
   EXPECT_EQ(answers[0]["ok"], true);
   EXPECT_EQ(answers[1]["ok"], false);
   EXPECT_DOUBLE_EQ(answers[2]["t"].get<double>(), 100.0);
+}
+
+TEST_F(Program, AScriptThatCannotBeReadExitsWithStatusTwoAndOneLine) {
+  std::filesystem::create_directories(dir_ / "folder");
+  std::ofstream(dir_ / "bad-header.txt") << "#!zorbel {\"options\": [1]}\nstate\n";
+  const struct {
+    const char* name;
+    std::filesystem::path script;
+  } cases[] = {
+      {"folder", dir_ / "folder"},
+      {"missing", dir_ / "absent.txt"},
+      {"header that is not ours", dir_ / "bad-header.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runProgram("--headless --data '" + (dir_ / "data").string() + "' --script '" + c.script.string() + "'"),
+              2);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("zorbel: "), std::string::npos) << err;
+  }
+}
+
+TEST_F(Program, ARecordingThatCannotBeWrittenIsReportedAtTheEndWithAFailingStatus) {
+  const int rc = runProgram("--headless --epoch 1700000000 --data '" + (dir_ / "data").string() +
+                                "' --script - --record /dev/full",
+                            "touch began 10 10\ntouch ended 10 10\nwait 100\nstate\n");
+  EXPECT_EQ(rc, 1) << err;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << "the run itself went to its end";
+  EXPECT_NE(err.find("zorbel: cannot write the recording /dev/full: No space left on device\n"), std::string::npos)
+      << err;
 }
 
 }  // namespace

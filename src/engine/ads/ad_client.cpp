@@ -31,8 +31,8 @@ bool endedInside(const DisplayObject& self, const TouchEvent& ev) {
 
 }  // namespace
 
-AdClient::AdClient(Engine& engine, bool serviceHasAdverts)
-    : engine_(engine), hasAdverts_(serviceHasAdverts), impl_(std::make_unique<Impl>()) {
+AdClient::AdClient(Engine& engine, bool serviceHasAdverts, HouseAdverts house)
+    : engine_(engine), hasAdverts_(serviceHasAdverts), house_(std::move(house)), impl_(std::make_unique<Impl>()) {
   Group& layer = engine_.stage.adsLayer();
   impl_->banners = &layer.insert(std::make_unique<Group>());
   impl_->banners->setName("ad_banners");
@@ -124,7 +124,7 @@ void AdClient::fullScreen() {
     return true;
   });
   impl_->close = &group->insert(std::move(close));
-  auto cross = engine_.assets.newText("X", "Harrowprint", 18);
+  auto cross = engine_.assets.newText("X", house_.font, 18);
   cross->setPosition(W - 8 - kCloseSize / 2, 8 + kCloseSize / 2);
   group->insert(std::move(cross));
 
@@ -152,8 +152,8 @@ void AdClient::openAdLink() {
 }
 
 void AdClient::openLink(const char* from) {
-  const bool opened = engine_.urls.open(kHouseLink);
-  impl_->links.push_back(json{{"url", kHouseLink}, {"opened", opened}, {"from", from}});
+  const bool opened = engine_.urls.open(house_.link);
+  impl_->links.push_back(json{{"url", house_.link}, {"opened", opened}, {"from", from}});
 }
 
 std::size_t AdClient::bannerCount() const { return impl_->banners->numChildren(); }

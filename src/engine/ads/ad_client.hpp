@@ -14,16 +14,20 @@ class Engine;
 
 // The advertising client. Banners and the full-screen advert lie in the stage's ads layer,
 // above every scene and the GUI; the desktop service shows our own house adverts from the assets.
+// The game's house adverts: the face of the close cross and where every advert leads.
+struct HouseAdverts {
+  std::string font;
+  std::string link;
+};
+
 class AdClient {
  public:
-  // Where every advert of the house service leads.
-  static constexpr const char* kHouseLink = "https://zorbel.example/more-games";
   static constexpr int kBannerImages = 3;      // ads/banner1.png .. ads/banner3.png
   static constexpr int kFullScreenImages = 2;  // ads/full1.png, ads/full2.png
   static constexpr double kCloseSize = 32;     // the full-screen advert's close button, top-right
 
   // serviceHasAdverts false: the service answers every request with no advert.
-  AdClient(Engine& engine, bool serviceHasAdverts);
+  AdClient(Engine& engine, bool serviceHasAdverts, HouseAdverts house);
   ~AdClient();
   AdClient(const AdClient&) = delete;
   AdClient& operator=(const AdClient&) = delete;
@@ -40,6 +44,8 @@ class AdClient {
   void fullScreen();
   // Opens the advertiser's link through the URL opener.
   void openAdLink();
+  // Where the house adverts lead.
+  const std::string& houseLink() const { return house_.link; }
 
   // Banners on screen.
   std::size_t bannerCount() const;
@@ -59,6 +65,7 @@ class AdClient {
 
   Engine& engine_;
   bool hasAdverts_;
+  HouseAdverts house_;
   bool started_ = false;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,26 +1,13 @@
 #include "engine/gamenet/game_network.hpp"
 
-#include <cmath>
-#include <cstdio>
-
 #include "engine/engine.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "engine/store/store.hpp"
 
 namespace zorbel::engine {
 
 using nlohmann::json;
-
-std::string scoreText(double score) {
-  if (std::isfinite(score) && score == std::floor(score) && std::fabs(score) < 1e15) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", score);
-    return buf;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", score);
-  return buf;
-}
 
 std::optional<GameNetwork::Mode> GameNetwork::parseMode(std::string_view text) {
   if (text == "ok") return Mode::Ok;
@@ -29,8 +16,8 @@ std::optional<GameNetwork::Mode> GameNetwork::parseMode(std::string_view text) {
   return std::nullopt;
 }
 
-GameNetwork::GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode)
-    : engine_(engine), store_(store), gui_(gui), mode_(mode) {}
+GameNetwork::GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode, std::string theme)
+    : engine_(engine), store_(store), gui_(gui), mode_(mode), theme_(std::move(theme)) {}
 
 GameNetwork::~GameNetwork() {
   scope_.cancelAll();
@@ -84,7 +71,7 @@ void GameNetwork::initOpenFeint(const std::string& productKey, const std::string
 
 void GameNetwork::postScore(const std::string& leaderboardId, double score) {
   if (provider_ != Provider::GameCenter || login_ != Login::In) {
-    engine_.log.line("game network: no player logged in; score " + scoreText(score) + " not posted");
+    engine_.log.line("game network: no player logged in; score " + numberText(score) + " not posted");
     return;
   }
   if (leaderboardId.empty()) {
@@ -111,20 +98,20 @@ void GameNetwork::showOpenFeintDashboard() {
 
 namespace {
 
-gui::WindowDesc viewWindow(const std::string& name, const std::string& caption) {
+gui::WindowDesc viewWindow(const std::string& name, const std::string& caption, const std::string& theme) {
   gui::WindowDesc w;
   w.name = name;
-  w.theme = GameNetwork::kTheme;
+  w.theme = theme;
   w.place = gui::Place::centredAt(gui::Length::percent(50), gui::Length::percent(50), gui::Length::units(260), {});
   w.caption = caption;
   return w;
 }
 
 gui::LabelDesc viewLabel(const std::string& name, const std::string& window, const std::string& caption,
-                         double size) {
+                         double size, const std::string& theme) {
   gui::LabelDesc l;
   l.name = name;
-  l.theme = GameNetwork::kTheme;
+  l.theme = theme;
   l.parent = window;
   l.place = gui::Place::stacked({}, gui::Length::units(22));
   l.caption = caption;
@@ -138,16 +125,16 @@ bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
   const std::string win = kLeaderboardWindow;
   // Built again rather than raised, so it shows what was posted since.
   if (gui_.exists(win)) gui_.destroy(win);
-  if (!gui_.create(viewWindow(win, "Game Center"))) return false;
-  gui_.create(viewLabel(win + "_board", win, leaderboardId, 12));
+  if (!gui_.create(viewWindow(win, "Game Center", theme_))) return false;
+  gui_.create(viewLabel(win + "_board", win, leaderboardId, 12, theme_));
   const auto rows = store_.topScores(leaderboardId, kLeaderboardRows);
-  if (rows.empty()) gui_.create(viewLabel(win + "_empty", win, "No scores yet", 14));
+  if (rows.empty()) gui_.create(viewLabel(win + "_empty", win, "No scores yet", 14, theme_));
   for (std::size_t i = 0; i < rows.size(); ++i)
     gui_.create(viewLabel(win + "_row" + std::to_string(i + 1), win,
-                          std::to_string(i + 1) + ".  " + scoreText(rows[i].first), 14));
+                          std::to_string(i + 1) + ".  " + numberText(rows[i].first), 14, theme_));
   gui::ButtonDesc close;
   close.name = win + "_close";
-  close.theme = kTheme;
+  close.theme = theme_;
   close.parent = win;
   close.place = gui::Place::stacked(gui::Length::units(120), {});
   close.caption = "Close";
@@ -160,12 +147,12 @@ bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
 bool GameNetwork::buildDashboard() {
   const std::string win = kDashboardWindow;
   if (gui_.exists(win)) gui_.destroy(win);
-  if (!gui_.create(viewWindow(win, "OpenFeint"))) return false;
-  gui_.create(viewLabel(win + "_title", win, "Leaderboards", 14));
-  gui_.create(viewLabel(win + "_text", win, "No scores yet", 12));
+  if (!gui_.create(viewWindow(win, "OpenFeint", theme_))) return false;
+  gui_.create(viewLabel(win + "_title", win, "Leaderboards", 14, theme_));
+  gui_.create(viewLabel(win + "_text", win, "No scores yet", 12, theme_));
   gui::ButtonDesc close;
   close.name = win + "_close";
-  close.theme = kTheme;
+  close.theme = theme_;
   close.parent = win;
   close.place = gui::Place::stacked(gui::Length::units(120), {});
   close.caption = "Close";

@@ -17,9 +17,6 @@ namespace gui {
 class Gui;
 }
 
-// A score as players read it: whole numbers without a decimal point ("57"), others as short as they go.
-std::string scoreText(double score);
-
 // The game network facility with its two providers, Game Center and OpenFeint. On the desktop
 // no network stands behind them: the login result comes from the mode, posted scores go to the
 // store's own table and the views are windows of the GUI layer.
@@ -37,10 +34,9 @@ class GameNetwork {
   static constexpr int kLeaderboardRows = 10;
   static constexpr const char* kLeaderboardWindow = "gamenet_leaderboard";
   static constexpr const char* kDashboardWindow = "gamenet_dashboard";
-  static constexpr const char* kTheme = "theme_3";
 
-  // Borrows the engine, the store and the GUI, which must outlive it.
-  GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode);
+  // Borrows the engine, the store and the GUI, which must outlive it; `theme` draws its windows.
+  GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode, std::string theme);
   ~GameNetwork();
   GameNetwork(const GameNetwork&) = delete;
   GameNetwork& operator=(const GameNetwork&) = delete;
@@ -80,6 +76,7 @@ class GameNetwork {
   Store& store_;
   gui::Gui& gui_;
   Mode mode_;
+  std::string theme_;
   Provider provider_ = Provider::None;
   Login login_ = Login::None;
   LoginCallback callback_;

@@ -17,10 +17,10 @@ struct WindowShadow {
 
 // Everything a window or control is drawn with; windows and controls name it.
 struct Theme {
-  std::string name;    // "theme_1"
-  std::string folder;  // "themes/theme_1/", relative to the asset root
-  std::string captionFont = "Harrowprint";
-  std::string controlFont = "Harrowprint";
+  std::string name;    // what windows and controls name it by
+  std::string folder;  // its art, relative to the asset root, ending in "/"
+  std::string captionFont;  // font names, as the game installed them
+  std::string controlFont;
   double captionSize = 18;
   double controlTextSize = 16;
   double captionOffset = -2;     // vertical shift of caption and window icon from the bar's middle

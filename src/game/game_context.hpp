@@ -5,8 +5,8 @@
 #include "engine/gui/gui.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
-#include "services/gc.hpp"
-#include "shell/globals.hpp"
+#include "game/globals.hpp"
+#include "game/leaderboard.hpp"
 
 namespace zorbel::engine {
 class Alerts;
@@ -14,7 +14,7 @@ class Particles;
 class SpriteAnimator;
 }  // namespace zorbel::engine
 
-namespace zorbel::shell {
+namespace zorbel::game {
 
 // What every module of the game is handed: the engine's facilities and the globals.
 // Everything here lives for the whole run; modules borrow it.
@@ -27,9 +27,9 @@ struct GameContext {
   engine::gui::Gui& gui;
   engine::Alerts& alerts;
   engine::AdClient& ads;
-  services::gc& gc;
+  Leaderboard& gc;
   engine::Particles& particles;
   engine::SpriteAnimator& sprites;
 };
 
-}  // namespace zorbel::shell
+}  // namespace zorbel::game

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace zorbel::shell {
+namespace zorbel::game {
 
 // The operation and level to play: written by the menu, read and stepped by the play scene.
 struct GameSelection {
@@ -11,4 +11,4 @@ struct GameSelection {
   int levelRange = 1;
 };
 
-}  // namespace zorbel::shell
+}  // namespace zorbel::game

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace zorbel::shell {
+namespace zorbel::game {
 
 // The values start-up sets once; every other part only reads them.
 struct Globals {
@@ -13,4 +13,4 @@ struct Globals {
   std::string backgroundImage = "background.png";
 };
 
-}  // namespace zorbel::shell
+}  // namespace zorbel::game
