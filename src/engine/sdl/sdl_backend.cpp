@@ -230,10 +230,9 @@ class SdlBackend final : public Backend {
     const std::vector<SDL_Rect>& rects =
         frames_.painter->damage(stage, w, h, frames_.fresh || options_.fullRedraw);
     frames_.fresh = false;
-    // Each box is copied before the next is drawn: drawing a box may spoil the scratch around it.
+    frames_.painter->drawBoxes(stage, rects);
+    SDL_RenderFlush(frames_.renderer.get());
     for (const SDL_Rect& r : rects) {
-      frames_.painter->drawBox(stage, r);
-      SDL_RenderFlush(frames_.renderer.get());
       SDL_Rect from = r, to = r;
       SDL_BlitSurface(frames_.scratch.get(), &from, &target, &to);
     }

@@ -98,7 +98,7 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
 
 void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
   setScreen(pixelsW, pixelsH);
-  cull_ = nullptr;
+  culling_ = false;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -108,22 +108,24 @@ void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
 namespace {
 
 // Few boxes are cheaper to draw than many: neighbours whose union wastes little become one.
+// The boxes that come out never overlap, so a pixel is drawn once however many hold it.
 void mergeBoxes(std::vector<ScreenBox>& boxes, std::size_t most) {
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        const ScreenBox u = boxes[i].united(boxes[j]);
-        if (boxes[i].intersects(boxes[j]) || u.area() <= (boxes[i].area() + boxes[j].area()) * 5 / 4 + 1024) {
-          boxes[i] = u;
-          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-          merged = true;
-          j = i;
+  while (true) {
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const ScreenBox u = boxes[i].united(boxes[j]);
+          if (boxes[i].intersects(boxes[j]) || u.area() <= (boxes[i].area() + boxes[j].area()) * 5 / 4 + 1024) {
+            boxes[i] = u;
+            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+            merged = true;
+            j = i;
+          }
         }
       }
     }
-  }
-  while (boxes.size() > most) {
+    if (boxes.size() <= most) return;
     std::size_t bi = 0, bj = 1;
     long best = -1;
     for (std::size_t i = 0; i < boxes.size(); ++i)
@@ -144,7 +146,7 @@ void mergeBoxes(std::vector<ScreenBox>& boxes, std::size_t most) {
 
 const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixelsH, bool full) {
   setScreen(pixelsW, pixelsH);
-  cull_ = nullptr;
+  culling_ = false;
   if (pixelsW != frameW_ || pixelsH != frameH_) full = true;
   frameW_ = pixelsW;
   frameH_ = pixelsH;
@@ -302,24 +304,42 @@ ScreenBox pixelsOf(const Affine& m, double w, double h) {
 
 void Painter::addMeasured(const Affine& m, double w, double h) { measured_ = measured_.united(pixelsOf(m, w, h)); }
 
-bool Painter::outsideBox(const Affine& m, double w, double h) const {
-  return cull_ != nullptr && !pixelsOf(m, w, h).intersects(*cull_);
+bool Painter::inBoxes(const ScreenBox& b) const {
+  if (!b.intersects(cullAll_)) return false;
+  for (const ScreenBox& c : cullBoxes_)
+    if (b.intersects(c)) return true;
+  return false;
 }
 
-void Painter::drawBox(const Stage& stage, const SDL_Rect& box) {
-  cullBox_ = ScreenBox{box.x, box.y, box.x + box.w, box.y + box.h};
-  cull_ = &cullBox_;
-  SDL_RenderSetClipRect(renderer_, &box);
+const std::vector<SDL_Rect>& Painter::boxesHit(const Affine& m, double w, double h) {
+  hits_.clear();
+  const ScreenBox b = pixelsOf(m, w, h);
+  if (b.intersects(cullAll_))
+    for (const ScreenBox& c : cullBoxes_)
+      if (b.intersects(c)) hits_.push_back(SDL_Rect{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0});
+  return hits_;
+}
+
+void Painter::drawBoxes(const Stage& stage, const std::vector<SDL_Rect>& boxes) {
+  cullBoxes_.clear();
+  cullAll_ = {};
+  for (const SDL_Rect& r : boxes) {
+    cullBoxes_.push_back(ScreenBox{r.x, r.y, r.x + r.w, r.y + r.h});
+    cullAll_ = cullAll_.united(cullBoxes_.back());
+  }
+  if (cullBoxes_.empty()) return;
+  culling_ = true;
+  SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderFillRect(renderer_, &box);
+  SDL_RenderFillRects(renderer_, boxes.data(), static_cast<int>(boxes.size()));
   drawNode(stage.root(), Affine{}, 1.0);
   SDL_RenderSetClipRect(renderer_, nullptr);
-  cull_ = nullptr;
+  culling_ = false;
 }
 
 void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha) {
-  if (cull_ != nullptr && !node.screenBounds().intersects(*cull_)) return;
+  if (culling_ && !inBoxes(node.screenBounds())) return;
   if (!node.visible()) return;
   const double alpha = parentAlpha * node.alpha();
   // An emitter's own opacity only goes into particles born from now on.
@@ -416,8 +436,8 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
                           static_cast<int>(std::floor(o.x + ux)) - 1, static_cast<int>(std::floor(o.y + vy)) - 1});
     return;
   }
-  // Inside a damage box, pieces of a node that miss the box are left out.
-  if (outsideBox(m, w, h)) return;
+  // Drawing damage boxes, pieces of a node that miss them all are left out.
+  if (culling_ && boxesHit(m, w, h).empty()) return;
   SDL_RendererFlip flip = SDL_FLIP_NONE;
   SDL_FRect dst{static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(width),
                 static_cast<float>(height)};
@@ -433,11 +453,23 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureAlphaMod(texture, alphaMod);
   SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+  auto draw = [&] {
+    if (straight) {
+      SDL_RenderCopyF(renderer_, texture, source, &dst);
+    } else {
+      const SDL_FPoint pivot{0, 0};
+      SDL_RenderCopyExF(renderer_, texture, source, &dst, degrees, &pivot, flip);
+    }
+  };
+  if (!culling_) {
+    draw();
+    return;
+  }
   // SDL samples a clipped straight stretch from other source pixels than the whole one, so
-  // inside a damage box it is drawn unclipped (the box's scratch surface takes the rest). A
-  // turned copy is stretched and turned whole before it is clipped, so it clips exactly.
+  // among damage boxes it is drawn once unclipped (what it spills outside them is never
+  // shown). A turned copy is stretched and turned whole before it is clipped, so it clips exactly.
   bool unclipped = false;
-  if (cull_ != nullptr && straight) {
+  if (straight) {
     int sw = 0, sh = 0;
     if (source != nullptr) {
       sw = source->w;
@@ -447,16 +479,15 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
     }
     unclipped = dst.w != static_cast<float>(sw) || dst.h != static_cast<float>(sh);
   }
-  if (unclipped) SDL_RenderSetClipRect(renderer_, nullptr);
-  if (straight) {
-    SDL_RenderCopyF(renderer_, texture, source, &dst);
-  } else {
-    const SDL_FPoint pivot{0, 0};
-    SDL_RenderCopyExF(renderer_, texture, source, &dst, degrees, &pivot, flip);
-  }
   if (unclipped) {
-    const SDL_Rect clip{cullBox_.x0, cullBox_.y0, cullBox_.x1 - cullBox_.x0, cullBox_.y1 - cullBox_.y0};
-    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    draw();
+    return;
+  }
+  // The boxes never overlap, so no pixel is drawn twice.
+  for (const SDL_Rect& box : hits_) {
+    SDL_RenderSetClipRect(renderer_, &box);
+    draw();
   }
 }
 
@@ -591,7 +622,20 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
     }
     return;
   }
-  if (outsideBox(m, w, h)) return;
+  if (culling_) {
+    // Each damage box the fill touches gets it clipped to that box.
+    const std::vector<SDL_Rect> hits = boxesHit(m, w, h);
+    for (const SDL_Rect& box : hits) {
+      SDL_RenderSetClipRect(renderer_, &box);
+      fillShape(world, m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode);
+    }
+    return;
+  }
+  fillShape(world, m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode);
+}
+
+void Painter::fillShape(const Affine& world, const Affine& m, double w, double h, Color top, Color bottom,
+                        double radius, double alpha, Color stroke, double strokeWidth, SDL_BlendMode mode) {
   if (software_ && fillRows(m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode)) return;
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const double radiusPixels = r * pixelScale_ * std::max(std::hypot(world.a, world.b), std::hypot(world.c, world.d));

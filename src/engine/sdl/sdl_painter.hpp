@@ -29,10 +29,10 @@ class Painter final : public Canvas {
   // Brings the screen bounds of what changed up to date for a pixelsW x pixelsH frame and
   // returns the boxes that must be drawn again (the whole frame when `full`).
   const std::vector<SDL_Rect>& damage(Stage& stage, int pixelsW, int pixelsH, bool full);
-  // Draws the stage inside `box` as a full redraw shows it there; pixels outside the box
-  // may be overwritten with anything (stretched pictures are never clipped, because SDL
-  // samples a clipped stretch differently), so the target is a scratch surface.
-  void drawBox(const Stage& stage, const SDL_Rect& box);
+  // Draws the stage inside the boxes (which do not overlap) as a full redraw shows it there;
+  // pixels outside them may be overwritten with anything (a straight stretch is never
+  // clipped, because SDL samples a clipped stretch differently), so the target is a scratch.
+  void drawBoxes(const Stage& stage, const std::vector<SDL_Rect>& boxes);
   // Damage boxes of more than this share of the frame are drawn as one full frame.
   static constexpr double kFullShare = 0.6;
   // Drops every texture (the renderer lost them).
@@ -109,8 +109,11 @@ class Painter final : public Canvas {
   // The pixels a leaf draws, found by drawing it without touching the target.
   ScreenBox measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha, ScreenBox& opaque);
   void addMeasured(const Affine& m, double w, double h);
-  // Drawing a damage box, whether the box (0,0)-(w,h) of `m` misses it.
-  bool outsideBox(const Affine& m, double w, double h) const;
+  // Drawing damage boxes: whether `b` meets one, and the ones the box (0,0)-(w,h) of `m` meets.
+  bool inBoxes(const ScreenBox& b) const;
+  const std::vector<SDL_Rect>& boxesHit(const Affine& m, double w, double h);
+  void fillShape(const Affine& world, const Affine& m, double w, double h, Color top, Color bottom, double radius,
+                 double alpha, Color stroke, double strokeWidth, SDL_BlendMode mode);
   void setScreen(int pixelsW, int pixelsH);
   void drawImageNode(const Image& node, const Affine& world, double alpha);
   ImageTexture& imageTexture(const std::string& file);
@@ -145,7 +148,7 @@ class Painter final : public Canvas {
   std::vector<Point> outer_, inner_;
   RowSpans spans_;
   // Incremental drawing: the frame size the bounds were measured for, what must be drawn
-  // again, and while measuring or drawing a box, the box.
+  // again, and while drawing them, the boxes.
   int frameW_ = 0, frameH_ = 0;
   struct Damage {
     ScreenBox box;
@@ -164,8 +167,10 @@ class Painter final : public Canvas {
   bool measuring_ = false;
   ScreenBox measured_;
   ScreenBox measuredOpaque_;
-  const ScreenBox* cull_ = nullptr;
-  ScreenBox cullBox_;
+  bool culling_ = false;
+  std::vector<ScreenBox> cullBoxes_;
+  ScreenBox cullAll_;
+  std::vector<SDL_Rect> hits_;
 };
 
 }  // namespace zorbel::engine::sdl
