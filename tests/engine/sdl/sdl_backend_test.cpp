@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -418,6 +419,46 @@ TEST_F(SdlBackendTest, IncrementalFramesShowEveryKindOfChange) {
     std::size_t stale = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) stale += shown[i] != full[i] ? 1 : 0;
     EXPECT_EQ(stale, 0u) << c.name;
+  }
+}
+
+// The window's own surface is drawn from damage only; a resize or a lost renderer brings
+// the whole frame back at the window's pixel size.
+TEST_F(SdlBackendTest, ResizeAndRendererResetsRedrawTheWholeWindow) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");  // a window that shows nowhere
+  start(480, 720, false);
+  Rect& r = addRect(stage.sceneLayer(), 30, 40, 100, 80, {200, 40, 40, 255});
+  r.setGradient({200, 40, 40, 255}, {40, 40, 200, 255});
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  std::vector<std::uint32_t> shown, full;
+  auto expectWhole = [&](int w, int h, const char* after) {
+    std::vector<InputEvent> got;
+    backend->waitEvents(0, got);
+    for (const InputEvent& ev : got)
+      if (ev.kind == InputEvent::Kind::Redraw) stage.root().invalidate();
+    backend->present(stage);
+    stage.clearDirty();
+    int sw = 0, sh = 0, fw = 0, fh = 0;
+    ASSERT_TRUE(backend->shownFrame(shown, sw, sh)) << after;
+    ASSERT_TRUE(backend->fullFrame(stage, full, fw, fh)) << after;
+    EXPECT_EQ(sw, w) << after;
+    EXPECT_EQ(sh, h) << after;
+    EXPECT_EQ(fw, w) << after;
+    EXPECT_EQ(fh, h) << after;
+    EXPECT_TRUE(shown == full) << after;
+  };
+  expectWhole(480, 720, "the first frame");
+  r.setPosition(90, 200);
+  expectWhole(480, 720, "a move");
+  SDL_SetWindowSize(window, 300, 700);
+  expectWhole(300, 700, "a resize");
+  for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+    SDL_Event e{};
+    e.type = type;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    expectWhole(300, 700, type == SDL_RENDER_TARGETS_RESET ? "lost render targets" : "a lost device");
   }
 }
 
