@@ -95,6 +95,7 @@ int run(int argc, char** argv) {
   int games = 1;
   long collect = std::numeric_limits<long>::max();
   std::string device = "iphone";
+  std::string window;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--full-redraw") {
@@ -102,7 +103,7 @@ int run(int argc, char** argv) {
     } else if (a == "--device" && i + 1 < argc) {
       device = argv[++i];
     } else if (a == "--window" && i + 1 < argc) {
-      args.insert(args.end(), {"--window", argv[++i]});
+      window = argv[++i];
     } else if (a == "--collect" && i + 1 < argc) {
       collect = std::max(1L, std::strtol(argv[++i], nullptr, 10));
     } else if (a == "--games" && i + 1 < argc) {
@@ -121,6 +122,7 @@ int run(int argc, char** argv) {
   Engine& e = app->engine();
   e.setDrawFrames(true);
   Driver d(*app);
+  if (!window.empty()) d.run("window resized " + window);
   d.reachMenu();
   if (!d.enterLevel("Add", 2)) return 1;
   Figures f;

@@ -29,6 +29,7 @@ struct CliOptions {
   std::optional<std::filesystem::path> record;
   bool softwareRenderer = false;
   bool fullRedraw = false;  // every frame drawn in full, no damage tracking
+  bool fullscreen = false;
   std::optional<double> quitAfterMs;  // window runs: end after this much real time (benchmarks)
   bool firstFrameExit = false;        // window runs: print the time to the first frame and end
   std::optional<std::filesystem::path> report;  // write the progress report (.html or .csv) and end

@@ -16,7 +16,7 @@ namespace {
 struct RedrawCase {
   const char* name;
   const char* device;
-  const char* window;  // the frame size; empty: the device's screen
+  const char* window;  // the window's size, letterboxed; empty: the device's screen
 };
 
 // Drives the program and, every few frames, compares the frame shown with a full redraw.
@@ -84,9 +84,11 @@ TEST_P(IncrementalFrames, MatchAFullRedrawThroughAWholeGame) {
   // Short turns keep the game short; one level done opens level 2 in the menu as well.
   prepareSaved(data.path(), {{"addLevel1", 5}}, 2500.0);
   std::vector<std::string> args{"--device", c.device, "--ads", "off", "--gamenet", "silent"};
-  if (*c.window != '\0') args.insert(args.end(), {"--window", c.window});
   Harness h(args, data.path());
   ASSERT_EQ(h.bootStatus(), 0);
+  if (*c.window != '\0') {
+    ASSERT_TRUE(h.run(std::string("window resized ") + c.window).value("ok", false));
+  }
   FrameChecker checker(h);
 
   for (const std::string& line : {std::string("wait 4400"), std::string("tap Play"), std::string("wait 400"),

@@ -100,6 +100,8 @@ class SdlBackend final : public Backend {
       return false;
     }
     if (!options_.headless && !openWindow(error)) return false;
+    // Controllers are a comfort: without the subsystem the keyboard and mouse still work.
+    if (!options_.headless) pads_.emplace(SDL_INIT_GAMECONTROLLER);
     return true;
   }
 
@@ -110,40 +112,72 @@ class SdlBackend final : public Backend {
       // A GPU redraws everything: its back buffer holds nothing from the last frame.
       int w = 0, h = 0;
       if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
-      painter_->drawStage(stage, w, h);
+      // The content keeps the screen's shape; the clear leaves the bars around it dark.
+      const PixelRect c = letterbox(w, h, options_.screenWidth, options_.screenHeight);
+      const SDL_Rect viewport{c.x, c.y, c.w, c.h};
+      SDL_RenderSetViewport(renderer_.get(), &viewport);
+      painter_->drawStage(stage, c.w, c.h);
       SDL_RenderPresent(renderer_.get());
       return;
     }
     SDL_Surface* target = nullptr;
+    PixelRect content;
     if (window_) {
       target = SDL_GetWindowSurface(window_.get());
+      if (target != nullptr) content = letterbox(target->w, target->h, options_.screenWidth, options_.screenHeight);
     } else if (options_.headless) {
-      const auto [w, h] = headlessFrameSize();
-      if (!frames_.own || frames_.own->w != w || frames_.own->h != h)
-        frames_.own.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
+      // Headless, the frame is the content of the window alone, without the bars.
+      const auto [ww, wh] = headlessWindow();
+      content = letterbox(ww, wh, options_.screenWidth, options_.screenHeight);
+      content.x = content.y = 0;
+      if (content.w > 0 && (!frames_.own || frames_.own->w != content.w || frames_.own->h != content.h))
+        frames_.own.reset(SDL_CreateRGBSurfaceWithFormat(0, content.w, content.h, 32, SDL_PIXELFORMAT_RGB888));
       target = frames_.own.get();
     }
-    if (target == nullptr || target->w <= 0 || target->h <= 0) return;
-    const std::vector<SDL_Rect>* rects = drawDamage(stage, *target);
+    if (target == nullptr || content.w <= 0 || content.h <= 0) return;
+    const std::vector<SDL_Rect>* rects = drawDamage(stage, *target, content);
     if (rects != nullptr && window_ && !rects->empty())
       SDL_UpdateWindowSurfaceRects(window_.get(), rects->data(), static_cast<int>(rects->size()));
   }
 
   bool shownFrame(std::vector<std::uint32_t>& pixels, int& w, int& h) override {
     if (frames_.target == nullptr || frames_.fresh) return false;
-    return readPixels(*frames_.target, pixels, w, h);
+    return readPixels(*frames_.target, frames_.content, pixels, w, h);
   }
 
   bool fullFrame(Stage& stage, std::vector<std::uint32_t>& pixels, int& w, int& h) override {
     if (frames_.target == nullptr) return false;
-    const int fw = frames_.target->w, fh = frames_.target->h;
+    const int fw = frames_.content.w, fh = frames_.content.h;
     if (!check_.painter || check_.surface->w != fw || check_.surface->h != fh) {
       std::string error;
       if (!openOffscreen(check_, fw, fh, error)) return false;
     }
     check_.painter->drawStage(stage, fw, fh);
     SDL_RenderFlush(check_.renderer.get());
-    return readPixels(*check_.surface, pixels, w, h);
+    return readPixels(*check_.surface, PixelRect{0, 0, fw, fh}, pixels, w, h);
+  }
+
+  WindowInfo window() const override {
+    WindowInfo info;
+    if (window_) {
+      SDL_GetWindowSize(window_.get(), &info.w, &info.h);
+      info.fullscreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+    } else {
+      info.w = virtualWindow_.first;
+      info.h = virtualWindow_.second;
+    }
+    info.content = letterbox(info.w, info.h, options_.screenWidth, options_.screenHeight);
+    return info;
+  }
+
+  void setFullscreen(bool on) override {
+    if (!window_) return;
+    SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+
+  void resizeWindow(int w, int h) override {
+    if (window_) return;  // a real window has been resized already; the next frame draws it
+    virtualWindow_ = {std::max(1, w), std::max(1, h)};
   }
 
   bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) override {
@@ -184,8 +218,9 @@ class SdlBackend final : public Backend {
   // of the same size, and only those boxes are copied over and shown.
   struct Frames {
     SDL_Surface* target = nullptr;  // the last drawn to
+    PixelRect content;              // where in the target the stage goes (the rest is bars)
     SurfacePtr own;                 // headless target
-    SurfacePtr scratch;
+    SurfacePtr scratch;             // the content's size
     RendererPtr renderer;
     std::unique_ptr<Painter> painter;
     bool fresh = true;  // what the target holds is unknown: the next frame is drawn in full
@@ -200,17 +235,24 @@ class SdlBackend final : public Backend {
     }
   };
 
-  std::pair<int, int> headlessFrameSize() const {
-    if (options_.windowWidth > 0 && options_.windowHeight > 0) return {options_.windowWidth, options_.windowHeight};
-    return {std::max(1, options_.screenWidth), std::max(1, options_.screenHeight)};
-  }
+  // The window a headless run draws for: the virtual one ("window resized WxH").
+  std::pair<int, int> headlessWindow() const { return virtualWindow_; }
 
-  // Draws what changed into `target`; the boxes drawn, or null when nothing could be.
-  const std::vector<SDL_Rect>* drawDamage(Stage& stage, SDL_Surface& target) {
-    const int w = target.w, h = target.h;
-    if (frames_.target != &target) frames_.fresh = true;
+  // Draws what changed into the content rectangle of `target`; the boxes shown (in the
+  // target's pixels), or null when nothing could be drawn.
+  const std::vector<SDL_Rect>* drawDamage(Stage& stage, SDL_Surface& target, const PixelRect& content) {
+    const int w = content.w, h = content.h;
+    const bool moved = content.x != frames_.content.x || content.y != frames_.content.y ||
+                       content.w != frames_.content.w || content.h != frames_.content.h;
+    if (frames_.target != &target || moved) frames_.fresh = true;
     frames_.target = &target;
-    if (frames_.direct) return drawDirect(stage, target);
+    frames_.content = content;
+    const bool fresh = frames_.fresh;
+    if (fresh) {
+      // The bars around the content are dark.
+      SDL_FillRect(&target, nullptr, SDL_MapRGB(target.format, 0, 0, 0));
+    }
+    if (frames_.direct) return drawDirect(stage, target, content);
     if (!frames_.scratch || frames_.scratch->w != w || frames_.scratch->h != h ||
         frames_.scratch->format->format != target.format->format) {
       frames_.reset();
@@ -222,25 +264,27 @@ class SdlBackend final : public Backend {
                   lastError() + "); every frame is drawn in full");
         frames_.reset();
         frames_.direct = true;
-        return drawDirect(stage, target);
+        return drawDirect(stage, target, content);
       }
       SDL_SetSurfaceBlendMode(frames_.scratch.get(), SDL_BLENDMODE_NONE);
       frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_);
     }
-    const std::vector<SDL_Rect>& rects =
-        frames_.painter->damage(stage, w, h, frames_.fresh || options_.fullRedraw);
+    const std::vector<SDL_Rect>& rects = frames_.painter->damage(stage, w, h, fresh || options_.fullRedraw);
     frames_.fresh = false;
     frames_.painter->drawBoxes(stage, rects);
     SDL_RenderFlush(frames_.renderer.get());
+    shown_.clear();
     for (const SDL_Rect& r : rects) {
-      SDL_Rect from = r, to = r;
+      SDL_Rect from = r, to{r.x + content.x, r.y + content.y, r.w, r.h};
       SDL_BlitSurface(frames_.scratch.get(), &from, &target, &to);
+      shown_.push_back(SDL_Rect{r.x + content.x, r.y + content.y, r.w, r.h});
     }
-    return &rects;
+    if (fresh) shown_.assign(1, SDL_Rect{0, 0, target.w, target.h});
+    return &shown_;
   }
 
-  // Draws the whole stage into `target` with a renderer of its own.
-  const std::vector<SDL_Rect>* drawDirect(Stage& stage, SDL_Surface& target) {
+  // Draws the whole stage into the content of `target` with a renderer of its own.
+  const std::vector<SDL_Rect>* drawDirect(Stage& stage, SDL_Surface& target, const PixelRect& content) {
     if (frames_.drawnTo != &target || !frames_.painter) {
       frames_.painter.reset();
       frames_.renderer.reset(SDL_CreateSoftwareRenderer(&target));
@@ -248,14 +292,21 @@ class SdlBackend final : public Backend {
       frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_);
       frames_.drawnTo = &target;
     }
-    frames_.painter->drawStage(stage, target.w, target.h);
+    const SDL_Rect viewport{content.x, content.y, content.w, content.h};
+    SDL_RenderSetViewport(frames_.renderer.get(), &viewport);
+    frames_.painter->drawStage(stage, content.w, content.h);
     SDL_RenderFlush(frames_.renderer.get());
     frames_.fresh = false;
-    whole_.assign(1, SDL_Rect{0, 0, target.w, target.h});
-    return &whole_;
+    shown_.assign(1, SDL_Rect{0, 0, target.w, target.h});
+    return &shown_;
   }
 
-  static bool readPixels(SDL_Surface& surface, std::vector<std::uint32_t>& pixels, int& w, int& h) {
+  // The pixels of `area` of `surface`, 0xRRGGBB each, row by row.
+  static bool readPixels(SDL_Surface& surface, const PixelRect& area, std::vector<std::uint32_t>& pixels, int& w,
+                         int& h) {
+    if (area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x + area.w > surface.w ||
+        area.y + area.h > surface.h)
+      return false;
     SurfacePtr converted;
     SDL_Surface* s = &surface;
     if (surface.format->format != SDL_PIXELFORMAT_RGB888) {
@@ -263,11 +314,12 @@ class SdlBackend final : public Backend {
       if (!converted) return false;
       s = converted.get();
     }
-    w = s->w;
-    h = s->h;
+    w = area.w;
+    h = area.h;
     pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + (y + area.y) * s->pitch) + area.x;
       for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * w + x] = row[x] & 0xFFFFFFu;
     }
     return true;
@@ -294,8 +346,10 @@ class SdlBackend final : public Backend {
 
   WindowPtr createWindow(std::string& error) {
     const auto [w, h] = windowSize();
-    WindowPtr window(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    WindowPtr window(
+        SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!window) error = noDisplay(lastError());
     return window;
   }
@@ -362,12 +416,67 @@ class SdlBackend final : public Backend {
     return ev;
   }
 
-  // Window points to content units, by the window's current size.
-  std::pair<double, double> toContent(int x, int y) const {
-    int w = 0, h = 0;
-    if (window_) SDL_GetWindowSize(window_.get(), &w, &h);
-    if (w <= 0 || h <= 0) return {static_cast<double>(x), static_cast<double>(y)};
-    return {x * Stage::kContentWidth / w, y * Stage::kContentHeight / h};
+  // Window points to content units, through the letterboxed content rectangle.
+  std::pair<double, double> toContent(double x, double y) const {
+    const PixelRect c = window().content;
+    if (c.w <= 0 || c.h <= 0) return {x, y};
+    return {(x - c.x) * Stage::kContentWidth / c.w, (y - c.y) * Stage::kContentHeight / c.h};
+  }
+  static bool onContent(std::pair<double, double> p) {
+    return p.first >= 0 && p.first < Stage::kContentWidth && p.second >= 0 && p.second < Stage::kContentHeight;
+  }
+
+  InputEvent windowChange(WindowChange change, int w = 0, int h = 0) const {
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Window;
+    ev.window = change;
+    ev.width = w;
+    ev.height = h;
+    return ev;
+  }
+
+  static std::string chord(const SDL_KeyboardEvent& k) {
+    const char* name = SDL_GetKeyName(k.keysym.sym);
+    if (name == nullptr || *name == '\0') return {};
+    std::string out;
+    if ((k.keysym.mod & KMOD_CTRL) != 0) out += "Ctrl+";
+    if ((k.keysym.mod & KMOD_ALT) != 0) out += "Alt+";
+    if ((k.keysym.mod & KMOD_SHIFT) != 0) out += "Shift+";
+    return out + name;
+  }
+
+  static const char* padButton(Uint8 button) {
+    switch (button) {
+      case SDL_CONTROLLER_BUTTON_DPAD_UP: return "dpad-up";
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "dpad-down";
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "dpad-left";
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "dpad-right";
+      case SDL_CONTROLLER_BUTTON_A: return "a";
+      case SDL_CONTROLLER_BUTTON_B: return "b";
+      default: return nullptr;
+    }
+  }
+
+  InputEvent pad(const char* button, bool down) const {
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Pad;
+    ev.key = button;
+    ev.down = down;
+    return ev;
+  }
+
+  // The left stick as a d-pad: a push past the threshold is one press, until it comes back.
+  void stick(const SDL_ControllerAxisEvent& a, std::vector<InputEvent>& out) {
+    constexpr int kPush = 16000, kBack = 8000;
+    int& held = a.axis == SDL_CONTROLLER_AXIS_LEFTX ? stickX_ : stickY_;
+    if (a.axis != SDL_CONTROLLER_AXIS_LEFTX && a.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+    const int v = a.value;
+    const int now = v > kPush ? 1 : v < -kPush ? -1 : (std::abs(v) < kBack ? 0 : held);
+    if (now == held) return;
+    held = now;
+    if (now == 0) return;
+    const bool x = a.axis == SDL_CONTROLLER_AXIS_LEFTX;
+    out.push_back(pad(x ? (now > 0 ? "dpad-right" : "dpad-left") : (now > 0 ? "dpad-down" : "dpad-up"), true));
   }
 
   int fingerId(SDL_FingerID finger, bool create) {
@@ -407,12 +516,27 @@ class SdlBackend final : public Backend {
               mouseDown_ = false;
               out.push_back(touch(TouchPhase::Cancelled, lastMouse_.first, lastMouse_.second, 0));
             }
+            out.push_back(windowChange(WindowChange::FocusLost));
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.push_back(windowChange(WindowChange::FocusGained));
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out.push_back(windowChange(WindowChange::Minimized));
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            out.push_back(windowChange(WindowChange::Restored));
+            ev.kind = InputEvent::Kind::Redraw;
+            out.push_back(ev);
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out.push_back(windowChange(WindowChange::Resized, e.window.data1, e.window.data2));
+            ev.kind = InputEvent::Kind::Redraw;
+            out.push_back(ev);
             break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_RESIZED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
             ev.kind = InputEvent::Kind::Redraw;
             out.push_back(ev);
@@ -430,11 +554,40 @@ class SdlBackend final : public Backend {
         ev.kind = InputEvent::Kind::Redraw;
         out.push_back(ev);
         break;
-      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONDOWN: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        // A press on the bars around the content goes nowhere.
+        const auto at = toContent(e.button.x, e.button.y);
+        if (!onContent(at)) break;
         mouseDown_ = true;
-        lastMouse_ = toContent(e.button.x, e.button.y);
+        lastMouse_ = at;
         out.push_back(touch(TouchPhase::Began, lastMouse_.first, lastMouse_.second, 0));
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        InputEvent key;
+        key.kind = InputEvent::Kind::Key;
+        key.key = chord(e.key);
+        key.down = e.type == SDL_KEYDOWN;
+        key.repeat = e.key.repeat != 0;
+        if (!key.key.empty()) out.push_back(std::move(key));
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
+          controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))].reset(c);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        controllers_.erase(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (const char* name = padButton(e.cbutton.button))
+          out.push_back(pad(name, e.type == SDL_CONTROLLERBUTTONDOWN));
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        stick(e.caxis, out);
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
@@ -456,7 +609,16 @@ class SdlBackend final : public Backend {
                                  : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                           : TouchPhase::Moved;
         if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
-        out.push_back(touch(phase, e.tfinger.x * Stage::kContentWidth, e.tfinger.y * Stage::kContentHeight, id));
+        int w = 0, h = 0;
+        if (window_) SDL_GetWindowSize(window_.get(), &w, &h);
+        const auto at = w > 0 && h > 0 ? toContent(e.tfinger.x * w, e.tfinger.y * h)
+                                       : std::pair{e.tfinger.x * Stage::kContentWidth,
+                                                   e.tfinger.y * Stage::kContentHeight};
+        if (phase == TouchPhase::Began && !onContent(at)) {
+          fingers_.erase(e.tfinger.fingerId);
+          break;
+        }
+        out.push_back(touch(phase, at.first, at.second, id));
         break;
       }
       default: break;
@@ -471,6 +633,7 @@ class SdlBackend final : public Backend {
   Log& log_;
   std::optional<SubsystemSession> video_;
   std::optional<TtfSession> ttf_;
+  std::optional<SubsystemSession> pads_;
   Fonts fonts_;
   FontMeasurer measurer_;
   WindowPtr window_;
@@ -479,8 +642,14 @@ class SdlBackend final : public Backend {
   Offscreen shot_;
   Offscreen check_;  // full redraws to check the incremental frames against
   Frames frames_;
-  std::vector<SDL_Rect> whole_;
+  std::vector<SDL_Rect> shown_;  // the target's boxes the last frame changed
   std::map<SDL_FingerID, int> fingers_;
+  struct ControllerClose {
+    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
+  };
+  std::map<SDL_JoystickID, std::unique_ptr<SDL_GameController, ControllerClose>> controllers_;
+  int stickX_ = 0, stickY_ = 0;
+  std::pair<int, int> virtualWindow_{options_.screenWidth, options_.screenHeight};
   bool mouseDown_ = false;
   std::pair<double, double> lastMouse_{0, 0};
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -423,7 +423,7 @@ TEST_F(SdlBackendTest, IncrementalFramesShowEveryKindOfChange) {
 }
 
 // The window's own surface is drawn from damage only; a resize or a lost renderer brings
-// the whole frame back at the window's pixel size.
+// the whole frame back at the window's pixel size, letterboxed.
 TEST_F(SdlBackendTest, ResizeAndRendererResetsRedrawTheWholeWindow) {
   ScopedEnv driver("SDL_VIDEODRIVER", "dummy");  // a window that shows nowhere
   start(480, 720, false);
@@ -452,13 +452,14 @@ TEST_F(SdlBackendTest, ResizeAndRendererResetsRedrawTheWholeWindow) {
   expectWhole(480, 720, "the first frame");
   r.setPosition(90, 200);
   expectWhole(480, 720, "a move");
+  // A taller window keeps the screen's shape: the content is 300 x 450 between dark bars.
   SDL_SetWindowSize(window, 300, 700);
-  expectWhole(300, 700, "a resize");
+  expectWhole(300, 450, "a resize");
   for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
     SDL_Event e{};
     e.type = type;
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    expectWhole(300, 700, type == SDL_RENDER_TARGETS_RESET ? "lost render targets" : "a lost device");
+    expectWhole(300, 450, type == SDL_RENDER_TARGETS_RESET ? "lost render targets" : "a lost device");
   }
 }
 
