@@ -70,7 +70,7 @@ class Backend {
   virtual ~Backend() = default;
   virtual const TextMeasurer& measurer() const = 0;
   // Draws what changed on the stage into the window and shows it; headless, into an
-  // offscreen frame at the window size (the screen size when none is given).
+  // offscreen frame of the (virtual) window's letterboxed content.
   virtual void present(Stage& stage) = 0;
   // Draws the stage offscreen at the screen size and writes it as a PNG.
   virtual bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) = 0;
