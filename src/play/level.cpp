@@ -158,6 +158,8 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   bar->setPosition(0, 425);
   bar->setGradient(kBarFillTop, kBarFillBottom);
   bar->setName("bar");
+  // Gradients are drawn a row at a time: once into a texture instead of every frame.
+  bar->setPrepared(true);
 
   // 11. The target marker, hidden.
   auto marker = effects_.makeMarker();
@@ -211,6 +213,7 @@ void level::buildBoard() {
     square->setPosition(x, y);
     square->setAlpha(Board::rowOpacity(row));
     square->setGradient(kNormalFillTop, kNormalFillBottom);
+    square->setPrepared(true);
     if (id == first) {
       s.lastSpaceSelected = id;
       debugLine(" levelStepper " + std::to_string(id) + " lastSpaceSelected" + std::to_string(id));

@@ -7,6 +7,7 @@
 #include "engine/display/canvas.hpp"
 #include "engine/sdl/sdl_fonts.hpp"
 #include "engine/sdl/sdl_handles.hpp"
+#include "engine/sdl/sdl_prepared.hpp"
 
 namespace zorbel::engine {
 class Assets;
@@ -117,6 +118,10 @@ class Painter final : public Canvas {
   void setScreen(int pixelsW, int pixelsH);
   void drawImageNode(const Image& node, const Affine& world, double alpha);
   ImageTexture& imageTexture(const std::string& file);
+  // The file drawn for an asset name at the current content scale.
+  const std::string& drawnFile(const std::string& file);
+  // A node marked prepared drawn from art made for its geometry; false when it must be drawn directly.
+  bool drawPrepared(const DisplayObject& node, const Affine& world, double alpha);
   const TextTexture* textTexture(const std::string& text, const std::string& font, int pixels);
   void placeholder(const Affine& world, double w, double h, double alpha);
   // Fills an upright box as rectangles of pixel rows; false when `m` turns or mirrors it.
@@ -171,6 +176,9 @@ class Painter final : public Canvas {
   std::vector<ScreenBox> cullBoxes_;
   ScreenBox cullAll_;
   std::vector<SDL_Rect> hits_;
+  PreparedArt prepared_;
+  std::string boxKey_;
+  int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
 
 }  // namespace zorbel::engine::sdl
