@@ -67,6 +67,7 @@ App::App(const CliOptions& options) : options_(options) {
     eo.backend.windowHeight = options_.window->second;
   }
   eo.backend.softwareRenderer = options_.softwareRenderer;
+  eo.backend.fullRedraw = options_.fullRedraw;
   eo.backend.fullscreen = options_.fullscreen;
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);

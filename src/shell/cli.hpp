@@ -28,6 +28,7 @@ struct CliOptions {
   bool ads = false;  // the desktop advert service has house adverts only when asked
   std::optional<std::filesystem::path> record;
   bool softwareRenderer = false;
+  bool fullRedraw = false;  // every frame drawn in full, no damage tracking
   bool fullscreen = false;
   std::optional<double> quitAfterMs;  // window runs: end after this much real time (benchmarks)
   bool firstFrameExit = false;        // window runs: print the time to the first frame and end

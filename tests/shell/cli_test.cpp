@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
              [](O o) { EXPECT_EQ(o.screen, (std::pair<int, int>{16, 16384})); }},
         Good{"window", {"--window", "320x480"}, [](O o) { EXPECT_EQ(o.window, (std::pair<int, int>{320, 480})); }},
         Good{"software", {"--software"}, [](O o) { EXPECT_TRUE(o.softwareRenderer); }},
+        Good{"fullRedraw", {"--full-redraw"}, [](O o) { EXPECT_TRUE(o.fullRedraw); }},
         Good{"gallery", {"--gallery"}, [](O o) { EXPECT_TRUE(o.gallery); }},
         Good{"urlFailRepeats", {"--url-fail", "mailto", "--url-fail", "https"},
              [](O o) { EXPECT_EQ(o.urlFail, (std::vector<std::string>{"mailto", "https"})); }},
@@ -190,7 +191,7 @@ TEST(Cli, UsageNamesEveryOption) {
   const std::string u = usage();
   for (const char* opt : {"--help", "--version", "--headless", "--script", "--epoch", "--data", "--config", "--device",
                           "--platform", "--simulator", "--screen", "--window", "--software", "--url-fail", "--gamenet",
-                          "--ads", "--record", "--gallery"})
+                          "--ads", "--record", "--gallery", "--full-redraw"})
     EXPECT_NE(u.find(opt), std::string::npos) << opt;
   for (const auto& p : deviceProfiles()) EXPECT_NE(u.find(p.name), std::string::npos) << p.name;
 }
