@@ -90,6 +90,7 @@ void Painter::forgetTextures() {
   texts_.clear();
   textOrder_.clear();
   prepared_.clear();
+  stretches_.clear();
 }
 
 void Painter::setScreen(int pixelsW, int pixelsH) {
@@ -465,6 +466,21 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   const bool straight = flip == SDL_FLIP_NONE && std::fabs(degrees) < 1e-3;
   // An opaque picture drawn straight needs no blending, which is much cheaper.
   if (opaque && straight && mode == SDL_BLENDMODE_BLEND && alphaMod == 255) mode = SDL_BLENDMODE_NONE;
+  // A sheet part stretched the same way frame after frame is stretched once; SDL keeps the
+  // float origin's truncation, so it lands on the same pixels.
+  bool exact = false;
+  const bool modulated = alphaMod != 255 || tint.r != 255 || tint.g != 255 || tint.b != 255;
+  if (software_ && straight && source != nullptr && (mode == SDL_BLENDMODE_NONE || (mode == SDL_BLENDMODE_BLEND && modulated))) {
+    const int pw = static_cast<int>(dst.w), ph = static_cast<int>(dst.h);
+    if ((pw != source->w || ph != source->h) && pw > 0 && ph > 0)
+      if (SDL_Texture* s = stretched(texture, *source, pw, ph)) {
+        texture = s;
+        source = nullptr;
+        dst.w = static_cast<float>(pw);
+        dst.h = static_cast<float>(ph);
+        exact = true;
+      }
+  }
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureAlphaMod(texture, alphaMod);
   SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
@@ -484,7 +500,7 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   // among damage boxes it is drawn once unclipped (what it spills outside them is never
   // shown). A turned copy is stretched and turned whole before it is clipped, so it clips exactly.
   bool unclipped = false;
-  if (straight) {
+  if (straight && !exact) {
     int sw = 0, sh = 0;
     if (source != nullptr) {
       sw = source->w;
@@ -504,6 +520,36 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
     SDL_RenderSetClipRect(renderer_, &box);
     draw();
   }
+}
+
+SDL_Texture* Painter::stretched(SDL_Texture* texture, const SDL_Rect& source, int w, int h) {
+  stretchKey_.clear();
+  const auto add = [this](const auto& v) { stretchKey_.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(texture);
+  for (int v : {source.x, source.y, source.w, source.h, w, h}) add(v);
+  auto it = stretches_.find(stretchKey_);
+  if (it == stretches_.end()) {
+    // A stretch seen once (a window growing in) is drawn directly: only a repeated one pays back.
+    if (stretches_.size() >= kMaxStretches) stretches_.clear();
+    stretches_.emplace(stretchKey_, Stretch{});
+    return nullptr;
+  }
+  Stretch& s = it->second;
+  if (s.texture || ++s.seen > 1) return s.texture.get();
+  TexturePtr made(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+  if (!made) return nullptr;
+  SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+  if (SDL_SetRenderTarget(renderer_, made.get()) != 0) return nullptr;
+  // The source's pixels as they are: the mods and the blend go into the 1:1 copy.
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureAlphaMod(texture, 255);
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  const SDL_Rect whole{0, 0, w, h};
+  const bool copied = SDL_RenderCopy(renderer_, texture, &source, &whole) == 0;
+  SDL_SetRenderTarget(renderer_, before);
+  if (!copied) return nullptr;
+  s.texture = std::move(made);
+  return s.texture.get();
 }
 
 bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, double alpha) {

@@ -177,6 +177,17 @@ class Painter final : public Canvas {
   ScreenBox cullAll_;
   std::vector<SDL_Rect> hits_;
   PreparedArt prepared_;
+  // Straight stretches of sheet parts at their drawn pixel size (software only). A stretch
+  // that is modulated or unblended gives the very pixels of its stretched copy drawn 1:1;
+  // an unmodulated blended one does not (SDL blends it in another loop), so it is not used there.
+  struct Stretch {
+    TexturePtr texture;
+    int seen = 0;
+  };
+  SDL_Texture* stretched(SDL_Texture* texture, const SDL_Rect& source, int w, int h);
+  std::unordered_map<std::string, Stretch> stretches_;
+  std::string stretchKey_;
+  static constexpr std::size_t kMaxStretches = 512;
   std::string boxKey_;
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
