@@ -352,6 +352,87 @@ TEST_F(SdlBackendTest, PreparedArtDrawsWhatTheDirectDrawDoes) {
   compare("under a fading parent", false);
 }
 
+// A stretched part of a translucent sheet, as a window's frame pieces are drawn.
+class TintedSheetPart final : public CustomNode {
+ public:
+  TintedSheetPart(Color tint, double w, double h) : tint_(tint), w_(w), h_(h) {}
+  double width() const override { return w_; }
+  double height() const override { return h_; }
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override {
+    canvas.imagePart("frames.png", 3, 2, 20, 17, world, w_, h_, alpha, tint_);
+  }
+
+ private:
+  Color tint_;
+  double w_, h_;
+};
+
+TEST_F(SdlBackendTest, RepeatedStretchesOfSheetPartsDrawTheSamePixels) {
+  // Every pixel different, translucent and opaque ones, so a resampled or reblended copy shows.
+  writeImage("frames.png", 40, 40, [](int x, int y) {
+    return Color{static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 6),
+                 static_cast<std::uint8_t>((x * y) % 256), static_cast<std::uint8_t>(y < 10 ? 255 : 40 + 5 * x)};
+  });
+  writeImage("opaque.png", 40, 40, [](int x, int y) {
+    return Color{static_cast<std::uint8_t>(x * 6), 90, static_cast<std::uint8_t>(y * 6), 255};
+  });
+  writeImage("ground.png", 40, 40, [](int x, int y) {
+    return ((x / 3 + y / 5) % 2) != 0 ? Color{230, 200, 230, 255} : Color{30, 60, 90, 255};
+  });
+  start(640, 960);
+  Group& scene = stage.sceneLayer();
+  addImage(scene, "ground.png", 0, 0, 320, 480);
+  const PixelImage bare = shoot();
+  struct Case {
+    const char* what;
+    double x, y, alpha;
+    Color tint;
+    double w, h;  // each its own, so that the first frame draws every one directly
+  };
+  const Case cases[] = {
+      {"faded, off the pixel grid", 10.3, 20.7, 0.6, {255, 255, 255, 255}, 70.5, 43.3},
+      {"tinted", 100.6, 20.2, 1, {200, 120, 255, 255}, 60.2, 47.6},
+      {"plain", 200.2, 20.4, 1, {255, 255, 255, 255}, 75.3, 41.8},
+      {"faded and tinted, partly off the screen", -20.7, 120.1, 0.35, {90, 255, 140, 255}, 66.6, 50.1},
+      {"partly off the bottom", 250.4, 460.6, 0.8, {255, 255, 255, 255}, 58.9, 39.4},
+  };
+  for (const Case& c : cases) {
+    auto& part = scene.insert(std::make_unique<TintedSheetPart>(c.tint, c.w, c.h));
+    part.setAnchor(0, 0);
+    part.setPosition(c.x, c.y);
+    part.setAlpha(c.alpha);
+  }
+  // An opaque sheet's part goes unblended.
+  struct OpaquePart final : CustomNode {
+    double width() const override { return 90; }
+    double height() const override { return 33.7; }
+    void draw(Canvas& canvas, const Affine& world, double alpha) const override {
+      canvas.imagePart("opaque.png", 5, 5, 13, 9, world, 90, 33.7, alpha);
+    }
+  };
+  auto& opaque = scene.insert(std::make_unique<OpaquePart>());
+  opaque.setAnchor(0, 0);
+  opaque.setPosition(100.5, 300.25);
+
+  // The first frame stretches each part directly; later ones copy the stretch made once.
+  const PixelImage first = shoot();
+  for (int frame = 2; frame <= 3; ++frame) {
+    const PixelImage later = shoot();
+    int differing = 0;
+    for (std::size_t i = 0; i < first.pixels.size(); ++i) {
+      const Color a = first.pixels[i], b = later.pixels[i];
+      differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << "frame " << frame;
+  }
+  // And the parts are drawn at all.
+  for (const Case& c : cases) {
+    const double x = std::max(c.x, 0.0) + 5, y = c.y + 5;
+    EXPECT_FALSE(near(at(first, x, y), at(bare, x, y), 0)) << c.what;
+  }
+  EXPECT_FALSE(near(at(first, 130, 310), at(bare, 130, 310), 0));
+}
+
 TEST_F(SdlBackendTest, RoundedRectHasRoundCornersAndAnOutline) {
   start(640, 960);
   auto& r = addRect(stage.sceneLayer(), 40, 40, 200, 100, {255, 255, 255, 255});
