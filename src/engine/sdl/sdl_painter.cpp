@@ -91,6 +91,7 @@ void Painter::forgetTextures() {
   textOrder_.clear();
   prepared_.clear();
   stretches_.clear();
+  stretchPixels_ = 0;
 }
 
 void Painter::setScreen(int pixelsW, int pixelsH) {
@@ -530,7 +531,10 @@ SDL_Texture* Painter::stretched(SDL_Texture* texture, const SDL_Rect& source, in
   auto it = stretches_.find(stretchKey_);
   if (it == stretches_.end()) {
     // A stretch seen once (a window growing in) is drawn directly: only a repeated one pays back.
-    if (stretches_.size() >= kMaxStretches) stretches_.clear();
+    if (stretches_.size() >= kMaxStretches || stretchPixels_ > kMaxStretchPixels) {
+      stretches_.clear();
+      stretchPixels_ = 0;
+    }
     stretches_.emplace(stretchKey_, Stretch{});
     return nullptr;
   }
@@ -549,6 +553,7 @@ SDL_Texture* Painter::stretched(SDL_Texture* texture, const SDL_Rect& source, in
   SDL_SetRenderTarget(renderer_, before);
   if (!copied) return nullptr;
   s.texture = std::move(made);
+  stretchPixels_ += static_cast<long>(w) * h;
   return s.texture.get();
 }
 

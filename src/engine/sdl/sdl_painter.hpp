@@ -187,7 +187,10 @@ class Painter final : public Canvas {
   SDL_Texture* stretched(SDL_Texture* texture, const SDL_Rect& source, int w, int h);
   std::unordered_map<std::string, Stretch> stretches_;
   std::string stretchKey_;
+  long stretchPixels_ = 0;  // held in the stretches
+  // Past either, the set is made again as it is drawn (a window zooming in leaves many sizes).
   static constexpr std::size_t kMaxStretches = 512;
+  static constexpr long kMaxStretchPixels = 4L * 1024 * 1024;
   std::string boxKey_;
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
