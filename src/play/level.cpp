@@ -48,6 +48,62 @@ Place barSlot(int slot) {
                Length::automatic(), 0, 0.5};
 }
 
+// The windows of the question, the bonus and the bar wear the bar's theme; "New Game?" and every
+// label and text button the panel's.
+constexpr const char* kBarTheme = "theme_3";
+constexpr const char* kPanelTheme = "theme_2";
+
+// A window of the play scene, with its cues.
+WindowDesc playWindow(const std::string& name, const char* theme, double scale, Place place, std::string caption,
+                      gui::DragAxes drag) {
+  return WindowDesc{.name = name,
+                    .theme = theme,
+                    .scale = scale,
+                    .place = place,
+                    .caption = std::move(caption),
+                    .pressCue = kPressCue,
+                    .releaseCue = kReleaseCue,
+                    .drag = drag};
+}
+
+// A label of the play scene: white text in a box.
+LabelDesc playLabel(const std::string& name, const std::string& parent, std::string caption, double scale,
+                    Place place) {
+  return LabelDesc{.name = name,
+                   .theme = kPanelTheme,
+                   .scale = scale,
+                   .parent = parent,
+                   .place = place,
+                   .caption = std::move(caption),
+                   .textColor = kWhite,
+                   .frame = FrameStyle::LabelBox};
+}
+
+// A button of the play scene: see-through, with its cues and a shadow.
+ButtonDesc playButton(const std::string& name, const std::string& parent, std::string caption, int icon, double scale,
+                      Place place, gui::Handler onRelease) {
+  return ButtonDesc{.name = name,
+                    .theme = kPanelTheme,
+                    .scale = scale,
+                    .parent = parent,
+                    .place = place,
+                    .caption = std::move(caption),
+                    .icon = icon,
+                    .opacity = kButtonOpacity,
+                    .pressCue = kPressCue,
+                    .releaseCue = kReleaseCue,
+                    .onRelease = std::move(onRelease),
+                    .frame = FrameStyle::ButtonShadow};
+}
+
+// A square icon button of the bottom bar, in its slot.
+ButtonDesc barButton(const std::string& name, int icon, int slot, double scale, gui::Handler onRelease) {
+  ButtonDesc d = playButton(name, "WIN3", "", icon, scale, barSlot(slot), std::move(onRelease));
+  d.theme = kBarTheme;
+  d.square = true;
+  return d;
+}
+
 }  // namespace
 
 std::string formatNumber(double v) {
@@ -261,36 +317,15 @@ void level::buildWindows() {
 void level::buildBonusWindow() {
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  gui.create(WindowDesc{.name = "Bonus",
-                        .theme = "theme_3",
-                        .scale = scale,
-                        .place = Place{Length::percent(50), Length::percent(50), Length::units(250),
-                                       Length::automatic(), 0.5, 0.5},
-                        .caption = "Bonus Question",
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .drag = gui::DragAxes::Y});
-  gui.create(LabelDesc{.name = "Bonus_Q",
-                       .theme = "theme_2",
-                       .scale = scale,
-                       .parent = "Bonus",
-                       .place = Place::stacked(),
-                       .caption = std::string(17, ' '),
-                       .textColor = kWhite,
-                       .frame = FrameStyle::LabelBox});
+  gui.create(playWindow("Bonus", kBarTheme, scale,
+                        Place{Length::percent(50), Length::percent(50), Length::units(250), Length::automatic(), 0.5,
+                              0.5},
+                        "Bonus Question", gui::DragAxes::Y));
+  gui.create(playLabel("Bonus_Q", "Bonus", std::string(17, ' '), scale, Place::stacked()));
   for (int i = 1; i <= 4; ++i) {
     const std::string name = "bonus_Button" + std::to_string(i);
-    gui.create(ButtonDesc{.name = name,
-                          .theme = "theme_2",
-                          .scale = scale,
-                          .parent = "Bonus",
-                          .place = Place::stacked(),
-                          .caption = std::string(21, ' '),
-                          .opacity = kButtonOpacity,
-                          .pressCue = kPressCue,
-                          .releaseCue = kReleaseCue,
-                          .onRelease = [this, i](gui::Widget&) { onBonus(i); },
-                          .frame = FrameStyle::ButtonShadow});
+    gui.create(playButton(name, "Bonus", std::string(21, ' '), 0, scale, Place::stacked(),
+                          [this, i](gui::Widget&) { onBonus(i); }));
     gui.setProperty(name, "correct", false);
   }
   gui.layout("Bonus");
@@ -301,71 +336,23 @@ void level::buildNewGameWindow() {
   Scene& s = *scene_;
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  gui.create(WindowDesc{.name = "WIN2",
-                        .theme = "theme_2",
-                        .scale = scale,
-                        .place = Place::at(Length::units(0), Length::units(0), Length::percent(100),
-                                           Length::percent(100)),
-                        .caption = "New Game?    Level " + std::to_string(s.L),
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .drag = gui::DragAxes::Both});
-  gui.create(LabelDesc{.name = "High_score",
-                       .theme = "theme_2",
-                       .scale = scale,
-                       .parent = "WIN2",
-                       .place = newGameRow(kHighScoreRow),
-                       .caption = "Best IQ = " + formatNumber(s.SavedScore),
-                       .textColor = kWhite,
-                       .frame = FrameStyle::LabelBox});
-  gui.create(LabelDesc{.name = "Current_score",
-                       .theme = "theme_2",
-                       .scale = scale,
-                       .parent = "WIN2",
-                       .place = newGameRow(kCurrentScoreRow),
-                       .caption = "Current IQ = 0",
-                       .textColor = kWhite,
-                       .frame = FrameStyle::LabelBox});
-  gui.create(ButtonDesc{.name = "beginGame",
-                        .theme = "theme_2",
-                        .scale = scale,
-                        .parent = "WIN2",
-                        .place = newGameRow(kBeginRow),
-                        .caption = "Begin",
-                        .opacity = kButtonOpacity,
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .onRelease = [this](gui::Widget&) { onBegin(); },
-                        .frame = FrameStyle::ButtonShadow});
-  gui.create(ButtonDesc{.name = "leader_button",
-                        .theme = "theme_2",
-                        .scale = scale,
-                        .parent = "WIN2",
-                        .place = newGameRow(kLeaderRow - 1),
-                        .caption = "Leader Boards",
-                        .icon = 41,
-                        .opacity = kButtonOpacity,
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .onRelease =
-                            [this](gui::Widget&) {
-                              if (!scene_) return;
-                              debugLine("go to leader boards");
-                              ctx_.gc.leaderboards_button(scene_->operationIndex);
-                            },
-                        .frame = FrameStyle::ButtonShadow});
+  gui.create(playWindow("WIN2", kPanelTheme, scale,
+                        Place::at(Length::units(0), Length::units(0), Length::percent(100), Length::percent(100)),
+                        "New Game?    Level " + std::to_string(s.L), gui::DragAxes::Both));
+  gui.create(playLabel("High_score", "WIN2", "Best IQ = " + formatNumber(s.SavedScore), scale,
+                       newGameRow(kHighScoreRow)));
+  gui.create(playLabel("Current_score", "WIN2", "Current IQ = 0", scale, newGameRow(kCurrentScoreRow)));
+  gui.create(playButton("beginGame", "WIN2", "Begin", 0, scale, newGameRow(kBeginRow),
+                        [this](gui::Widget&) { onBegin(); }));
+  gui.create(playButton("leader_button", "WIN2", "Leader Boards", 41, scale, newGameRow(kLeaderRow - 1),
+                        [this](gui::Widget&) {
+                          if (!scene_) return;
+                          debugLine("go to leader boards");
+                          ctx_.gc.leaderboards_button(scene_->operationIndex);
+                        }));
   if (s.L < ctx_.globals.levelCount) loadNextButton1();
-  gui.create(ButtonDesc{.name = "Home",
-                        .theme = "theme_2",
-                        .scale = scale,
-                        .parent = "WIN2",
-                        .place = newGameRow(kHomeRow - 1),
-                        .caption = "Home",
-                        .opacity = kButtonOpacity,
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .onRelease = [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromTop); },
-                        .frame = FrameStyle::ButtonShadow});
+  gui.create(playButton("Home", "WIN2", "Home", 0, scale, newGameRow(kHomeRow - 1),
+                        [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromTop); }));
   placeNewGameRows();
   gui.layout("WIN2");
   gui.show("WIN2");
@@ -382,26 +369,14 @@ void level::buildQuestionWindow() {
   auto& gui = ctx_.gui;
   // Any release on the window, its label included, only hides it: the question stays open.
   auto hideQuestion = [this](gui::Widget&) { hideWindowFaded("WIN"); };
-  gui.create(WindowDesc{.name = "WIN",
-                        .theme = "theme_3",
-                        .scale = scale,
-                        .place = questionPlace(65),
-                        .caption = "Question",
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .onRelease = hideQuestion,
-                        .onClose = hideQuestion,
-                        .closeButton = true,
-                        .drag = gui::DragAxes::Both});
-  gui.create(LabelDesc{.name = "LBL",
-                       .theme = "theme_2",
-                       .scale = scale,
-                       .parent = "WIN",
-                       .place = Place::stacked(),
-                       .caption = "Label",
-                       .textColor = kWhite,
-                       .onRelease = hideQuestion,
-                       .frame = FrameStyle::LabelBox});
+  WindowDesc win = playWindow("WIN", kBarTheme, scale, questionPlace(65), "Question", gui::DragAxes::Both);
+  win.onRelease = hideQuestion;
+  win.onClose = hideQuestion;
+  win.closeButton = true;
+  gui.create(std::move(win));
+  LabelDesc label = playLabel("LBL", "WIN", "Label", scale, Place::stacked());
+  label.onRelease = hideQuestion;
+  gui.create(std::move(label));
   gui.layout("WIN");
   gui.hide("WIN");
 }
@@ -410,75 +385,38 @@ void level::buildBottomBar() {
   Scene& s = *scene_;
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  gui.create(WindowDesc{.name = "WIN3",
-                        .theme = "theme_3",
-                        .scale = scale,
-                        .place = Place{Length::units(0), Length::percent(100), Length::percent(100),
-                                       Length::units(kBarHeight), 0, 1},
-                        .drag = gui::DragAxes::None,
-                        .layout = gui::WindowLayout::Row});
-  gui.create(LabelDesc{.name = "Score",
-                       .theme = "theme_2",
-                       .scale = 0.75 * scale,
-                       .parent = "WIN3",
-                       .place = Place{Length::units(Stage::kContentWidth - 8), Length::percent(50), Length::units(120),
-                                      Length::automatic(), 1, 0.5},
-                       .caption = "IQ = 0",
-                       .textColor = kWhite,
-                       .frame = FrameStyle::LabelBox});
-  auto square = [&](const std::string& name, int icon, int slot, gui::Handler onRelease) {
-    gui.create(ButtonDesc{.name = name,
-                          .theme = "theme_3",
-                          .scale = scale,
-                          .parent = "WIN3",
-                          .place = barSlot(slot),
-                          .icon = icon,
-                          .opacity = kButtonOpacity,
-                          .pressCue = kPressCue,
-                          .releaseCue = kReleaseCue,
-                          .onRelease = std::move(onRelease),
-                          .square = true,
-                          .frame = FrameStyle::ButtonShadow});
-  };
-  square("Go_menu", 10, 0, [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromLeft); });
-  if (s.L > 1) square("Previous", 43, 1, [this](gui::Widget&) { leave(-1, "level", SceneEffect::FromRight); });
+  WindowDesc bar = playWindow("WIN3", kBarTheme, scale,
+                              Place{Length::units(0), Length::percent(100), Length::percent(100),
+                                    Length::units(kBarHeight), 0, 1},
+                              "", gui::DragAxes::None);
+  bar.pressCue = bar.releaseCue = 0;
+  bar.layout = gui::WindowLayout::Row;
+  gui.create(std::move(bar));
+  gui.create(playLabel("Score", "WIN3", "IQ = 0", 0.75 * scale,
+                       Place{Length::units(Stage::kContentWidth - 8), Length::percent(50), Length::units(120),
+                             Length::automatic(), 1, 0.5}));
+  gui.create(barButton("Go_menu", 10, 0, scale, [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromLeft); }));
+  if (s.L > 1)
+    gui.create(barButton("Previous", 43, 1, scale,
+                         [this](gui::Widget&) { leave(-1, "level", SceneEffect::FromRight); }));
   if (s.L < ctx_.globals.levelCount) loadNextButton();
-  square("Reload", 3, s.reloadSlot(), [this](gui::Widget&) { leave(0, "level", SceneEffect::Flip); });
+  gui.create(barButton("Reload", 3, s.reloadSlot(), scale,
+                       [this](gui::Widget&) { leave(0, "level", SceneEffect::Flip); }));
   gui.layout("WIN3");
 }
 
 void level::loadNextButton() {
   Scene& s = *scene_;
   if (!(s.SavedScore > 1) || ctx_.gui.exists("Next_Level")) return;
-  ctx_.gui.create(ButtonDesc{.name = "Next_Level",
-                             .theme = "theme_3",
-                             .scale = ctx_.globals.GUIScale,
-                             .parent = "WIN3",
-                             .place = barSlot(s.reloadSlot() + 1),
-                             .icon = 6,
-                             .opacity = kButtonOpacity,
-                             .pressCue = kPressCue,
-                             .releaseCue = kReleaseCue,
-                             .onRelease = [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); },
-                             .square = true,
-                             .frame = FrameStyle::ButtonShadow});
+  ctx_.gui.create(barButton("Next_Level", 6, s.reloadSlot() + 1, ctx_.globals.GUIScale,
+                            [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 
 void level::loadNextButton1() {
   Scene& s = *scene_;
   if (!(s.SavedScore > 1) || ctx_.gui.exists("Next")) return;
-  ctx_.gui.create(ButtonDesc{.name = "Next",
-                             .theme = "theme_2",
-                             .scale = ctx_.globals.GUIScale,
-                             .parent = "WIN2",
-                             .place = newGameRow(kNextRow),
-                             .caption = "Next",
-                             .icon = 6,
-                             .opacity = kButtonOpacity,
-                             .pressCue = kPressCue,
-                             .releaseCue = kReleaseCue,
-                             .onRelease = [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); },
-                             .frame = FrameStyle::ButtonShadow});
+  ctx_.gui.create(playButton("Next", "WIN2", "Next", 6, ctx_.globals.GUIScale, newGameRow(kNextRow),
+                             [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 
 // ---------------------------------------------------------------- leaving
