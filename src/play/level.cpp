@@ -1,5 +1,6 @@
 #include "play/level.hpp"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -138,7 +139,17 @@ level::Space* level::space(int id) {
 
 const level::Space* level::space(int id) const { return const_cast<level*>(this)->space(id); }
 
-std::int64_t level::valueOf(int id) const { return Board::spaceValue(id, scene_->operation, scene_->composites); }
+std::int64_t level::valueOf(int id) const {
+  const Scene& s = builtScene();
+  return Board::spaceValue(id, s.operation, s.composites);
+}
+
+level::Scene& level::builtScene() const {
+  // Builders, turns and their timers run only between newScene() and the clean hook, which owns the
+  // scope that ends every timer of the build; so a build is always there when they run.
+  assert(scene_ != nullptr && "the play scene's state is used outside a build");
+  return *scene_;
+}
 
 void level::normalFill(Space& sp) {
   if (sp.square != nullptr) sp.square->setGradient(kNormalFillTop, kNormalFillBottom);
@@ -171,38 +182,36 @@ void level::readSettings(Scene& s) {
 }
 
 std::unique_ptr<Group> level::newScene(Scope& scope) {
-  // 1. Fresh tables for cubes, spaces, labels and shimmers.
+  // Fresh tables for cubes, spaces, labels and shimmers.
   scene_ = std::make_unique<Scene>();
   Scene& s = *scene_;
   s.generation = ++builds_;
   s.scope = &scope;
 
-  // 2. The turn delay.
+  // The turn delay comes first: the debug line says it before anything is built.
   readSettings(s);
   debugLine("timer time = " + formatNumber(s.T));
 
-  // 3. The scene group; nothing of an earlier play screen's particles remains.
+  // The scene group; nothing of an earlier play screen's particles remains.
   auto group = std::make_unique<Group>();
   group->setName("level");
   s.group = group.get();
   effects_.tearDown();
 
-  // 4.
   debugLine("Level start");
 
-  // 5. The operation, copied from the selection.
+  // The operation and level, copied from the selection.
   s.operation = operationFromFlags(selection_.plusVar, selection_.minusVar, selection_.multiplication,
                                    selection_.division);
   s.gen.emplace(s.operation, ctx_.engine.random, ctx_.engine.log, ctx_.globals.debug);
   s.L = selection_.levelRange;
 
-  // 6.
+  // Each build draws its questions from a sequence seeded by the clock's whole seconds.
   ctx_.engine.random.seed(static_cast<std::uint64_t>(ctx_.engine.clock.wallSeconds()));
 
-  // 7.
   s.operationIndex = operationIndex(s.operation);
 
-  // 8. The saved best of this level.
+  // The saved best of this level.
   s.levelKey = levelKey(s.operation, s.L);
   {
     Box scores = ctx_.store.openBox(data::scoresBox);
@@ -218,43 +227,42 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   debugLine("SavedScore = " + formatNumber(s.SavedScore));
   debugLine("score name = " + s.levelKey);
 
-  // 9. The background.
+  // The background, under everything.
   auto background = ctx_.engine.assets.newImage(ctx_.globals.backgroundImage, Stage::kContentWidth,
                                                  Stage::kContentHeight);
   background->setAnchor(0, 0);
   background->setName("background");
   group->insert(std::move(background));
 
-  // 10. The dark bar below the board, placed after the board.
+  // The dark bar below the board, inserted after the board so it covers the last row's edge.
   auto bar = std::make_unique<Rect>(Stage::kContentWidth, 60);
   bar->setAnchor(0, 0);
   bar->setPosition(0, 425);
   bar->setGradient(kBarFillTop, kBarFillBottom);
   bar->setName("bar");
 
-  // 11. The target marker, hidden.
+  // The target marker, hidden until a question points at a space.
   auto marker = effects_.makeMarker();
 
-  // 12.
+  // Where spaces stand for composite numbers, the level's run of them numbers the board.
   if (usesComposites(s.operation)) s.composites = buildCompositeList(s.L);
 
-  // 13.
   buildBoard();
 
-  // 14.
+  // Marker and bar above the board.
   s.marker = &group->insert(std::move(marker));
   s.bar = &group->insert(std::move(bar));
 
-  // 15. The fire, invisible.
+  // The fire, invisible until a space is marked.
   effects_.setUpFire(*group, scope);
 
-  // 16-19.
+  // Bonus, "New Game?", question and bottom bar.
   buildWindows();
 
-  // 20. Every build asks for a full-screen advert, however it was reached.
+  // Every build asks for a full-screen advert, however it was reached.
   ctx_.ads.fullScreen();
 
-  // 21. The clean hook empties this build's group; the state goes with it unless a
+  // The clean hook empties this build's group; the state goes with it unless a
   // newer build has replaced it already.
   const std::uint64_t generation = s.generation;
   group->clean = [this, generation, g = group.get()] {
@@ -265,7 +273,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 }
 
 void level::buildBoard() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   Group& g = *s.group;
   const int first = Board::levelStepper(s.L);
   const int last = Board::lastId(s.L);
@@ -333,7 +341,7 @@ void level::buildBonusWindow() {
 }
 
 void level::buildNewGameWindow() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
   gui.create(playWindow("WIN2", kPanelTheme, scale,
@@ -382,7 +390,7 @@ void level::buildQuestionWindow() {
 }
 
 void level::buildBottomBar() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
   WindowDesc bar = playWindow("WIN3", kBarTheme, scale,
@@ -406,14 +414,14 @@ void level::buildBottomBar() {
 }
 
 void level::loadNextButton() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   if (!(s.SavedScore > 1) || ctx_.gui.exists("Next_Level")) return;
   ctx_.gui.create(barButton("Next_Level", 6, s.reloadSlot() + 1, ctx_.globals.GUIScale,
                             [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 
 void level::loadNextButton1() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   if (!(s.SavedScore > 1) || ctx_.gui.exists("Next")) return;
   ctx_.gui.create(playButton("Next", "WIN2", "Next", 6, ctx_.globals.GUIScale, newGameRow(kNextRow),
                              [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
@@ -424,7 +432,7 @@ void level::loadNextButton1() {
 void level::cleanLevel() {
   if (!scene_) return;
   Scene& s = *scene_;
-  // 1. The turn timers and the move; the scope would end them too, but these are said.
+  // The turn timers and the move; the scope would end them too, but these are said.
   if (s.theTimer) {
     ctx_.engine.timers.cancel(s.theTimer);
     debugLine("theTimer cancled");
@@ -437,9 +445,9 @@ void level::cleanLevel() {
     ctx_.engine.transitions.cancel(s.cellTween1);
     debugLine("cellTween1 cancled");
   }
-  // 2.
+  // Texts still flying across the screen stop.
   effects_.cancelFlights();
-  // 3-4. Labels go; spaces stay in the group, hidden and deaf.
+  // Labels go; spaces stay in the group, hidden and deaf.
   for (Space& sp : s.spaces) {
     if (sp.label != nullptr) {
       s.group->remove(*sp.label);
@@ -450,9 +458,9 @@ void level::cleanLevel() {
       sp.square->setTouchHandler({});
     }
   }
-  // 5.
+  // The particles stop and go with the board.
   effects_.tearDown();
-  // 6. Their names are free again for the next screen.
+  // The windows' names are free again for the next screen.
   for (const char* name : {"Bonus", "WIN", "WIN2", "WIN3"}) ctx_.gui.destroy(name);
   s.canMark = false;
   s.phase = Phase::Left;

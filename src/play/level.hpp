@@ -105,6 +105,8 @@ class level : public engine::SceneModule {
   void scorePoints(std::int64_t n);
 
   // Helpers.
+  // The state of the build on screen; asserts there is one.
+  Scene& builtScene() const;
   Space* space(int id);
   const Space* space(int id) const;
   std::int64_t valueOf(int id) const;
