@@ -10,6 +10,7 @@
 #include "engine/gui/gui.hpp"
 #include "play/level_scene.hpp"
 #include "game/game_context.hpp"
+#include "game/game_names.hpp"
 #include "game/game_selection.hpp"
 
 namespace zorbel::play {
@@ -304,7 +305,7 @@ void level::buildBoard() {
     sp.square = &g.insert(std::move(square));
     if (shimmer) sp.shimmer = &g.insert(std::move(shimmer));
     if (Board::hasLabel(row)) {
-      auto label = ctx_.engine.assets.newText(std::to_string(sp.value), "Harrowprint", 12);
+      auto label = ctx_.engine.assets.newText(std::to_string(sp.value), game::kFont, 12);
       label->setColor(kWhite);
       label->setAlpha(1);
       label->setAnchor(0, 0);
