@@ -116,7 +116,7 @@ std::string formatNumber(double v) {
 }
 
 level::level(game::GameContext& ctx, game::GameSelection& selection)
-    : ctx_(ctx), selection_(selection), effects_(ctx) {}
+    : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
 
 level::~level() = default;
 
@@ -433,6 +433,11 @@ void level::loadNextButton1() {
 void level::cleanLevel() {
   if (!scene_) return;
   Scene& s = *scene_;
+  // A game under way when the player leaves is recorded as left, with its score so far.
+  if (recorder_.playing()) {
+    recorder_.endGame(progress::Outcome::Left, s.score);
+    recorder_.flush();
+  }
   // The turn timers and the move; the scope would end them too, but these are said.
   if (s.theTimer) {
     ctx_.engine.timers.cancel(s.theTimer);
@@ -534,7 +539,9 @@ nlohmann::json level::stateJson() const {
             {"x", s.marker->x()},
             {"y", s.marker->y()},
             {"top", s.group->numChildren() > 0 && &s.group->child(s.group->numChildren() - 1) == s.marker}}},
-          {"emitter", effects_.emitterJson()}};
+          {"emitter", effects_.emitterJson()},
+          {"turns", recorder_.turnsJson()},
+          {"bonus", recorder_.bonusJson()}};
 }
 
 std::optional<Point> level::spaceCentre(int id) const {

@@ -17,6 +17,7 @@
 #include "engine/transitions.hpp"
 #include "play/effects.hpp"
 #include "play/numbers.hpp"
+#include "progress/recorder.hpp"
 
 namespace zorbel::engine::gui {
 struct Place;
@@ -120,6 +121,7 @@ class level : public engine::SceneModule {
   game::GameContext& ctx_;
   game::GameSelection& selection_;
   PlayEffects effects_;
+  progress::Recorder recorder_;
   std::uint64_t builds_ = 0;
   std::unique_ptr<Scene> scene_;
 };

@@ -32,6 +32,7 @@ void level::onBegin() {
   Scene& s = *scene_;
   ++s.game;
   s.score = 0;
+  recorder_.beginGame(operationName(s.operation), s.L);
   scorePoints(0);
   ctx_.gui.show("WIN3");
   ctx_.gui.hide("WIN2", true);
@@ -89,6 +90,7 @@ void level::initCalc() {
   }
   const auto [a, b] = s.gen->mathEqGen(s.answer);
   debugLine(questionLine(a, s.gen->sign(), b, s.answer));
+  recorder_.questionShown(a, s.gen->sign(), b, s.answer);
   s.canMark = true;
   ctx_.gui.setCaption("LBL", questionText(a, s.gen->sign(), b));
   ctx_.gui.show("WIN", true);
@@ -136,13 +138,16 @@ void level::onCubeLanded(int k, std::int64_t answer, int game) {
   s.marker->setVisible(false);
 
   Space* target = space(t);
-  if (target != nullptr && target->isSelected) {
+  const bool hit = target != nullptr && target->isSelected;
+  const bool miss = !hit && last != nullptr && last->isSelected;
+  recorder_.judged(hit ? progress::Result::Hit : miss ? progress::Result::Miss : progress::Result::None);
+  if (hit) {
     if (target->label != nullptr) effects_.flyScore(*s.group, *target->label, *s.scope);
     s.score += t;
     scorePoints(s.score);
     removeCell(k);
     debugLine(" xy = " + std::to_string(t));
-  } else if (last != nullptr && last->isSelected) {
+  } else if (miss) {
     s.score -= t;
     if (s.score < 0) s.score = 0;
     scorePoints(s.score);
@@ -171,6 +176,7 @@ void level::markTarget(Space& sp, const TouchEvent& event) {
   markedFill(sp);
   s.lastSpaceSelected = sp.id;
   s.group->toFront(*s.marker);
+  recorder_.marked(sp.value);
 }
 
 void level::removeCell(int k) {
@@ -198,6 +204,7 @@ void level::removeCell(int k) {
     ctx_.gui.setProperty(name, "correct", i == choice.correctButton);
   }
   ctx_.gui.setCaption("Bonus_Q", questionText(a, s.gen->sign(), b));
+  recorder_.bonusShown(a, s.gen->sign(), b, s.answer, choice.captions);
   ctx_.gui.show("Bonus");
   if (s.theTimer) {
     ctx_.engine.timers.cancel(s.theTimer);
@@ -227,12 +234,16 @@ void level::onBonus(int i) {
     }
     s.score += shown;
   }
+  recorder_.bonusAnswered(i, correct);
   for (Cube& c : s.cubes)
     if (c.node != nullptr) c.node->setVisible(false);
   scorePoints(s.score);
   s.phase = Phase::Waiting;
   ++s.game;
+  // Queued first, so that a new best's save writes the game's end in the same transaction.
+  recorder_.endGame(progress::Outcome::Finished, s.score);
   finishGame();
+  recorder_.flush();
   s.cubesLeft = 6;
   ctx_.gui.hide("Bonus", true);
   ctx_.gui.show("WIN2", true);
@@ -259,6 +270,8 @@ void level::failGame() {
   s.canMark = false;
   s.phase = Phase::Waiting;
   ++s.game;
+  recorder_.endGame(progress::Outcome::Failed, s.score);
+  recorder_.flush();
 }
 
 void level::finishGame() {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "report/report.hpp"
+
 namespace zorbel::shell {
 
 const std::vector<DeviceProfile>& deviceProfiles() {
@@ -39,7 +41,8 @@ std::string usage() {
          "  --record FILE          write the run's touches as an automation script\n"
          "  --gallery              show every kind of control, for review\n"
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
-         "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n";
+         "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n"
+         "  --report FILE          write the progress report of the data folder (FILE.html or FILE.csv) and end\n";
 }
 
 namespace {
@@ -125,6 +128,9 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       auto n = toInt(v);
       if (!n || *n < 0) return CliError{"--quit-after needs whole milliseconds, not \"" + v + "\""};
       o.quitAfterMs = static_cast<double>(*n);
+    } else if (a == "--report") {
+      if (!value(v) || !report::formatOf(v)) return CliError{"--report needs a FILE.html or FILE.csv"};
+      o.report = v;
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return CliError{"--record needs a file"};
       o.record = v;

@@ -8,6 +8,8 @@
 #include "shell/app.hpp"
 #include "shell/cli.hpp"
 #include "shell/recorder.hpp"
+#include "engine/device.hpp"
+#include "report/report.hpp"
 
 int main(int argc, char** argv) {
   using namespace zorbel::shell;
@@ -38,6 +40,11 @@ int main(int argc, char** argv) {
   if (opts.version) {
     std::puts(App::kVersion);
     return 0;
+  }
+  if (opts.report) {
+    // No window and no game: the saved data is only read.
+    const auto data = opts.data ? *opts.data : zorbel::engine::defaultDataDir("Tarnwick", "Zorbel");
+    return zorbel::report::writeReport(data / "zorbel.db", *opts.report, std::cerr);
   }
   if (!opts.epoch) opts.epoch = static_cast<std::int64_t>(std::time(nullptr));
   App app(opts);

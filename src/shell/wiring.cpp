@@ -8,6 +8,7 @@
 #include "game/product_settings.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
+#include "progress/recorder.hpp"
 #include "shell/loadmenu.hpp"
 #include "shell/platform_rules.hpp"
 #include "themes/themes.hpp"
@@ -96,6 +97,8 @@ void Wiring::assemble() {
     data::seedSettings(*store_);
     data::seedScores(*store_, globals_.levelCount);
   }
+  // The tables of answers, on the first start of a version that keeps them.
+  progress::Recorder::createTables(*store_);
   gamenet_ = std::make_unique<GameNetwork>(engine_, *store_, *gui_, options_.gamenet, game::kGameNetworkTheme);
   gc_ = std::make_unique<services::gc>(engine_, *store_, *gamenet_, *alerts_, *settings_, globals_, systemEvents_);
   ctx_ = std::make_unique<game::GameContext>(game::GameContext{engine_, globals_, device_, *settings_, *store_, *gui_,

@@ -27,6 +27,8 @@ class AutoPlayer {
   struct Options {
     // The choice for turn n (from 0); every question is answered when unset.
     std::function<Mark(int turn)> mark;
+    // Milliseconds to think before marking on turn n (from 0); none when unset.
+    std::function<int(int turn)> thinkMs;
     // Whether the bonus question gets its correct button.
     bool bonusCorrect = true;
     // Leaves the bonus question open (Game::bonusQuestion is set, finished stays false).
@@ -127,6 +129,9 @@ class AutoPlayer {
       t.question = caption(s, "LBL");
       t.scoreBefore = s["game"]["score"].get<std::int64_t>();
       const Mark mark = options.mark ? options.mark(turn) : Mark::Answer;
+      if (const int think = options.thinkMs ? options.thinkMs(turn) : 0; think > 0 && mark != Mark::None) {
+        run_("wait " + std::to_string(think));
+      }
       if (auto answer = solve(t.question)) {
         t.answer = *answer;
         if (auto id = spaceWithValue(s["game"], *answer)) t.target = *id;

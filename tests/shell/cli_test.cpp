@@ -101,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"gamenetOk", {"--gamenet", "ok"}, [](O o) { EXPECT_EQ(o.gamenet, "ok"); }},
         Good{"adsOff", {"--ads", "off"}, [](O o) { EXPECT_FALSE(o.ads); }},
         Good{"adsOn", {"--ads", "off", "--ads", "on"}, [](O o) { EXPECT_TRUE(o.ads); }},
+        Good{"reportHtml", {"--report", "p/Week.HTML"},
+             [](O o) { EXPECT_EQ(o.report, std::filesystem::path("p/Week.HTML")); }},
+        Good{"reportCsv", {"--report", "a.csv"}, [](O o) { EXPECT_EQ(o.report, std::filesystem::path("a.csv")); }},
         Good{"record", {"--record", "touches.txt"},
              [](O o) { EXPECT_EQ(o.record, std::filesystem::path("touches.txt")); }},
         Good{"everything",
@@ -150,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"screenNegative", {"--screen", "-640x960"}}, Bad{"windowWord", {"--window", "big"}},
                       Bad{"urlFailMissing", {"--url-fail"}}, Bad{"gamenetMaybe", {"--gamenet", "maybe"}},
                       Bad{"gamenetMissing", {"--gamenet"}}, Bad{"adsMissing", {"--ads"}}, Bad{"adsYes", {"--ads", "yes"}},
-                      Bad{"recordMissing", {"--record"}}),
+                      Bad{"recordMissing", {"--record"}}, Bad{"reportMissing", {"--report"}},
+                      Bad{"reportText", {"--report", "r.txt"}}, Bad{"reportNoName", {"--report", ".csv/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UsageNamesEveryOption) {
@@ -226,6 +230,34 @@ TEST_F(Program, UsageErrorsExitWithStatusTwoAndTheUsageOnStderr) {
     EXPECT_NE(err.find("usage:"), std::string::npos);
     EXPECT_NE(err.find("zorbel: "), std::string::npos);
   }
+}
+
+TEST_F(Program, ReportNeedsNoDisplayAndSaysWhyItCannotBeMade) {
+  // No display to open: a report that touched the video driver would fail here.
+  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
+  const std::string data = " --data '" + (dir_ / "data").string() + "'";
+  ASSERT_EQ(runProgram("--headless --epoch 1700000000 --script -" + data, "quit\n"), 0) << err;
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"--report '" + (dir_ / "r.html").string() + "'" + data, 0},
+      {"--report '" + (dir_ / "r.csv").string() + "'" + data, 0},
+      {"--report '" + (dir_ / "r.html").string() + "' --data '" + (dir_ / "none").string() + "'", 1},
+      {"--report '" + (dir_ / "no" / "r.csv").string() + "'" + data, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string cmd = std::string("'") + ZORBEL_BINARY + "' " + c.args + " >'" + (dir_ / "out").string() +
+                            "' 2>'" + (dir_ / "err").string() + "'";
+    const int rc = std::system((env + cmd).c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.status) << slurp(dir_ / "err");
+    EXPECT_EQ(slurp(dir_ / "out"), "");
+    const std::string said = slurp(dir_ / "err");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.status == 0 ? 0 : 1) << said;
+  }
+  EXPECT_NE(slurp(dir_ / "r.html").find("Nothing yet"), std::string::npos);
 }
 
 TEST_F(Program, AHeadlessScriptFromStdinAnswersEachCommandAndEndsWithStatusZero) {

@@ -142,6 +142,8 @@ struct Store::Db {
   DbHandle handle;
   bool readOnly = false;
   Stmt begin, commit, rollback, upsert, selectBox, selectAll, insertScore, selectScores;
+  // Game code's own statements, prepared once each.
+  std::map<std::string, Stmt, std::less<>> own;
 
   sqlite3* get() const { return handle.get(); }
 
@@ -244,7 +246,10 @@ bool Box::save() { return store_->saveBox(name_, values_); }
 
 Store::Store(Key, std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
 
-Store::~Store() = default;
+Store::~Store() {
+  // The last writes of a run are not left behind when the file can take them now.
+  if (!queued_.empty()) flushWrites();
+}
 
 std::unique_ptr<Store> Store::open(const std::filesystem::path& file, Log& log) {
   auto store = std::make_unique<Store>(Key{}, file, log);
@@ -271,6 +276,99 @@ std::optional<std::string> Store::connect() {
     if (tryConnect(OpenMode::readOnly, ignored)) tryConnect(OpenMode::immutable, ignored);
   }
   if (!err && db_->readOnly) err = "the file can only be read";
+  if (!err) createTables();
+  return err;
+}
+
+void Store::createTables() {
+  for (const std::string& schema : schemas_) {
+    if (auto err = db_->exec(schema.c_str())) log_.line("saved data: tables could not be made: " + *err);
+  }
+}
+
+bool Store::addTables(std::string schema) {
+  for (const std::string& known : schemas_)
+    if (known == schema) return db_ && !db_->readOnly;
+  schemas_.push_back(std::move(schema));
+  if (!db_ || db_->readOnly) {
+    log_.line("saved data: tables could not be made: " + file_.string() + " cannot be written now");
+    return false;
+  }
+  if (auto err = db_->exec(schemas_.back().c_str())) {
+    log_.line("saved data: tables could not be made: " + *err);
+    return false;
+  }
+  return true;
+}
+
+void Store::queueWrite(SqlWrite write) { queued_.push_back(std::move(write)); }
+
+bool Store::flushWrites() {
+  if (queued_.empty()) return true;
+  std::optional<std::string> err;
+  if (!db_ || db_->readOnly) err = connect();
+  if (!err) err = writePending();
+  if (err) {
+    log_.line("saved data: " + std::to_string(queued_.size()) + " rows could not be saved: " + *err +
+              "; they are kept in memory and written by the next successful save");
+    return false;
+  }
+  pending_.clear();
+  queued_.clear();
+  return true;
+}
+
+std::optional<std::string> Store::writeQueued() {
+  // A write the file can never take (a broken constraint, a table of another shape) is dropped with
+  // one line, so that it cannot hold back every later save; anything else aborts the transaction.
+  const auto permanent = [](int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_RANGE ||
+           primary == SQLITE_TOOBIG || primary == SQLITE_ERROR;
+  };
+  std::vector<std::size_t> dropped;
+  std::optional<std::string> err;
+  for (std::size_t i = 0; i < queued_.size() && !err; ++i) {
+    const SqlWrite& w = queued_[i];
+    auto it = db_->own.find(w.sql);
+    if (it == db_->own.end()) {
+      Stmt stmt;
+      const int rc = db_->prepare(w.sql.c_str(), stmt);
+      if (rc != SQLITE_OK) {
+        if (!permanent(rc)) {
+          err = describe(db_->get(), rc);
+          break;
+        }
+        log_.line("saved data: dropped a row that cannot be written: " + describe(db_->get(), rc));
+        dropped.push_back(i);
+        continue;
+      }
+      it = db_->own.emplace(w.sql, std::move(stmt)).first;
+    }
+    StmtUse use(it->second.get());
+    sqlite3_stmt* st = use.get();
+    int rc = SQLITE_OK;
+    for (std::size_t p = 0; p < w.params.size() && rc == SQLITE_OK; ++p) {
+      const int index = static_cast<int>(p + 1);
+      const SqlValue& v = w.params[p];
+      if (const auto* n = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(st, index, *n);
+      else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st, index, *d);
+      else if (const auto* t = std::get_if<std::string>(&v)) rc = bindText(st, index, *t);
+      else rc = sqlite3_bind_null(st, index);
+    }
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW || rc == SQLITE_DONE) continue;
+    }
+    if (!permanent(rc)) {
+      err = describe(db_->get(), rc);
+      break;
+    }
+    log_.line("saved data: dropped a row that cannot be written: " + describe(db_->get(), rc));
+    dropped.push_back(i);
+  }
+  for (auto i = dropped.rbegin(); i != dropped.rend(); ++i)
+    queued_.erase(queued_.begin() + static_cast<std::ptrdiff_t>(*i));
   return err;
 }
 
@@ -427,6 +525,7 @@ bool Store::saveBox(const std::string& name, const std::map<std::string, Value>&
     return false;
   }
   pending_.clear();
+  queued_.clear();
   return true;
 }
 
@@ -459,6 +558,7 @@ std::optional<std::string> Store::writePending() {
     }
     if (err) break;
   }
+  if (!err) err = writeQueued();
   if (!err) err = db_->step(StmtUse(db_->commit.get()).get());
   if (err && sqlite3_get_autocommit(db_->get()) == 0) {
     if (auto rollbackErr = db_->step(StmtUse(db_->rollback.get()).get())) {

@@ -26,6 +26,15 @@ nlohmann::json toJson(const Value& value);
 // A box's content as one JSON object.
 nlohmann::json toJson(const std::map<std::string, Value>& values);
 
+// A parameter of a statement of game code's own: null, whole number, real or text.
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+
+// One statement of game code's own with its parameters ?1, ?2 ... in order.
+struct SqlWrite {
+  std::string sql;
+  std::vector<SqlValue> params;
+};
+
 class Store;
 
 // One named box: a copy of its saved content, changed in memory until save().
@@ -119,6 +128,20 @@ class Store {
   // The best scores of a board, highest first, earlier posts first among equals: (score, when).
   std::vector<std::pair<double, std::int64_t>> topScores(std::string_view board, int limit) const;
 
+  // Creates tables of game code's own (statements separated by ";", IF NOT EXISTS) now and at every
+  // reopening; false (and one line) when they cannot be made now. Boxes never see these tables.
+  bool addTables(std::string schema);
+
+  // Keeps a write of game code's own until the next save of any box, which runs it in its transaction.
+  void queueWrite(SqlWrite write);
+
+  // Writes what is queued (and any box content waiting) now, in one transaction; false (and one
+  // line) when it cannot, and then everything stays queued for the next save. Nothing queued: true.
+  bool flushWrites();
+
+  // Writes queued and not yet written.
+  std::size_t queuedWrites() const { return queued_.size(); }
+
   // Whether saved content can be read from the file (false when it could not be opened).
   bool isOpen() const { return db_ != nullptr; }
 
@@ -137,12 +160,17 @@ class Store {
   std::optional<std::string> moveAside();
   bool saveBox(const std::string& name, const std::map<std::string, Value>& values);
   std::optional<std::string> writePending();
+  std::optional<std::string> writeQueued();
+  void createTables();
 
   std::filesystem::path file_;
   Log& log_;
   std::unique_ptr<Db> db_;
   // Content whose save could not be written yet, by box: later opens see it, the next save writes it.
   std::map<std::string, std::map<std::string, Value>, std::less<>> pending_;
+  // Game code's own tables and the writes to them not yet in the file.
+  std::vector<std::string> schemas_;
+  std::vector<SqlWrite> queued_;
 };
 
 }  // namespace zorbel::engine

@@ -1,0 +1,80 @@
+#pragma once
+// Stores with known answers, made through the same recorder the game uses.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/clock.hpp"
+#include "engine/log.hpp"
+#include "engine/store/store.hpp"
+#include "progress/recorder.hpp"
+#include "report/report.hpp"
+
+namespace zorbel::testing {
+
+// One question of a made-up game: a sign b = answer, marked with value (or not) after ms.
+struct MadeTurn {
+  std::int64_t a, b, answer;
+  std::optional<std::int64_t> marked;
+  progress::Result result;
+  engine::TimeUs ms = 1'500'000;
+};
+
+// Plays games into a store file on a clock of its own, as the play screen would report them.
+class MadeStore {
+ public:
+  MadeStore(const std::filesystem::path& file, std::int64_t epochSeconds)
+      : clock_(epochSeconds), store_(engine::Store::open(file, log_)), recorder_(*store_, clock_) {
+    log_.setSink({});
+  }
+  void game(std::string_view operation, int level, const std::vector<MadeTurn>& turns, progress::Outcome outcome,
+            std::int64_t score, std::string_view sign) {
+    recorder_.beginGame(operation, level);
+    for (const MadeTurn& t : turns) {
+      recorder_.questionShown(t.a, sign, t.b, t.answer);
+      clock_.advanceTo(clock_.now() + t.ms);
+      if (t.marked) recorder_.marked(*t.marked);
+      clock_.advanceTo(clock_.now() + 500'000);
+      recorder_.judged(t.result);
+    }
+    recorder_.endGame(outcome, score);
+    recorder_.flush();
+    clock_.advanceTo(clock_.now() + 1'000'000);
+  }
+  void nextDay() { clock_.advanceTo(clock_.now() + 86'400'000'000); }
+  engine::Store& store() { return *store_; }
+
+ private:
+  engine::Log log_;
+  engine::Clock clock_;
+  std::unique_ptr<engine::Store> store_;
+  progress::Recorder recorder_;
+};
+
+inline std::string readWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Splits CSV text into records and fields; no field of ours holds a quote, a comma or a break.
+inline std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
+  std::vector<std::vector<std::string>> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find("\r\n", start);
+    if (end == std::string::npos) break;
+    std::vector<std::string> fields;
+    std::stringstream line(text.substr(start, end - start));
+    std::string f;
+    while (std::getline(line, f, ',')) fields.push_back(f);
+    if (end > start && text[end - 1] == ',') fields.emplace_back();
+    out.push_back(fields);
+    start = end + 2;
+  }
+  return out;
+}
+
+}  // namespace zorbel::testing
