@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "../tests/play/auto_player.hpp"
 #include "data/boxes.hpp"
 #include "engine/store/store.hpp"
+#include "game/operations.hpp"
 #include "shell/app.hpp"
 #include "shell/cli.hpp"
 
@@ -42,11 +44,10 @@ class PlayRun {
       log.setSink({});
       auto store = zorbel::engine::Store::open(dir_ / "zorbel.db", log);
       auto scores = store->openBox(zorbel::data::scoresBox);
-      const std::string prefix = operation == "Add"        ? "addLevel"
-                                 : operation == "Subtract" ? "subLevel"
-                                 : operation == "Multiply" ? "multLevel"
-                                                           : "divLevel";
-      for (int l = 1; l < level; ++l) scores.store(prefix + std::to_string(l), 5);
+      std::string_view prefix = zorbel::data::divLevelPrefix;
+      for (const auto& op : zorbel::game::kOperations)
+        if (op.name == operation) prefix = op.levelPrefix;
+      for (int l = 1; l < level; ++l) scores.store(zorbel::game::levelKey(prefix, l), 5);
       scores.save();
       auto settings = store->openBox(zorbel::data::settingsBox);
       settings.store(zorbel::data::onOffKey, true);

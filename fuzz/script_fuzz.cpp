@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -43,6 +44,12 @@ void checkSplit(const std::string& line) {
 void checkNumber(const std::string& word) {
   const auto n = Automation::number(word);
   if (n && !std::isfinite(*n)) fail("number gave a value that is not finite", word);
+  // The conversion that tapspace and alert make: any word, also 1e10 or nan, gives an int or nothing.
+  const auto whole = Automation::wholeNumber(word, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (whole && (!n || static_cast<double>(*whole) != *n)) fail("wholeNumber gave another value than number", word);
+  if (!whole && n && *n == std::trunc(*n) && std::fabs(*n) < 2e9) fail("wholeNumber refused a whole number", word);
+  const auto button = Automation::wholeNumber(word, 1, 8);
+  if (button && (*button < 1 || *button > 8)) fail("wholeNumber gave a value out of its range", word);
 }
 
 // Virtual milliseconds the line would run, when it is a wait the harness lets through.

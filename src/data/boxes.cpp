@@ -4,12 +4,6 @@
 
 namespace zorbel::data {
 
-std::string levelKey(std::string_view prefix, int level) {
-  std::string key(prefix);
-  key += std::to_string(level);
-  return key;
-}
-
 bool seedSettings(engine::Store& store) {
   engine::Box settings = store.openBox(settingsBox);
   // Only a missing switch means a first start; the three keys are seeded together.

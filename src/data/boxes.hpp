@@ -1,9 +1,9 @@
 #pragma once
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "engine/store/store.hpp"
+#include "game/operations.hpp"
 
 namespace zorbel::data {
 
@@ -27,32 +27,20 @@ inline constexpr double maxTimer = 15000;
 // Key of `myRate`.
 inline constexpr std::string_view rateTimeKey = "time";
 
-// Level key prefixes and total keys of `scores`, by operation.
-inline constexpr std::string_view addLevelPrefix = "addLevel";
-inline constexpr std::string_view subLevelPrefix = "subLevel";
-inline constexpr std::string_view multLevelPrefix = "multLevel";
-inline constexpr std::string_view divLevelPrefix = "divLevel";
-inline constexpr std::string_view additionBestKey = "addition_Best";
-inline constexpr std::string_view minusBestKey = "minus_Best";
-inline constexpr std::string_view multiplyBestKey = "multiply_Best";
-inline constexpr std::string_view dvisionBestKey = "dvision_Best";
+// The keys of `scores` by operation, as the table of the operations names them: its rows in
+// index order, each with its level key prefix and its total key.
+inline constexpr auto& operationKeys = game::kOperations;
+inline constexpr std::string_view addLevelPrefix = game::operationInfo(game::Operation::Add).levelPrefix;
+inline constexpr std::string_view subLevelPrefix = game::operationInfo(game::Operation::Subtract).levelPrefix;
+inline constexpr std::string_view multLevelPrefix = game::operationInfo(game::Operation::Multiply).levelPrefix;
+inline constexpr std::string_view divLevelPrefix = game::operationInfo(game::Operation::Division).levelPrefix;
+inline constexpr std::string_view additionBestKey = game::operationInfo(game::Operation::Add).totalKey;
+inline constexpr std::string_view minusBestKey = game::operationInfo(game::Operation::Subtract).totalKey;
+inline constexpr std::string_view multiplyBestKey = game::operationInfo(game::Operation::Multiply).totalKey;
+inline constexpr std::string_view dvisionBestKey = game::operationInfo(game::Operation::Division).totalKey;
 
-struct OperationKeys {
-  int index;  // 1 Add, 2 Subtract, 3 Multiply, 4 Division
-  std::string_view levelPrefix;
-  std::string_view totalKey;
-};
-
-// The four operations in index order.
-inline constexpr std::array<OperationKeys, 4> operationKeys{{
-    {1, addLevelPrefix, additionBestKey},
-    {2, subLevelPrefix, minusBestKey},
-    {3, multLevelPrefix, multiplyBestKey},
-    {4, divLevelPrefix, dvisionBestKey},
-}};
-
-// The name of a level's best score: the prefix followed by the level in decimal ("addLevel3").
-std::string levelKey(std::string_view prefix, int level);
+// A level's best: the prefix followed by the level in decimal ("addLevel3").
+using game::levelKey;
 
 // Opens `settings`; only when `OnOff` reads nothing stores if new volume, OnOff and timer; saves in either case.
 // Returns whether the save was written.

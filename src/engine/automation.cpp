@@ -40,6 +40,12 @@ std::optional<double> Automation::number(const std::string& s) {
   return v;
 }
 
+std::optional<int> Automation::wholeNumber(const std::string& s, int min, int max) {
+  const auto v = number(s);
+  if (!v || *v < min || *v > max || std::trunc(*v) != *v) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
 namespace {
 
 std::optional<TouchPhase> phaseFrom(const std::string& s) {
@@ -168,11 +174,51 @@ std::optional<json> Automation::execute(const std::string& raw) {
   return it->second(args);
 }
 
+LineReader::Result LineReader::next(std::string& line) {
+  line.clear();
+  std::streambuf* buf = in_.rdbuf();
+  if (buf == nullptr || !in_.good()) return Result::End;
+  constexpr auto eof = std::char_traits<char>::eof();
+  try {
+    if (skipping_) {
+      int c = buf->sbumpc();
+      while (c != eof && c != '\n') c = buf->sbumpc();
+      skipping_ = false;
+      if (c == eof) {
+        in_.setstate(std::ios::eofbit);
+        return Result::End;
+      }
+    }
+    for (int c = buf->sbumpc();; c = buf->sbumpc()) {
+      if (c == eof) {
+        in_.setstate(std::ios::eofbit);
+        return line.empty() ? Result::End : Result::Line;
+      }
+      if (c == '\n') return Result::Line;
+      if (line.size() == maxBytes_) {
+        line.clear();
+        skipping_ = true;
+        return Result::TooLong;
+      }
+      line.push_back(static_cast<char>(c));
+    }
+  } catch (...) {
+    // A stream buffer reports a read error by throwing; the stream says so from then on.
+    line.clear();
+    in_.setstate(std::ios::badbit);
+    return Result::End;
+  }
+}
+
 int Automation::run(std::istream& in, std::ostream& out) {
+  LineReader reader(in, kMaxLineBytes);
   std::string line;
-  while (!engine_.quitRequested() && std::getline(in, line)) {
-    if (line.size() > 65536) {
-      out << error("line too long").dump() << '\n' << std::flush;
+  while (!engine_.quitRequested()) {
+    const auto read = reader.next(line);
+    if (read == LineReader::Result::End) break;
+    if (read == LineReader::Result::TooLong) {
+      out << error("line too long (over " + std::to_string(kMaxLineBytes) + " bytes); skipped").dump() << '\n'
+          << std::flush;
       continue;
     }
     auto answer = execute(line);

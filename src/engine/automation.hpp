@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <map>
@@ -14,6 +15,23 @@
 namespace zorbel::engine {
 
 class Engine;
+
+// Reads a script one line at a time with a cap on the line's length, applied while reading:
+// a longer line is reported once, as soon as it passes the cap, and its rest is skipped unkept.
+class LineReader {
+ public:
+  enum class Result { Line, TooLong, End };
+  LineReader(std::istream& in, std::size_t maxBytes) : in_(in), maxBytes_(maxBytes) {}
+  // The next line, without its newline, into `line`.
+  Result next(std::string& line);
+  // Whether reading stopped on an error of the stream rather than at its end.
+  bool failed() const { return in_.bad(); }
+
+ private:
+  std::istream& in_;
+  std::size_t maxBytes_;
+  bool skipping_ = false;
+};
 
 // The headless command interface: one command a line, one JSON answer a command.
 // The engine knows the generic commands; the game adds its own and its parts of `state`.
@@ -45,10 +63,16 @@ class Automation {
   static nlohmann::json ok(nlohmann::json extra = nlohmann::json::object());
   static nlohmann::json error(const std::string& message);
 
+  // Longest script line run; a longer one answers an error and is skipped.
+  static constexpr std::size_t kMaxLineBytes = 65536;
+
   // Splits a command line on blanks.
   static Args split(const std::string& line);
   // A number argument; nothing when it is not a finite number.
   static std::optional<double> number(const std::string& s);
+  // A whole-number argument from min to max; nothing otherwise. The range is checked on the
+  // double, since converting one beyond an int's range is undefined.
+  static std::optional<int> wholeNumber(const std::string& s, int min, int max);
 
  private:
   Engine& engine_;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/files.hpp"
 
 namespace zorbel::engine {
 
@@ -32,6 +32,9 @@ std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::
   return {line, column};
 }
 
+// Files above this are no settings file: a mistaken path must not fill the memory.
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
 }  // namespace
 
 std::optional<std::string> Settings::processEnvironment(const char* variable) {
@@ -54,16 +57,12 @@ Settings Settings::load(std::span<const SettingInfo> table, const std::optional<
 
   if (file) {
     const std::string where = "settings file " + file->string();
-    std::error_code ec;
-    const bool isFolder = std::filesystem::is_directory(*file, ec);
-    std::ifstream in;
-    if (!isFolder) in.open(*file, std::ios::binary);
-    std::ostringstream buffer;
-    if (in) buffer << in.rdbuf();
-    if (isFolder || !in || in.bad()) {
-      log.line(where + " cannot be read; the defaults serve");
+    // Only a regular file, opened without blocking: a FIFO or a device is refused, not waited on or read forever.
+    const SmallFile read = readSmallFile(*file, kMaxFileBytes);
+    if (!read.bytes) {
+      log.line(where + " cannot be read (" + read.why + "); the defaults serve");
     } else {
-      const std::string text = buffer.str();
+      const std::string& text = *read.bytes;
       nlohmann::json doc;
       bool parsed = false;
       try {

@@ -1,12 +1,9 @@
 #include "menus/menu.hpp"
 
-#include <array>
-#include <cmath>
-#include <sstream>
-
 #include "data/boxes.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/widget.hpp"
+#include "engine/number_text.hpp"
 #include "engine/particles/particles.hpp"
 
 namespace zorbel::menus {
@@ -54,13 +51,6 @@ constexpr double kLevelsWidth = 312;
 constexpr int kLevelColumns = 3;
 constexpr double kLevelGap = 6;
 constexpr double kLevelTextSize = 14;
-
-std::string numberText(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  std::ostringstream out;
-  out << v;
-  return out.str();
-}
 
 std::string onOffText(bool on) { return on ? "On" : "Off"; }
 
@@ -122,14 +112,6 @@ T readOrDefault(engine::Log& log, std::string_view key, T fallback, const std::s
 }
 
 }  // namespace
-
-struct menu::Operation {
-  const char* name;
-  const char* caption;
-  int icon;
-  bool game::GameSelection::*flag;
-  std::string_view prefix;
-};
 
 menu::menu(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx),
@@ -205,11 +187,11 @@ void menu::readSettings() {
   const bool sound = readOrDefault<bool>(log, data::onOffKey, false, "false",
                                          [&] { return settings.readBool(data::onOffKey); });
   const double volume =
-      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, numberText(data::defaultVolume), [&] {
+      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, engine::numberText(data::defaultVolume), [&] {
         return settings.readNumberIn(data::volumeKey, data::minVolume, data::maxVolume);
       });
   const double timer =
-      readOrDefault<double>(log, data::timerKey, data::defaultTimer, numberText(data::defaultTimer), [&] {
+      readOrDefault<double>(log, data::timerKey, data::defaultTimer, engine::numberText(data::defaultTimer), [&] {
         return settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
       });
   visit_ = std::make_unique<Visit>(Visit{std::move(scores), std::move(settings), sound, volume, timer});
@@ -293,7 +275,7 @@ void menu::buildSettingsWindow() {
   timer.max = 15;
   timer.step = 1;
   timer.value = visit_->timer / 1000;
-  timer.onChange = [this](Widget& w) { ctx_.engine.log.line(numberText(w.value().value_or(0))); };
+  timer.onChange = [this](Widget& w) { ctx_.engine.log.line(engine::numberText(w.value().value_or(0))); };
   timer.onPress = [this](Widget&) { ctx_.engine.log.line("Pressed!"); };
   timer.onRelease = [this](Widget& w) {
     ctx_.engine.log.line("Released!");
@@ -315,13 +297,6 @@ void menu::onSwitch(bool on) {
 
 // The Game Menu, laid out and hidden at once.
 void menu::buildGameMenu() {
-  // The four operation buttons, each with its flag and its key prefix in `scores`.
-  static constexpr std::array<Operation, 4> operations{{
-      {"Add", "Add", 7, &game::GameSelection::plusVar, data::addLevelPrefix},
-      {"Subtract", "Subtract", 8, &game::GameSelection::minusVar, data::subLevelPrefix},
-      {"Multiply", "Multiply", 16, &game::GameSelection::multiplication, data::multLevelPrefix},
-      {"Division", "Division", 44, &game::GameSelection::division, data::divLevelPrefix},
-  }};
   engine::gui::Gui& gui = ctx_.gui;
   const double s = ctx_.globals.GUIScale;
   const Place place =
@@ -339,8 +314,9 @@ void menu::buildGameMenu() {
     ++cell;
     return p;
   };
-  for (const Operation& op : operations)
-    gui.create(menuButton(op.name, kGameMenu, op.caption, op.icon, s, next(),
+  // The four operation buttons, named and captioned after their operation.
+  for (const game::OperationInfo& op : game::kOperations)
+    gui.create(menuButton(std::string(op.name), kGameMenu, std::string(op.name), op.icon, s, next(),
                           [this, &op](Widget&) { chooseOperation(op); }));
   gui.create(menuButton("settings", kGameMenu, "Settings", 11, s, next(), [this](Widget&) {
     ctx_.gui.show(kSettingsWindow, true);
@@ -371,9 +347,9 @@ void menu::clearOperation() {
   selection_.division = false;
 }
 
-void menu::chooseOperation(const Operation& op) {
+void menu::chooseOperation(const game::OperationInfo& op) {
   selection_.*op.flag = true;
-  refreshLevelButtons(op.prefix);
+  refreshLevelButtons(op.levelPrefix);
   ctx_.gui.hide(kGameMenu, true);
   ctx_.gui.show(kLevelsWindow, true);
   if (ctx_.globals.debug) applyDebugUnlocks();

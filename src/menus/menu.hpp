@@ -11,6 +11,7 @@
 #include "menus/rate_this_app.hpp"
 #include "game/game_context.hpp"
 #include "game/game_selection.hpp"
+#include "game/operations.hpp"
 
 namespace zorbel::menus {
 
@@ -36,7 +37,6 @@ class menu : public engine::SceneModule {
   StoreLink rateLink() const { return rateLink_; }
 
  private:
-  struct Operation;
   // What one build of the scene read from saved data; replaced by the next build.
   struct Visit {
     engine::Box scores;
@@ -56,7 +56,7 @@ class menu : public engine::SceneModule {
   void buildPlayButton();
 
   void clearOperation();
-  void chooseOperation(const Operation& op);
+  void chooseOperation(const game::OperationInfo& op);
   void refreshLevelButtons(std::string_view prefix);
   void applyDebugUnlocks();
   void startLevel(int level);

@@ -1,10 +1,9 @@
 #include "menus/rate_this_app.hpp"
 
-#include <sstream>
-
 #include "data/boxes.hpp"
 #include "engine/alerts.hpp"
 #include "engine/log.hpp"
+#include "engine/number_text.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
 #include "engine/urls.hpp"
@@ -23,12 +22,6 @@ void storeTime(engine::Store& store, double time) {
   engine::Box box = store.openBox(data::myRateBox);
   box.store(data::rateTimeKey, time);
   box.save();
-}
-
-std::string numberText(double v) {
-  std::ostringstream out;
-  out << v;
-  return out.str();
 }
 
 }  // namespace
@@ -117,7 +110,7 @@ void rateThisApp::rateThis(const RateIds& ids) {
     return;
   }
   // Only 1, 2, 3 and 5 are ever stored; anything else is not ours, so the counting starts over.
-  log_.line("rate: myRate time holds " + numberText(*time) + "; the counting starts over");
+  log_.line("rate: myRate time holds " + engine::numberText(*time) + "; the counting starts over");
   box.store(data::rateTimeKey, 1);
   box.save();
 }

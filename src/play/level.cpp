@@ -1,13 +1,13 @@
 #include "play/level.hpp"
 
 #include <cassert>
-#include <charconv>
 #include <cmath>
 
 #include "data/boxes.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
 #include "game/game_context.hpp"
 #include "game/game_names.hpp"
@@ -108,13 +108,6 @@ ButtonDesc barButton(const std::string& name, int icon, int slot, double scale, 
 
 }  // namespace
 
-std::string formatNumber(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
-
 level::level(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
 
@@ -178,7 +171,7 @@ void level::readSettings(Scene& s) {
     s.T = data::defaultTimer;
     // The store has said why a value it holds is unusable; a missing one is ours to say.
     if (ctx_.engine.log.history().size() == before)
-      say("saved data: box settings key timer is missing; the turn delay is " + formatNumber(s.T) + " ms");
+      say("saved data: box settings key timer is missing; the turn delay is " + engine::numberText(s.T) + " ms");
   }
 }
 
@@ -191,7 +184,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 
   // The turn delay comes first: the debug line says it before anything is built.
   readSettings(s);
-  debugLine("timer time = " + formatNumber(s.T));
+  debugLine("timer time = " + engine::numberText(s.T));
 
   // The scene group; nothing of an earlier play screen's particles remains.
   auto group = std::make_unique<Group>();
@@ -225,7 +218,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
         say("saved data: box scores key " + s.levelKey + " is missing; the best score is 0");
     }
   }
-  debugLine("SavedScore = " + formatNumber(s.SavedScore));
+  debugLine("SavedScore = " + engine::numberText(s.SavedScore));
   debugLine("score name = " + s.levelKey);
 
   // The background, under everything.
@@ -348,7 +341,7 @@ void level::buildNewGameWindow() {
   gui.create(playWindow("WIN2", kPanelTheme, scale,
                         Place::at(Length::units(0), Length::units(0), Length::percent(100), Length::percent(100)),
                         "New Game?    Level " + std::to_string(s.L), gui::DragAxes::Both));
-  gui.create(playLabel("High_score", "WIN2", "Best IQ = " + formatNumber(s.SavedScore), scale,
+  gui.create(playLabel("High_score", "WIN2", "Best IQ = " + engine::numberText(s.SavedScore), scale,
                        newGameRow(kHighScoreRow)));
   gui.create(playLabel("Current_score", "WIN2", "Current IQ = 0", scale, newGameRow(kCurrentScoreRow)));
   gui.create(playButton("beginGame", "WIN2", "Begin", 0, scale, newGameRow(kBeginRow),

@@ -9,9 +9,6 @@
 
 namespace zorbel::play {
 
-// A number as the game prints it: whole numbers without a fraction part.
-std::string formatNumber(double v);
-
 struct level::Scene {
   std::uint64_t generation = 0;
   engine::Scope* scope = nullptr;

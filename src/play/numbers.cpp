@@ -11,58 +11,12 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-int operationIndex(Operation op) {
-  switch (op) {
-    case Operation::Add: return 1;
-    case Operation::Subtract: return 2;
-    case Operation::Multiply: return 3;
-    case Operation::Division: return 4;
-  }
-  return 4;
-}
-
 Operation operationFromFlags(bool plusVar, bool minusVar, bool multiplication, bool division) {
-  if (plusVar) return Operation::Add;
-  if (minusVar) return Operation::Subtract;
-  if (multiplication) return Operation::Multiply;
-  (void)division;
+  const game::GameSelection chosen{
+      .plusVar = plusVar, .minusVar = minusVar, .multiplication = multiplication, .division = division};
+  for (const game::OperationInfo& row : game::kOperations)
+    if (chosen.*row.flag) return row.op;
   return Operation::Division;
-}
-
-std::string_view levelKeyPrefix(Operation op) {
-  switch (op) {
-    case Operation::Add: return "addLevel";
-    case Operation::Subtract: return "subLevel";
-    case Operation::Multiply: return "multLevel";
-    case Operation::Division: return "divLevel";
-  }
-  return "divLevel";
-}
-
-std::string levelKey(Operation op, int level) {
-  std::string key(levelKeyPrefix(op));
-  key += std::to_string(level);
-  return key;
-}
-
-std::string_view operationSign(Operation op) {
-  switch (op) {
-    case Operation::Add: return "+";
-    case Operation::Subtract: return "-";
-    case Operation::Multiply: return "x";
-    case Operation::Division: return "\xC3\xB7";
-  }
-  return "\xC3\xB7";
-}
-
-std::string_view operationName(Operation op) {
-  switch (op) {
-    case Operation::Add: return "Add";
-    case Operation::Subtract: return "Subtract";
-    case Operation::Multiply: return "Multiply";
-    case Operation::Division: return "Division";
-  }
-  return "Division";
 }
 
 bool usesComposites(Operation op) { return op == Operation::Multiply || op == Operation::Division; }

@@ -8,29 +8,28 @@
 
 #include "engine/log.hpp"
 #include "engine/random.hpp"
+#include "game/operations.hpp"
 
 namespace zorbel::play {
 
-enum class Operation { Add, Subtract, Multiply, Division };
+using game::levelKey;
+using game::Operation;
 
 // 1 Add, 2 Subtract, 3 Multiply, 4 Division: the number the game network is given.
-int operationIndex(Operation op);
+inline int operationIndex(Operation op) { return game::operationInfo(op).index; }
 
 // The first true flag in the order Add, Subtract, Multiply, Division; Division
 // when none is true (the menu always sets one).
 Operation operationFromFlags(bool plusVar, bool minusVar, bool multiplication, bool division);
 
 // "addLevel", "subLevel", "multLevel" or "divLevel".
-std::string_view levelKeyPrefix(Operation op);
-
-// The key of a level's best score, e.g. "multLevel3".
-std::string levelKey(Operation op, int level);
+inline std::string_view levelKeyPrefix(Operation op) { return game::operationInfo(op).levelPrefix; }
 
 // "+", "-", "x" or the division sign as UTF-8.
-std::string_view operationSign(Operation op);
+inline std::string_view operationSign(Operation op) { return game::operationInfo(op).sign; }
 
-// "Add", "Subtract", "Multiply" or "Division", for diagnostics.
-std::string_view operationName(Operation op);
+// "Add", "Subtract", "Multiply" or "Division", for diagnostics and the automation.
+inline std::string_view operationName(Operation op) { return game::operationInfo(op).name; }
 
 // Whether spaces stand for composite numbers rather than their ids.
 bool usesComposites(Operation op);

@@ -3,6 +3,7 @@
 
 #include "data/boxes.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
 #include "game/game_context.hpp"
 
@@ -108,7 +109,7 @@ void level::passToMoveCell(int k, int r, std::int64_t answer, int game) {
   Scene& s = *scene_;
   hideWindowFaded("WIN");
   debugLine("from passToMoveCell Function = cell " + std::to_string(k) + " row " + std::to_string(r) + " newSapce " +
-            std::to_string(answer) + " nextDist " + formatNumber(s.nextDist));
+            std::to_string(answer) + " nextDist " + engine::numberText(s.nextDist));
   moveCube(k, answer, s.nextDist, game);
 }
 
@@ -283,7 +284,7 @@ void level::finishGame() {
     data::updateBest(scores, s.levelKey, static_cast<double>(s.score));
     if (auto back = scores.readNumberIn(s.levelKey, 0, kBestLimit)) s.SavedScore = *back;
   }
-  ctx_.gui.setCaption("High_score", "Best IQ = " + formatNumber(s.SavedScore));
+  ctx_.gui.setCaption("High_score", "Best IQ = " + engine::numberText(s.SavedScore));
   if (s.L < ctx_.globals.levelCount) {
     loadNextButton();
     ctx_.gui.layout("WIN3");

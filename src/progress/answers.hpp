@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "game/operations.hpp"
+
 namespace zorbel::progress {
 
 // Each game, each question of a game and each bonus question; times are wall-clock ms since 1970.
@@ -37,9 +39,7 @@ constexpr std::string_view outcomeName(Outcome o) {
 std::optional<Result> resultFromName(std::string_view name);
 std::optional<Outcome> outcomeFromName(std::string_view name);
 
-// The four operations as the tables name them, in the game's order (index 1 to 4).
-inline constexpr std::string_view kOperations[] = {"Add", "Subtract", "Multiply", "Division"};
-inline constexpr std::string_view kSigns[] = {"+", "-", "x", "\xC3\xB7"};
+// The tables name an operation as the table of the operations does (game::OperationInfo::name).
 // 1 to 4, or nothing for a name the game never writes.
 std::optional<int> operationIndexOf(std::string_view name);
 

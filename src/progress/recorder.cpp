@@ -18,8 +18,8 @@ std::optional<Outcome> outcomeFromName(std::string_view name) {
 }
 
 std::optional<int> operationIndexOf(std::string_view name) {
-  for (int i = 0; i < 4; ++i)
-    if (kOperations[i] == name) return i + 1;
+  for (const game::OperationInfo& op : game::kOperations)
+    if (op.name == name) return op.index;
   return std::nullopt;
 }
 

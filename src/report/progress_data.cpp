@@ -8,8 +8,8 @@ namespace zorbel::report {
 
 using engine::StoreReader;
 
-std::string_view signOf(int operation) { return progress::kSigns[operation - 1]; }
-std::string_view operationLabel(int operation) { return progress::kOperations[operation - 1]; }
+std::string_view signOf(int operation) { return game::kOperations[operation - 1].sign; }
+std::string_view operationLabel(int operation) { return game::kOperations[operation - 1].name; }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "engine/alerts.hpp"
 #include "engine/engine.hpp"
 #include "engine/gamenet/game_network.hpp"
+#include "engine/number_text.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
 #include "game/globals.hpp"
@@ -85,7 +86,7 @@ void gc::leaderboards_button(int operationIndex) {
 }
 
 void gc::updateHighScore(double score, int operationIndex) {
-  engine_.log.line(" score " + engine::scoreText(score) + " to leaderboards id = " + std::to_string(operationIndex));
+  engine_.log.line(" score " + engine::numberText(score) + " to leaderboards id = " + std::to_string(operationIndex));
   if (score > 1 && globals_.gc_or_else) {
     if (!validIndex(operationIndex, "updateHighScore")) return;
     if (loggedIntoGC_)

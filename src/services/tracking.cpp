@@ -1,7 +1,10 @@
 #include "services/tracking.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
+
+#include "engine/http/http_url.hpp"
 
 namespace zorbel::services {
 
@@ -44,6 +47,16 @@ std::size_t utf8Length(std::string_view text) {
   return length;
 }
 
+bool isHexKey(const std::string& v) {
+  return v.size() == 32 && std::all_of(v.begin(), v.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  });
+}
+
+bool isStoreId(const std::string& v) {
+  return !v.empty() && v.size() <= 20 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void appendHex(std::string& out, unsigned char c) {
   static constexpr char digits[] = "0123456789ABCDEF";
   out += "\\x";
@@ -53,10 +66,13 @@ void appendHex(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::string trackingUrl(Form form, const std::string& host, const std::string& deviceId, const std::string& appId,
-                        const std::string& key) {
+std::optional<std::string> trackingUrl(Form form, const std::string& host, const std::string& deviceId,
+                                       const std::string& appId, const std::string& key) {
   const char* path = form == Form::Android ? "/redeem_android.php" : "/redeem.php";
-  return "http://" + host + path + "?uuid=<" + deviceId + ">&appid=" + appId + "&ssk=" + key;
+  // The peer reads uuid raw between "<" and ">"; the other values are encoded, which leaves ids
+  // and keys of their checked forms as they are.
+  return engine::buildUrl("http", host, path,
+                          {{"uuid", "<" + deviceId + ">", false}, {"appid", appId, true}, {"ssk", key, true}});
 }
 
 std::string oneLine(std::string_view text) {
@@ -108,6 +124,23 @@ bool sendTracking(engine::HttpClient& http, engine::Log& log, Form form, const T
                                  : "install tracking: settings " + names + " are not set, nothing sent");
     return false;
   }
+  // Checked before anything is sent: a value of another form could move the request or the key elsewhere.
+  std::vector<std::string> wrong;
+  if (!engine::isHostAndPort(settings.host)) {
+    wrong.push_back("trackingHost must be a host name, an IPv4 address or a bracketed IPv6 address, with an "
+                    "optional :port");
+  }
+  if (android ? !isHexKey(appId) : !isStoreId(appId)) {
+    wrong.push_back(android ? "trackingAppIdAndroid must be 32 hexadecimal digits" : "storeId must be decimal digits");
+  }
+  if (!isHexKey(key)) wrong.push_back(std::string(android ? "trackingKeyAndroid" : "trackingKeyIos") +
+                                      " must be 32 hexadecimal digits");
+  if (!wrong.empty()) {
+    std::string what;
+    for (const auto& w : wrong) what += (what.empty() ? "" : "; ") + w;
+    log.line("install tracking: " + what + "; nothing sent");
+    return false;
+  }
   if (!isPlainId(settings.deviceId)) {
     log.line(settings.deviceId.empty()
                  ? "install tracking: the device id is empty, nothing sent"
@@ -116,8 +149,13 @@ bool sendTracking(engine::HttpClient& http, engine::Log& log, Form form, const T
     return false;
   }
 
+  const auto url = trackingUrl(form, settings.host, settings.deviceId, appId, key);
+  if (!url) {
+    log.line("install tracking: the request's address could not be made, nothing sent");
+    return false;
+  }
   http.addSecret(key);
-  http.request(trackingUrl(form, settings.host, settings.deviceId, appId, key), "POST",
+  http.request(*url, "POST",
                [&http, &log](const engine::HttpResponse& response) {
                  if (response.isError) {
                    log.line("Response is an error!");

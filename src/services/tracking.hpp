@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,10 @@ struct TrackingSettings {
   std::string storeId;       // storeId: the appid of the iOS form
 };
 
-// The request's URL, every value written as it is.
-std::string trackingUrl(Form form, const std::string& host, const std::string& deviceId, const std::string& appId,
-                        const std::string& key);
+// The request's URL: the device id raw between "<" and ">", the other values percent-encoded where
+// they need it; nothing when the host is not a host or the device id would change the query.
+std::optional<std::string> trackingUrl(Form form, const std::string& host, const std::string& deviceId,
+                                       const std::string& appId, const std::string& key);
 
 // The text made fit for one log line: control characters and bytes that are not UTF-8 become escapes.
 std::string oneLine(std::string_view text);

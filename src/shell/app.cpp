@@ -1,10 +1,13 @@
 #include "shell/app.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include <time.h>
@@ -110,11 +113,11 @@ void App::addStateParts() {
   automation_->setLocator([this](const std::string& name) { return main_->gui().centre(name); });
   automation_->addCommand("alert", [this](const Automation::Args& a) -> json {
     if (a.size() != 1) return Automation::error("usage: alert N");
-    auto n = Automation::number(a[0]);
-    if (!n || *n < 1 || *n != static_cast<int>(*n)) return Automation::error("alert needs a button number from 1");
+    auto n = Automation::wholeNumber(a[0], 1, std::numeric_limits<int>::max());
+    if (!n) return Automation::error("alert needs a button number from 1");
     if (main_->alerts().openCount() == 0) return Automation::error("no alert is open");
     // A real touch on the button, so that a recording of the run replays it.
-    auto centre = main_->alerts().buttonCentre(static_cast<int>(*n));
+    auto centre = main_->alerts().buttonCentre(*n);
     if (!centre) return Automation::error("the alert has no button " + a[0]);
     return automation_->tapAt(centre->first, centre->second);
   });
@@ -128,11 +131,11 @@ void App::addStateParts() {
   });
   automation_->addCommand("tapspace", [this](const Automation::Args& a) -> json {
     if (a.size() != 1) return Automation::error("usage: tapspace ID");
-    auto id = Automation::number(a[0]);
-    if (!id || *id != static_cast<int>(*id)) return Automation::error("tapspace needs a whole space id");
+    auto id = Automation::wholeNumber(a[0], std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!id) return Automation::error("tapspace needs a whole space id");
     auto* l = dynamic_cast<play::level*>(engine_->scenes.module("level"));
     engine_->sampleNow();
-    auto p = l == nullptr ? std::nullopt : l->spaceCentre(static_cast<int>(*id));
+    auto p = l == nullptr ? std::nullopt : l->spaceCentre(*id);
     if (!p) return Automation::error("no space " + a[0] + " on the screen");
     return automation_->tapAt(p->x, p->y);
   });
@@ -199,12 +202,19 @@ std::vector<std::string> App::recordedOptions() const {
 }
 
 int App::run() {
+  // Before start-up, so that a script that cannot be read starts nothing.
+  if (!openScript()) return 2;
   if (int status = boot(); status != 0) return status;
-  struct FinishRecording {
-    App& app;
-    ~FinishRecording() { app.recorder_.finish(app.engine_->clock.now()); }
-  } finish{*this};
+  int status = play();
+  recorder_.finish(engine_->clock.now());
+  if (!recorder_.error().empty()) {
+    std::fprintf(stderr, "zorbel: %s\n", recorder_.error().c_str());
+    if (status == 0) status = 1;
+  }
+  return status;
+}
 
+int App::play() {
   if (!options_.headless) {
     std::function<void(double)> first;
     if (options_.firstFrameExit) {
@@ -218,13 +228,34 @@ int App::run() {
     }
     return engine_->runWindow(options_.quitAfterMs.value_or(0), first);
   }
-  if (!options_.script || *options_.script == "-") return automation_->run(std::cin, std::cout);
-  std::ifstream in(*options_.script);
-  if (!in) {
-    std::fprintf(stderr, "zorbel: cannot read the script %s\n", options_.script->c_str());
+  if (!options_.script || *options_.script == "-") return runScript(std::cin, "standard input");
+  return runScript(script_, *options_.script);
+}
+
+bool App::openScript() {
+  if (!options_.headless || !options_.script || *options_.script == "-") return true;
+  const std::string& script = *options_.script;
+  std::error_code ec;
+  // A folder opens and then reads as empty: it would pass for a script that says nothing.
+  if (std::filesystem::is_directory(script, ec)) {
+    std::fprintf(stderr, "zorbel: cannot read the script %s: it is a folder\n", script.c_str());
+    return false;
+  }
+  script_.open(script, std::ios::binary);
+  if (!script_) {
+    std::fprintf(stderr, "zorbel: cannot read the script %s: %s\n", script.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+int App::runScript(std::istream& in, const std::string& name) {
+  const int status = automation_->run(in, std::cout);
+  if (in.bad()) {
+    std::fprintf(stderr, "zorbel: reading the script %s failed\n", name.c_str());
     return 2;
   }
-  return automation_->run(in, std::cout);
+  return status;
 }
 
 }  // namespace zorbel::shell

@@ -1,5 +1,8 @@
 #pragma once
+#include <fstream>
+#include <istream>
 #include <memory>
+#include <string>
 
 #include "engine/automation.hpp"
 #include "engine/device.hpp"
@@ -33,8 +36,15 @@ class App {
   std::unique_ptr<engine::Automation> automation_;
   std::unique_ptr<Main> main_;
   Recorder recorder_;
+  std::ifstream script_;
 
   void addStateParts();
+  // Opens the script file of a headless run; false, with one line, when it cannot be read.
+  bool openScript();
+  // Runs the window loop or the script after boot.
+  int play();
+  // Runs the script's commands; 2 when the script could not be read to its end.
+  int runScript(std::istream& in, const std::string& name);
   // The options that fix a run, as a recording's header gives them.
   std::vector<std::string> recordedOptions() const;
 };

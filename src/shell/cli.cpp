@@ -1,5 +1,6 @@
 #include "shell/cli.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "report/report.hpp"
@@ -66,6 +67,18 @@ std::optional<std::pair<int, int>> toSize(const std::string& s) {
 
 std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args) {
   CliOptions o;
+  // Values travel into recordings and log lines, one a line: a control character would break them.
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool control = std::any_of(args[i].begin(), args[i].end(), [](char ch) {
+      const auto c = static_cast<unsigned char>(ch);
+      return c < 0x20 || c == 0x7F;
+    });
+    if (!control) continue;
+    const bool isOption = args[i].rfind("--", 0) == 0;
+    const std::string option = isOption ? args[i].substr(0, args[i].find('=')) : i > 0 ? args[i - 1] : args[i];
+    return CliError{(isOption || i > 0 ? option + ": " : std::string()) +
+                    "a value may not hold control characters"};
+  }
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) -> bool {

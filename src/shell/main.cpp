@@ -22,7 +22,12 @@ int main(int argc, char** argv) {
   CliOptions opts = std::get<CliOptions>(parsed);
   // A recording names the options it was made with; the command line still wins.
   if (opts.script && *opts.script != "-") {
-    auto header = scriptHeaderOptions(*opts.script);
+    std::string unreadable;
+    auto header = scriptHeaderOptions(*opts.script, &unreadable);
+    if (!unreadable.empty()) {
+      std::fprintf(stderr, "zorbel: the script's first line: %s\n", unreadable.c_str());
+      return 2;
+    }
     if (!header.empty()) {
       header.insert(header.end(), args.begin(), args.end());
       auto again = parseCli(header);

@@ -1,6 +1,10 @@
 #include "shell/recorder.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/automation.hpp"
 
@@ -9,25 +13,38 @@ namespace zorbel::shell {
 bool Recorder::open(const std::filesystem::path& file, const std::vector<std::string>& options, std::string& error) {
   file_.reset(std::fopen(file.c_str(), "w"));
   if (!file_) {
-    error = "cannot write the recording " + file.string();
+    error = "cannot write the recording " + file.string() + ": " + std::strerror(errno);
     return false;
   }
-  std::string header = kHeader;
-  for (const auto& o : options) {
-    // One word per option: a blank inside a value ("iPhone OS") travels as %20.
-    std::string word;
-    for (char ch : o) word += ch == ' ' ? std::string("%20") : ch == '%' ? std::string("%25") : std::string(1, ch);
-    header += " " + word;
-  }
-  std::fprintf(file_.get(), "%s\n", header.c_str());
-  std::fflush(file_.get());
+  name_ = file.string();
+  // A JSON object escapes every control character, so no value can end the line early.
+  const nlohmann::json header{{"options", options}};
+  const std::string line = std::string(kHeader) + " " +
+                           header.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  write(line);
+  flush();
   return true;
+}
+
+void Recorder::write(const std::string& text) {
+  if (!file_ || !error_.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) noteError();
+}
+
+void Recorder::flush() {
+  if (file_ && error_.empty() && std::fflush(file_.get()) != 0) noteError();
+}
+
+void Recorder::noteError() {
+  if (error_.empty()) error_ = "cannot write the recording " + name_ + ": " + std::strerror(errno);
 }
 
 void Recorder::waitUntil(engine::TimeUs now) {
   if (now > last_) {
     // Whole microseconds, so playback lands on the same instants.
-    std::fprintf(file_.get(), "wait %.3f\n", engine::usToMs(now - last_));
+    char text[64];
+    std::snprintf(text, sizeof text, "wait %.3f\n", engine::usToMs(now - last_));
+    write(text);
     last_ = now;
   }
 }
@@ -35,24 +52,26 @@ void Recorder::waitUntil(engine::TimeUs now) {
 void Recorder::touch(const engine::InputEvent& ev, engine::TimeUs now) {
   if (!file_) return;
   waitUntil(now);
-  std::fprintf(file_.get(), "touch %s %.6f %.6f\n", engine::phaseName(ev.phase), ev.x, ev.y);
-  std::fflush(file_.get());
+  char text[800];  // room for two doubles written in full
+  std::snprintf(text, sizeof text, "touch %s %.6f %.6f\n", engine::phaseName(ev.phase), ev.x, ev.y);
+  write(text);
+  flush();
 }
 
 void Recorder::finish(engine::TimeUs now) {
   if (!file_) return;
   waitUntil(now);
-  std::fprintf(file_.get(), "state\n");
-  file_.reset();
+  write("state\n");
+  flush();
+  const int closed = std::fclose(file_.release());
+  if (closed != 0) noteError();
 }
 
-std::vector<std::string> scriptHeaderOptions(const std::filesystem::path& script) {
-  std::ifstream in(script);
-  std::string first;
-  if (!in || !std::getline(in, first)) return {};
-  const std::string header = Recorder::kHeader;
-  if (first.rfind(header + " ", 0) != 0) return {};
-  std::vector<std::string> words = engine::Automation::split(first.substr(header.size()));
+namespace {
+
+// Today's header: words after the marker, a blank inside a value written %20 and a % as %25.
+std::vector<std::string> wordHeader(const std::string& rest) {
+  std::vector<std::string> words = engine::Automation::split(rest);
   for (auto& w : words) {
     std::string decoded;
     for (std::size_t i = 0; i < w.size(); ++i) {
@@ -69,6 +88,38 @@ std::vector<std::string> scriptHeaderOptions(const std::filesystem::path& script
     w = decoded;
   }
   return words;
+}
+
+}  // namespace
+
+std::vector<std::string> scriptHeaderOptions(const std::filesystem::path& script, std::string* error) {
+  std::ifstream in(script, std::ios::binary);
+  if (!in) return {};
+  engine::LineReader reader(in, engine::Automation::kMaxLineBytes);
+  std::string first;
+  if (reader.next(first) != engine::LineReader::Result::Line) return {};
+  const std::string marker = std::string(Recorder::kHeader) + " ";
+  if (first.rfind(marker, 0) != 0) return {};
+  const std::string rest = first.substr(marker.size());
+  if (rest.empty() || rest[0] != '{') return wordHeader(rest);
+  std::vector<std::string> options;
+  const auto header = nlohmann::json::parse(rest, nullptr, false);
+  const auto list = header.is_object() ? header.find("options") : header.end();
+  bool readable = list != header.end() && list->is_array();
+  if (readable) {
+    for (const auto& o : *list) {
+      if (!o.is_string()) {
+        readable = false;
+        break;
+      }
+      options.push_back(o.get<std::string>());
+    }
+  }
+  if (!readable) {
+    if (error != nullptr) *error = "it is not a header this version can read";
+    return {};
+  }
+  return options;
 }
 
 }  // namespace zorbel::shell

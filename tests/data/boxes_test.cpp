@@ -80,6 +80,50 @@ TEST_F(BoxesTest, FirstRunSeedsThreeSettingsAndSixtyFourZeroScores) {
   EXPECT_TRUE(log.history().empty());
 }
 
+// Saved files hold these names, the misspelt total of Division included: any change loses a player's scores.
+TEST_F(BoxesTest, EverySavedKeyNameStaysWhatStoredFilesHold) {
+  EXPECT_EQ(settingsBox, "settings");
+  EXPECT_EQ(scoresBox, "scores");
+  EXPECT_EQ(myRateBox, "myRate");
+  EXPECT_EQ(onOffKey, "OnOff");
+  EXPECT_EQ(volumeKey, "volume");
+  EXPECT_EQ(timerKey, "timer");
+  EXPECT_EQ(rateTimeKey, "time");
+
+  Store& s = restart();
+  ASSERT_TRUE(seedScores(s, 15));
+  const Box scores = s.openBox(scoresBox);
+  std::set<std::string> seeded;
+  for (const auto& [key, value] : scores.values()) seeded.insert(key);
+  const std::set<std::string> want = {
+      "addition_Best", "minus_Best", "multiply_Best", "dvision_Best",
+      "addLevel1", "subLevel1", "multLevel1", "divLevel1",
+      "addLevel2", "subLevel2", "multLevel2", "divLevel2",
+      "addLevel3", "subLevel3", "multLevel3", "divLevel3",
+      "addLevel4", "subLevel4", "multLevel4", "divLevel4",
+      "addLevel5", "subLevel5", "multLevel5", "divLevel5",
+      "addLevel6", "subLevel6", "multLevel6", "divLevel6",
+      "addLevel7", "subLevel7", "multLevel7", "divLevel7",
+      "addLevel8", "subLevel8", "multLevel8", "divLevel8",
+      "addLevel9", "subLevel9", "multLevel9", "divLevel9",
+      "addLevel10", "subLevel10", "multLevel10", "divLevel10",
+      "addLevel11", "subLevel11", "multLevel11", "divLevel11",
+      "addLevel12", "subLevel12", "multLevel12", "divLevel12",
+      "addLevel13", "subLevel13", "multLevel13", "divLevel13",
+      "addLevel14", "subLevel14", "multLevel14", "divLevel14",
+      "addLevel15", "subLevel15", "multLevel15", "divLevel15",
+  };
+  EXPECT_EQ(seeded, want);
+  // Each operation's keys, in the order of its index.
+  const char* const totals[] = {"addition_Best", "minus_Best", "multiply_Best", "dvision_Best"};
+  const char* const prefixes[] = {"addLevel", "subLevel", "multLevel", "divLevel"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(operationKeys[i].index, i + 1);
+    EXPECT_EQ(operationKeys[i].totalKey, totals[i]);
+    EXPECT_EQ(levelKey(operationKeys[i].levelPrefix, 12), std::string(prefixes[i]) + "12");
+  }
+}
+
 TEST_F(BoxesTest, LaterRunsKeepValuesAndGainOnlyMissingKeys) {
   {
     Store& s = restart();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -271,6 +273,90 @@ TEST_F(AutomationTest, AnOverlongLineIsRefusedAndTheRunGoesOn) {
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0]["ok"], false);
   EXPECT_EQ(answers[1]["ok"], true);
+}
+
+constexpr std::size_t kLineCap = 65536;
+
+// A script made on demand: `lineBytes` of one byte and no newline, then the rest; counts what was read.
+class EndlessLine : public std::streambuf {
+ public:
+  EndlessLine(std::size_t lineBytes, char fill, std::string rest) : left_(lineBytes), fill_(fill), rest_(std::move(rest)) {}
+  std::size_t consumed() const { return consumed_ - static_cast<std::size_t>(egptr() - gptr()); }
+
+ protected:
+  int_type underflow() override {
+    if (left_ > 0) {
+      const std::size_t n = std::min(left_, chunk_.size());
+      std::fill_n(chunk_.begin(), n, fill_);
+      left_ -= n;
+      consumed_ += n;
+      setg(chunk_.data(), chunk_.data(), chunk_.data() + n);
+    } else if (!rest_.empty()) {
+      consumed_ += rest_.size();
+      rest_done_ = std::move(rest_);
+      rest_.clear();
+      setg(rest_done_.data(), rest_done_.data(), rest_done_.data() + rest_done_.size());
+    } else {
+      return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::size_t left_;
+  char fill_;
+  std::string rest_, rest_done_;
+  std::array<char, 4096> chunk_{};
+  std::size_t consumed_ = 0;
+};
+
+// Notes how much of the script had been read when the first answer came out.
+class FirstAnswerWatch : public std::streambuf {
+ public:
+  explicit FirstAnswerWatch(const EndlessLine& in) : in_(in) {}
+  std::optional<std::size_t> readAtFirstAnswer;
+  std::string text;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!readAtFirstAnswer) readAtFirstAnswer = in_.consumed();
+    text.push_back(traits_type::to_char_type(c));
+    return c;
+  }
+
+ private:
+  const EndlessLine& in_;
+};
+
+TEST_F(AutomationTest, AnOverlongLineIsAnsweredWhileReadingAndSkippedToItsEnd) {
+  // 64 MiB in one line, as from a device or a runaway generator: refused long before its end.
+  for (const char fill : {'1', '\0'}) {
+    SCOPED_TRACE(int(fill));
+    EndlessLine source(std::size_t{64} << 20, fill, "\nwait 1\n");
+    std::istream in(&source);
+    FirstAnswerWatch watch(source);
+    std::ostream out(&watch);
+    automation.run(in, out);
+    ASSERT_TRUE(watch.readAtFirstAnswer);
+    EXPECT_LT(*watch.readAtFirstAnswer, std::size_t{2} * kLineCap);
+    std::istringstream lines(watch.text);
+    std::vector<json> answers;
+    for (std::string line; std::getline(lines, line);) answers.push_back(json::parse(line));
+    ASSERT_EQ(answers.size(), 2u) << watch.text;
+    EXPECT_EQ(answers[0]["ok"], false);
+    EXPECT_NE(answers[0]["error"].get<std::string>().find("line too long"), std::string::npos);
+    EXPECT_EQ(answers[1]["ok"], true) << "the next line runs";
+    EXPECT_EQ(source.consumed(), (std::size_t{64} << 20) + 8) << "the whole script was read";
+  }
+}
+
+TEST_F(AutomationTest, LinesUpToTheCapRunAndTheCapIsTheLineWithoutItsNewline) {
+  const std::string atCap = "wait 1" + std::string(kLineCap - 6, ' ');
+  auto answers = script(atCap + "\n" + atCap + " \nwait 2");
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0]["ok"], true);
+  EXPECT_EQ(answers[1]["ok"], false);
+  EXPECT_EQ(answers[2]["t"], 3.0);
 }
 
 TEST_F(AutomationTest, AnswersStayValidJsonForNamesThatAreNotUtf8) {

@@ -77,13 +77,6 @@ class GameNetworkTest : public ::testing::Test {
   std::optional<GameNetwork> net;
 };
 
-TEST(ScoreText, WholeScoresHaveNoDecimalPoint) {
-  EXPECT_EQ(scoreText(57), "57");
-  EXPECT_EQ(scoreText(0), "0");
-  EXPECT_EQ(scoreText(1234567), "1234567");
-  EXPECT_EQ(scoreText(2.5), "2.5");
-}
-
 TEST(GameNetworkMode, ParsesTheCommandLineWords) {
   EXPECT_EQ(GameNetwork::parseMode("ok"), GameNetwork::Mode::Ok);
   EXPECT_EQ(GameNetwork::parseMode("fail"), GameNetwork::Mode::Fail);

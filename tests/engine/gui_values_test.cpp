@@ -89,6 +89,33 @@ TEST_F(GuiValues, TheDragButtonStepsWithTheFingerAndIsHeldAt5And15) {
   EXPECT_EQ(value("BUT_DRAG"), 15);
 }
 
+TEST_F(GuiValues, OnlyTheFingerThatPressedMovesAValueOrReleasesIt) {
+  auto touch = [this](TouchPhase phase, double x, double y, int finger) {
+    engine_.dispatch(InputEvent{InputEvent::Kind::Touch, phase, x, y, finger});
+  };
+  const Bounds s = gui_.find("SLIDER")->bounds();
+  const double y = s.y + s.h / 2;
+  touch(TouchPhase::Began, s.x + s.w / 2, y, 1);
+  touch(TouchPhase::Began, s.x + s.w / 2, y, 2);  // a second finger on the held slider
+  touch(TouchPhase::Moved, s.x - 200, y, 2);
+  touch(TouchPhase::Ended, s.x - 200, y, 2);
+  EXPECT_EQ(value("SLIDER"), 50);
+  touch(TouchPhase::Moved, s.x + s.w + 200, y, 1);
+  touch(TouchPhase::Ended, s.x + s.w + 200, y, 1);
+  EXPECT_THAT(events_, ElementsAre("change 50", "change 100", "release 100"));
+
+  events_.clear();
+  const Point c = *gui_.centre("BUT_DRAG");
+  touch(TouchPhase::Began, c.x, c.y, 1);
+  touch(TouchPhase::Began, c.x, c.y, 2);
+  touch(TouchPhase::Moved, c.x + 40, c.y, 2);
+  touch(TouchPhase::Cancelled, c.x + 40, c.y, 2);
+  touch(TouchPhase::Moved, c.x + 20, c.y, 1);
+  touch(TouchPhase::Ended, c.x + 20, c.y, 1);
+  EXPECT_EQ(value("BUT_DRAG"), 7);
+  EXPECT_THAT(events_, ElementsAre("Pressed!", "7", "Released!"));
+}
+
 TEST_F(GuiValues, TheBubbleShowsTheFormattedValue) {
   EXPECT_EQ(formatBubble("volume: {}%", 30, 1), "volume: 30%");
   EXPECT_EQ(formatBubble("{}", 12, 1), "12");

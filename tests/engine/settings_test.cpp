@@ -2,6 +2,7 @@
 #include "game/product_settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,6 +142,45 @@ TEST_F(SettingsTest, FolderInPlaceOfTheFileCannotBeRead) {
   ASSERT_EQ(log.history().size(), 1u);
   EXPECT_NE(log.history()[0].find("cannot be read"), std::string::npos) << log.history()[0];
   EXPECT_EQ(s.get("storeId"), "730519842");
+}
+
+// What is not a plain small file is refused at once: a FIFO without a writer must not hold start-up,
+// nor a device or a huge file fill the memory.
+TEST_F(SettingsTest, FileThatIsNotSmallAndRegularIsRefusedWithoutReadingIt) {
+  const fs::path fifo = dir / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir / "huge.json";
+  {
+    std::ofstream(huge) << "{}";
+    fs::resize_file(huge, 1024 * 1024 + 1);  // sparse: costs no disk
+  }
+  const struct {
+    fs::path file;
+    const char* reason;
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {huge, "larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    log = Log();
+    log.setSink(nullptr);
+    const Settings s = load(c.file);
+    ASSERT_EQ(log.history().size(), 1u) << c.file;
+    const std::string& line = log.history()[0];
+    EXPECT_NE(line.find(c.file.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_NE(line.find("the defaults serve"), std::string::npos) << line;
+    EXPECT_EQ(s.get("storeId"), "730519842") << c.file;
+  }
+}
+
+TEST_F(SettingsTest, FileOfExactlyTheCapIsRead) {
+  std::string text = "{\"storeId\": \"42\"}";
+  text.resize(1024 * 1024, ' ');
+  const Settings s = load(writeFile(text));
+  EXPECT_TRUE(log.history().empty()) << log.history()[0];
+  EXPECT_EQ(s.get("storeId"), "42");
 }
 
 TEST_F(SettingsTest, UnknownKeysAndWrongTypesAreIgnoredWithOneLineEach) {

@@ -1,14 +1,16 @@
-// The play screen's effects at the moments of a played game: the fire and the marker on
-// a mark, their end at the landing, the explosion and the flying score of a hit, the
-// shimmers and cube animations, and the tear-down on every way out.
+// The play screen's effects as a player sees them: fire on the marked space only while it
+// is marked, an explosion that goes by itself, the hit number flying to the score, spaces
+// and cubes that keep moving, and nothing left over once the screen is gone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "auto_player.hpp"
+#include "engine/display/rect.hpp"
 #include "engine/display/text.hpp"
 #include "engine/sprite.hpp"
 #include "play_world.hpp"
@@ -16,22 +18,12 @@
 namespace zorbel::testing {
 namespace {
 
-using engine::Color;
 using engine::DisplayObject;
 using engine::Group;
 using engine::Particle;
 using engine::ParticleEmitter;
-using engine::ParticleKind;
 using engine::Sprite;
 using engine::Text;
-
-constexpr Color kGold{150, 150, 100, 255};
-constexpr Color kBlack{0, 0, 0, 255};
-constexpr Color kGrey{100, 100, 100, 255};
-
-AutoPlayer playerFor(PlayWorld& w) {
-  return AutoPlayer([&w] { return w.state(); }, [&w](const std::string& l) { return w.run(l); });
-}
 
 Group& sceneGroup(PlayWorld& w) { return *w.engine.scenes.currentGroup(); }
 
@@ -47,22 +39,42 @@ DisplayObject* child(const Group& g, const std::string& name) {
   return all.empty() ? nullptr : all.front();
 }
 
+const DisplayObject& square(PlayWorld& w, int id) {
+  const DisplayObject* sq = child(sceneGroup(w), "space" + std::to_string(id));
+  EXPECT_NE(sq, nullptr) << id;
+  return *sq;
+}
+
 ParticleEmitter* fire(PlayWorld& w) { return w.particles.emitter("E1"); }
 
-// Particles that show, or will show, anything: born while E1 was shown.
-int seen(const ParticleEmitter& e) {
+// Particles a player can see now.
+std::vector<const Particle*> visible(const ParticleEmitter& e) {
+  std::vector<const Particle*> out;
+  for (const Particle& p : e.particles())
+    if (p.drawnAlpha() > 0.01) out.push_back(&p);
+  return out;
+}
+
+// Visible flames (not sparks or smoke, which drift) standing on the column through x.
+int flamesAt(PlayWorld& w, double x) {
+  const auto flame = w.particles.kind("FireParticles");
   int n = 0;
-  for (const Particle& p : e.particles()) n += p.birthAlpha > 0 ? 1 : 0;
+  for (const Particle* p : visible(*fire(w))) n += p->kind == flame && p->x == x ? 1 : 0;
   return n;
 }
 
-bool sameColor(Color a, Color b) { return a == b; }
+bool inside(const engine::gui::Bounds& b, double x, double y) {
+  return x >= b.x && x <= b.x + b.w && y >= b.y && y <= b.y + b.h;
+}
 
-void expectFill(const DisplayObject* square, Color top, Color bottom) {
-  const auto* r = dynamic_cast<const engine::Rect*>(square);
-  ASSERT_NE(r, nullptr);
-  EXPECT_TRUE(sameColor(r->top(), top)) << square->name();
-  EXPECT_TRUE(sameColor(r->bottom(), bottom)) << square->name();
+// The frames each sprite shows over `ms`, sampled every frame.
+std::vector<std::set<std::size_t>> framesShown(PlayWorld& w, const std::vector<const Sprite*>& sprites, double ms) {
+  std::vector<std::set<std::size_t>> seen(sprites.size());
+  for (double t = 0;; t += engine::Engine::kFrameMs) {
+    for (std::size_t i = 0; i < sprites.size(); ++i) seen[i].insert(sprites[i]->frame());
+    if (t >= ms) return seen;
+    w.wait(engine::Engine::kFrameMs);
+  }
 }
 
 // Begin, then the first question's target and the moment the game began.
@@ -82,272 +94,138 @@ Started beginFirstTurn(PlayWorld& w) {
   return s;
 }
 
+// Waits, a frame at a time, until a space may be marked again; false after 20 s of waiting.
+bool waitForAMark(PlayWorld& w) {
+  for (int i = 0; i < 1200; ++i) {
+    if (w.state()["game"]["canMark"] == true) return true;
+    w.wait(engine::Engine::kFrameMs);
+  }
+  return false;
+}
+
 // The column of the cube whose first move ends on `target`.
 int columnOf(const json& game, int target) { return (target - game["levelStepper"].get<int>()) % 6 + 1; }
 
-TEST(Effects, TheFireIsSetUpHiddenAt100x100AndEmitsFromTheStart) {
+TEST(Effects, NoFireShowsBeforeASpaceIsMarked) {
   PlayWorld w;
   w.enter(1, 1);
-  const Group& g = sceneGroup(w);
   ParticleEmitter* e = fire(w);
   ASSERT_NE(e, nullptr);
-  // Put in the scene group right above the bar, hidden, with updates running.
-  ASSERT_EQ(e->parent(), &g);
-  const std::size_t at = g.indexOf(*e);
-  ASSERT_GT(at, 0u);
-  EXPECT_EQ(g.child(at - 1).name(), "bar");
-  EXPECT_TRUE(w.particles.updating());
-  const json emitter = w.state()["game"]["emitter"];
-  EXPECT_EQ(emitter["name"], "E1");
-  EXPECT_DOUBLE_EQ(emitter["x"].get<double>(), 100);
-  EXPECT_DOUBLE_EQ(emitter["y"].get<double>(), 100);
-  EXPECT_DOUBLE_EQ(emitter["alpha"].get<double>(), 0);
-  EXPECT_DOUBLE_EQ(emitter["scale"].get<double>(), 0.2);
-  ASSERT_EQ(e->livingCount(), 0u);
-
-  // One second of emission: the kinds come in their order of attachment, at their rates,
-  // all from the emitter's point (sparks on a line of 10 units either side).
-  w.particles.update(1000);
-  const auto fireKind = w.particles.kind("FireParticles");
-  const auto sparkKind = w.particles.kind("SparkParticles");
-  const auto smokeKind = w.particles.kind("SmokeParticles");
-  ASSERT_TRUE(fireKind && sparkKind && smokeKind);
-  std::vector<const ParticleKind*> order;
-  for (const Particle& p : e->particles()) {
-    order.push_back(p.kind.get());
-    EXPECT_DOUBLE_EQ(p.birthAlpha, 0);
-    EXPECT_DOUBLE_EQ(p.birthScale, 0.2);
-    EXPECT_NEAR(p.x, 100, p.kind == sparkKind ? 10 : 0);
-  }
-  std::vector<const ParticleKind*> expected(3, fireKind.get());
-  expected.insert(expected.end(), 6, sparkKind.get());
-  expected.insert(expected.end(), 2, smokeKind.get());
-  EXPECT_EQ(order, expected);
-
-  // Nothing of it is ever seen until a mark.
-  w.wait(3000);
-  EXPECT_GT(e->livingCount(), 5u);
-  EXPECT_EQ(seen(*e), 0);
-  EXPECT_EQ(w.state()["game"]["emitter"]["living"].get<std::size_t>(), w.particles.livingCount());
-}
-
-// Every setting of the three kinds as the scene hands them to the particle facility.
-struct KindSetting {
-  const char* name;
-  double ParticleKind::*field;
-  double fire, spark, smoke;
-};
-
-TEST(Effects, TheThreeKindsCarryTheGamesSettings) {
-  PlayWorld w;
-  w.enter(1, 1);
-  const auto f = w.particles.kind("FireParticles");
-  const auto s = w.particles.kind("SparkParticles");
-  const auto m = w.particles.kind("SmokeParticles");
-  ASSERT_TRUE(f && s && m);
-  const KindSetting table[] = {
-      {"width", &ParticleKind::width, 128, 8, 128},
-      {"height", &ParticleKind::height, 128, 16, 128},
-      {"pivotX", &ParticleKind::pivotX, 0, 0, 0},
-      {"pivotY", &ParticleKind::pivotY, 0, 0, 16},
-      {"startSpeed", &ParticleKind::startSpeed, 0, 0, 50},
-      {"extraStartSpeed", &ParticleKind::extraStartSpeed, 25, 0, 25},
-      {"speedChange", &ParticleKind::speedChange, 1, 0, -0.5},
-      {"weight", &ParticleKind::weight, -0.05, 0.2, -0.03},
-      {"startAlpha", &ParticleKind::startAlpha, 0, 0.2, 0},
-      {"alphaVariation", &ParticleKind::alphaVariation, 0, 0, 0},
-      {"fadeInSpeed", &ParticleKind::fadeInSpeed, 1, 1, 0.45},
-      {"fadeOutDelayMs", &ParticleKind::fadeOutDelayMs, 1000, 1000, 2000},
-      {"fadeOutSpeed", &ParticleKind::fadeOutSpeed, -1.5, -2, -0.5},
-      {"startScale", &ParticleKind::startScale, 0.05, 0.5, 0.1},
-      {"extraStartScale", &ParticleKind::extraStartScale, 0.5, 0.5, 0.75},
-      {"scaleInSpeed", &ParticleKind::scaleInSpeed, 0.5, 0.1, 0.4},
-      {"scaleOutDelayMs", &ParticleKind::scaleOutDelayMs, 1500, 500, 3000},
-      {"scaleOutSpeed", &ParticleKind::scaleOutSpeed, -0.75, -2, -0.01},
-      {"startRotation", &ParticleKind::startRotation, 0, 0, 0},
-      {"rotationChange", &ParticleKind::rotationChange, 30, 0, 20},
-      {"birthRadius", &ParticleKind::birthRadius, 0, 50, 0},
-      {"lifetimeMs", &ParticleKind::lifetimeMs, 2000, 2000, 7000},
-      {"redChange", &ParticleKind::redChange, -20, -20, 0},
-      {"greenChange", &ParticleKind::greenChange, -75, -75, 0},
-      {"blueChange", &ParticleKind::blueChange, -75, -75, 0},
-  };
-  for (const KindSetting& k : table) {
-    SCOPED_TRACE(k.name);
-    EXPECT_DOUBLE_EQ((*f).*k.field, k.fire);
-    EXPECT_DOUBLE_EQ((*s).*k.field, k.spark);
-    EXPECT_DOUBLE_EQ((*m).*k.field, k.smoke);
-  }
-  EXPECT_EQ(f->image, "flame2.png");
-  EXPECT_EQ(s->image, "flame2.png");
-  EXPECT_EQ(m->image, "smoke.png");
-  EXPECT_EQ(f->blend, engine::BlendMode::Additive);
-  EXPECT_EQ(s->blend, engine::BlendMode::Additive);
-  EXPECT_EQ(m->blend, engine::BlendMode::Normal);
-  EXPECT_EQ(f->birthPlace, engine::BirthPlace::Point);
-  EXPECT_EQ(s->birthPlace, engine::BirthPlace::Line);
-  EXPECT_EQ(m->birthPlace, engine::BirthPlace::Point);
-  for (const auto& k : {f, m}) {
-    EXPECT_TRUE(k->randomStartRotation);
-    EXPECT_DOUBLE_EQ(k->startRotationMin, 1);
-    EXPECT_DOUBLE_EQ(k->startRotationMax, 360);
-  }
-  EXPECT_FALSE(s->randomStartRotation);
-  for (const auto& k : {f, s, m}) {
-    EXPECT_FALSE(k->addEmitterRotation);
-    EXPECT_TRUE(k->diesOffScreen);
-  }
-}
-
-TEST(Effects, EverySpaceShimmersAndEveryCubeAnimatesWithoutEnd) {
-  PlayWorld w;
-  w.enter(3, 2);
-  const Group& g = sceneGroup(w);
-  int shimmers = 0;
-  for (std::size_t i = 0; i + 1 < g.numChildren(); ++i) {
-    const DisplayObject& square = g.child(i);
-    if (square.name().rfind("space", 0) != 0) continue;
-    SCOPED_TRACE(square.name());
-    const auto* sh = dynamic_cast<const Sprite*>(&g.child(i + 1));
-    ASSERT_NE(sh, nullptr);
-    ++shimmers;
-    EXPECT_EQ(sh->frameCount(), 8u);
-    EXPECT_EQ(sh->file(), "square1.png");
-    EXPECT_DOUBLE_EQ(sh->width(), 45);
-    EXPECT_DOUBLE_EQ(sh->speed(), 0.4);
-    EXPECT_TRUE(sh->playing());
-    EXPECT_DOUBLE_EQ(sh->xScale(), 1.35);
-    EXPECT_DOUBLE_EQ(sh->yScale(), 1.35);
-    EXPECT_DOUBLE_EQ(sh->alpha(), 0.3);
-    EXPECT_DOUBLE_EQ(sh->contentCentre().x, square.contentCentre().x);
-    EXPECT_DOUBLE_EQ(sh->contentCentre().y, square.contentCentre().y);
-    EXPECT_FALSE(static_cast<bool>(sh->touchHandler()));
-  }
-  EXPECT_EQ(shimmers, 48);
-
+  ASSERT_EQ(e->parent(), &sceneGroup(w));
   w.run("tap beginGame");
-  std::vector<const Sprite*> looks;
-  for (int i = 1; i <= 6; ++i) {
-    const auto* cube = dynamic_cast<const Group*>(child(g, "cube" + std::to_string(i)));
-    ASSERT_NE(cube, nullptr);
-    ASSERT_EQ(cube->numChildren(), 1u);
-    const auto* look = dynamic_cast<const Sprite*>(&cube->child(0));
-    ASSERT_NE(look, nullptr);
-    EXPECT_EQ(look->frameCount(), 6u);
-    EXPECT_EQ(look->file(), "cube1.png");
-    EXPECT_DOUBLE_EQ(look->width(), 56);
-    EXPECT_DOUBLE_EQ(look->speed(), 0.7);
-    EXPECT_DOUBLE_EQ(look->xScale(), 0.8);
-    EXPECT_DOUBLE_EQ(look->rotation(), 200);
-    // Centred on the cube's own point, which is its space's centre.
-    EXPECT_DOUBLE_EQ(look->x(), 0);
-    EXPECT_DOUBLE_EQ(look->y(), 0);
-    looks.push_back(look);
-  }
-  // Both keep going through a whole turn.
-  w.wait(4000);
-  for (const Sprite* look : looks) EXPECT_TRUE(look->playing());
-  const auto* sh = dynamic_cast<const Sprite*>(child(g, "shimmer"));
-  ASSERT_NE(sh, nullptr);
-  EXPECT_TRUE(sh->playing());
+  w.wait(3000);
+  EXPECT_GT(e->livingCount(), 0u);  // it burns from the start, unseen, so a mark shows it at full strength
+  EXPECT_TRUE(visible(*e).empty());
+  EXPECT_FALSE(w.state()["game"]["marker"]["visible"].get<bool>());
 }
 
 enum class Choice { Hit, Miss };
 
 class MarkEffect : public ::testing::TestWithParam<Choice> {};
 
-TEST_P(MarkEffect, FireAndMarkerShowOnTheSpaceUntilTheLanding) {
+TEST_P(MarkEffect, TheFireAndMarkerShowOnTheMarkedSpaceUntilTheCubeLands) {
   PlayWorld w;
   w.enter(1, 1);
-  const Group& g = sceneGroup(w);
   const Started st = beginFirstTurn(w);
   ASSERT_NE(st.target, 0);
   const int marked = GetParam() == Choice::Hit ? st.target : (st.target == 20 ? 21 : 20);
+  const int other = marked == 7 ? 8 : 7;
+  const auto fillOf = [&](int id) {
+    const auto& r = dynamic_cast<const engine::Rect&>(square(w, id));
+    return std::pair{r.top(), r.bottom()};
+  };
+  const auto plain = fillOf(marked);
   ASSERT_EQ(w.run("tapspace " + std::to_string(marked))["hit"], "space" + std::to_string(marked));
-  json s = w.state();
-  const DisplayObject* square = child(g, "space" + std::to_string(marked));
-  ASSERT_NE(square, nullptr);
-  const json emitter = s["game"]["emitter"];
-  EXPECT_DOUBLE_EQ(emitter["x"].get<double>(), square->x());
-  EXPECT_DOUBLE_EQ(emitter["y"].get<double>(), square->y());
-  EXPECT_DOUBLE_EQ(emitter["alpha"].get<double>(), 1);
-  EXPECT_EQ(s["game"]["marker"]["visible"], true);
-  EXPECT_EQ(s["game"]["marker"]["top"], true);
-  expectFill(square, kGold, kGrey);
-  for (int id : {1, 7, 48}) {
-    if (id != marked) expectFill(child(g, "space" + std::to_string(id)), kGold, kBlack);
-  }
+  const DisplayObject& sq = square(w, marked);
 
-  // A second on, the fire has built up on the space: flames near full strength.
+  // The marker sits on the space, in front of everything; the space is drawn marked, the others not.
+  json s = w.state();
+  EXPECT_TRUE(s["game"]["marker"]["visible"].get<bool>());
+  EXPECT_TRUE(s["game"]["marker"]["top"].get<bool>());
+  EXPECT_DOUBLE_EQ(s["game"]["marker"]["x"].get<double>(), sq.x());
+  EXPECT_DOUBLE_EQ(s["game"]["marker"]["y"].get<double>(), sq.y());
+  EXPECT_NE(fillOf(marked), plain);
+  EXPECT_EQ(fillOf(other), plain);
+
+  // Within a second the flames stand on the space and rise from it.
   w.wait(1000);
-  const ParticleEmitter* e = fire(w);
-  ASSERT_NE(e, nullptr);
-  const auto fireKind = w.particles.kind("FireParticles");
+  EXPECT_GT(flamesAt(w, sq.x()), 0);
   double strongest = 0;
-  for (const Particle& p : e->particles()) {
-    if (p.kind != fireKind || p.birthAlpha == 0) continue;
-    EXPECT_DOUBLE_EQ(p.x, square->x());
-    EXPECT_LE(p.y, square->y());
-    strongest = std::max(strongest, p.drawnAlpha());
+  for (const Particle* p : visible(*fire(w))) {
+    EXPECT_LE(p->y, sq.y() + 10);
+    strongest = std::max(strongest, p->drawnAlpha());
   }
   EXPECT_GT(strongest, 0.5);
 
-  // The landing: the marker and the emitter go at once, the space is plain again,
-  // and what was born while shown fades out by itself.
+  // The landing takes the marker and the mark away at once; the flames die down by themselves.
   w.waitUntil(st.t0 + 5000);
   s = w.state();
-  EXPECT_DOUBLE_EQ(s["game"]["emitter"]["alpha"].get<double>(), 0);
-  EXPECT_EQ(s["game"]["marker"]["visible"], false);
-  for (const auto& sp : s["game"]["spaces"]) {
-    expectFill(child(g, "space" + std::to_string(sp["id"].get<int>())), kGold, kBlack);
-  }
-  EXPECT_GT(seen(*e), 0);
+  EXPECT_FALSE(s["game"]["marker"]["visible"].get<bool>());
+  EXPECT_EQ(fillOf(marked), plain);
   w.wait(4000);
-  for (const Particle& p : e->particles()) EXPECT_DOUBLE_EQ(p.drawnAlpha(), 0);
-  EXPECT_GT(e->livingCount(), 0u);  // still emitting, unseen
+  EXPECT_TRUE(visible(*fire(w)).empty());
+  EXPECT_GT(fire(w)->livingCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(HitOrMiss, MarkEffect, ::testing::Values(Choice::Hit, Choice::Miss),
                          [](const auto& info) { return info.param == Choice::Hit ? "Hit" : "Miss"; });
 
+TEST(Effects, TheFireMovesWithTheMarkerToTheNextMarkedSpace) {
+  PlayWorld w;
+  w.enter(1, 1);
+  beginFirstTurn(w);
+  // Two spaces in different columns, so their flames cannot be mistaken for each other.
+  const int first = 20, second = 23;
+  ASSERT_EQ(w.run("tapspace " + std::to_string(first))["hit"], "space" + std::to_string(first));
+  w.wait(1000);
+  ASSERT_GT(flamesAt(w, square(w, first).x()), 0);
+
+  ASSERT_TRUE(waitForAMark(w));
+  ASSERT_EQ(w.run("tapspace " + std::to_string(second))["hit"], "space" + std::to_string(second));
+  const json marker = w.state()["game"]["marker"];
+  EXPECT_TRUE(marker["visible"].get<bool>());
+  EXPECT_DOUBLE_EQ(marker["x"].get<double>(), square(w, second).x());
+  EXPECT_DOUBLE_EQ(marker["y"].get<double>(), square(w, second).y());
+  w.wait(1000);
+  EXPECT_GT(flamesAt(w, square(w, second).x()), 0);
+  w.wait(2000);
+  EXPECT_EQ(flamesAt(w, square(w, first).x()), 0) << "the first space burns on";
+}
+
 class HitEffects : public ::testing::TestWithParam<int> {};
 
-TEST_P(HitEffects, ExplosionAtTheCubeAndTheLabelsNumberFliesToTheScore) {
+TEST_P(HitEffects, AHitExplodesWhereTheCubeLandedAndFliesTheSpacesNumberToTheScore) {
   const int operation = GetParam();
   PlayWorld w;
   w.enter(operation, 1);
   Group& g = sceneGroup(w);
   const Started st = beginFirstTurn(w);
   ASSERT_NE(st.target, 0);
-  const int column = columnOf(st.game, st.target);
   const auto* label = dynamic_cast<const Text*>(child(g, "label" + std::to_string(st.target)));
   ASSERT_NE(label, nullptr);
   const json& space = st.game["spaces"][static_cast<std::size_t>(st.target - 1)];
   ASSERT_EQ(w.run("tapspace " + std::to_string(st.target))["hit"], "space" + std::to_string(st.target));
+  EXPECT_EQ(child(g, "explosion"), nullptr);
+  EXPECT_EQ(child(g, "flyingScore"), nullptr);
 
   const double landed = st.t0 + 5000;
   w.waitUntil(landed);
   const json s = w.state();
   ASSERT_EQ(s["game"]["score"], st.target);
-  const json& cube = s["game"]["cubes"][static_cast<std::size_t>(column - 1)];
+  const json& cube = s["game"]["cubes"][static_cast<std::size_t>(columnOf(st.game, st.target) - 1)];
   ASSERT_FALSE(cube["visible"].get<bool>());
 
-  // The explosion where the cube landed, on top of everything.
+  // The explosion shows where the cube landed, in front of the board, and plays through.
   auto* boom = dynamic_cast<Sprite*>(child(g, "explosion"));
   ASSERT_NE(boom, nullptr);
   EXPECT_EQ(&g.child(g.numChildren() - 1), boom);
   EXPECT_DOUBLE_EQ(boom->x(), cube["x"].get<double>());
   EXPECT_DOUBLE_EQ(boom->y(), cube["y"].get<double>());
-  EXPECT_DOUBLE_EQ(boom->x(), space["x"].get<double>());
-  EXPECT_DOUBLE_EQ(boom->y(), space["y"].get<double>());
-  EXPECT_DOUBLE_EQ(boom->alpha(), 0.6);
-  EXPECT_DOUBLE_EQ(boom->xScale(), 0.7);
-  EXPECT_DOUBLE_EQ(boom->width(), 96);
-  EXPECT_EQ(boom->frameCount(), 9u);
-  EXPECT_EQ(boom->file(), "explode1.png");
-  EXPECT_DOUBLE_EQ(boom->speed(), 0.5);
-  EXPECT_TRUE(boom->removeAtEnd());
+  EXPECT_GT(boom->alpha(), 0);
+  EXPECT_TRUE(boom->worldVisible());
   const std::weak_ptr<void> boomLife = boom->lifeToken();
+  const std::size_t frames = boom->frameCount();
+  EXPECT_GT(framesShown(w, {boom}, 250)[0].size(), 1u) << "the explosion stands still";
 
   // The text shows the number written on the space: under Multiply and Division the composite.
   auto* text = dynamic_cast<Text*>(child(g, "flyingScore"));
@@ -357,40 +235,18 @@ TEST_P(HitEffects, ExplosionAtTheCubeAndTheLabelsNumberFliesToTheScore) {
   if (operation >= 3) {
     EXPECT_NE(text->text(), std::to_string(st.target));
   }
-  EXPECT_EQ(text->font(), "Harrowprint");
-  EXPECT_DOUBLE_EQ(text->fontSize(), 24);
-  EXPECT_TRUE(sameColor(text->color(), Color{255, 255, 255, 255}));
+  EXPECT_GT(text->alpha(), 0) << "seen on its way";
 
-  struct Moment {
-    double ms, x, y, alpha, scale;
-  };
-  const double lx = label->x(), ly = label->y();
-  const Moment path[] = {{0, lx, ly, 0, 0.5},
-                         {250, (lx + 160) / 2, (ly + 240) / 2, 0.5, 0.75},
-                         {500, 160, 240, 1, 1},
-                         {750, 215, 355, 0.5, 0.75},
-                         {1000, 270, 470, 0, 0.5},
-                         {3000, 270, 470, 0, 0.5}};
-  for (const Moment& m : path) {
-    SCOPED_TRACE(m.ms);
-    w.waitUntil(landed + m.ms);
-    w.engine.sampleNow();
-    EXPECT_NEAR(text->x(), m.x, 1e-9);
-    EXPECT_NEAR(text->y(), m.y, 1e-9);
-    EXPECT_NEAR(text->alpha(), m.alpha, 1e-9);
-    EXPECT_NEAR(text->xScale(), m.scale, 1e-9);
-    EXPECT_NEAR(text->yScale(), m.scale, 1e-9);
-    if (m.ms == 250) {
-      EXPECT_FALSE(boomLife.expired()) << "the explosion is still playing";
-      EXPECT_TRUE(boom->playing());
-    }
-    if (m.ms >= 1000) {
-      EXPECT_TRUE(boomLife.expired()) << "the explosion has removed itself";
-    }
-  }
-  // The spent text stays in the group, transparent.
-  EXPECT_EQ(child(g, "flyingScore"), text);
+  // It ends on the score, spent; the explosion has shown every frame and gone.
+  w.waitUntil(landed + 3000);
+  w.engine.sampleNow();
+  EXPECT_TRUE(boomLife.expired());
   EXPECT_EQ(child(g, "explosion"), nullptr);
+  EXPECT_GT(frames, 1u);
+  const engine::gui::Bounds score = w.gui.find("Score")->bounds();
+  EXPECT_TRUE(inside(score, text->x(), text->y())) << text->x() << "," << text->y();
+  EXPECT_DOUBLE_EQ(text->alpha(), 0);
+  EXPECT_EQ(w.gui.find("Score")->caption(), "IQ = " + std::to_string(st.target));
 }
 
 std::string operationName(const ::testing::TestParamInfo<int>& info) {
@@ -400,49 +256,94 @@ std::string operationName(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, HitEffects, ::testing::Values(1, 2, 3, 4), operationName);
 
-TEST(Effects, APerfectGameLeavesOneSpentTextPerHitAndEveryExplosionGone) {
+TEST(Effects, SpacesShimmerAndCubesTurnAsTimeGoesBy) {
+  PlayWorld w;
+  w.enter(3, 2);
+  const Group& g = sceneGroup(w);
+  // Each space has its shimmer right over it.
+  std::vector<const Sprite*> shimmers;
+  for (std::size_t i = 0; i + 1 < g.numChildren(); ++i) {
+    const DisplayObject& sq = g.child(i);
+    if (sq.name().rfind("space", 0) != 0) continue;
+    const auto* sh = dynamic_cast<const Sprite*>(&g.child(i + 1));
+    ASSERT_NE(sh, nullptr) << sq.name();
+    EXPECT_DOUBLE_EQ(sh->contentCentre().x, sq.contentCentre().x) << sq.name();
+    EXPECT_DOUBLE_EQ(sh->contentCentre().y, sq.contentCentre().y) << sq.name();
+    EXPECT_GT(sh->alpha(), 0);
+    shimmers.push_back(sh);
+  }
+  ASSERT_EQ(shimmers.size(), 48u);
+
+  w.run("tap beginGame");
+  const int stepper = w.state()["game"]["levelStepper"].get<int>();
+  std::vector<const Sprite*> looks;
+  for (int i = 1; i <= 6; ++i) {
+    const auto* cube = dynamic_cast<const Group*>(child(g, "cube" + std::to_string(i)));
+    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(cube->numChildren(), 1u);
+    const auto* look = dynamic_cast<const Sprite*>(&cube->child(0));
+    ASSERT_NE(look, nullptr);
+    // Drawn on the top space of its column, where the cube starts.
+    const DisplayObject& start = square(w, stepper + i - 1);
+    EXPECT_NEAR(look->contentCentre().x, start.contentCentre().x, 1e-9);
+    EXPECT_NEAR(look->contentCentre().y, start.contentCentre().y, 1e-9);
+    looks.push_back(look);
+  }
+  // Through a whole turn every one goes round all its frames, and keeps going.
+  std::vector<const Sprite*> all = shimmers;
+  all.insert(all.end(), looks.begin(), looks.end());
+  w.wait(1000);
+  const auto seen = framesShown(w, all, 4000);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(seen[i].size(), all[i]->frameCount()) << all[i]->name() << " " << i;
+    EXPECT_TRUE(all[i]->playing()) << all[i]->name() << " " << i;
+  }
+}
+
+TEST(Effects, APerfectGameLeavesOneSpentTextPerHitOnTheScoreAndEveryExplosionGone) {
   PlayWorld w;
   w.enter(3, 1);
-  AutoPlayer player = playerFor(w);
+  AutoPlayer player([&w] { return w.state(); }, [&w](const std::string& l) { return w.run(l); });
   AutoPlayer::Options o;
   o.stopAtBonus = true;
   const AutoPlayer::Game game = player.playGame(o);
   ASSERT_FALSE(game.bonusQuestion.empty());
-  w.wait(1000);
+  w.wait(4000);  // the last flames have died down
   const Group& g = sceneGroup(w);
   std::vector<std::string> hits;
   for (const AutoPlayer::Turn& t : game.turns)
     if (t.tapped != 0 && t.tapped == t.target) hits.push_back(std::to_string(t.answer));
   ASSERT_EQ(hits.size(), 5u);
+  const engine::gui::Bounds score = w.gui.find("Score")->bounds();
   std::vector<std::string> texts;
   for (const DisplayObject* d : named(g, "flyingScore")) {
     texts.push_back(dynamic_cast<const Text&>(*d).text());
     EXPECT_DOUBLE_EQ(d->alpha(), 0);
-    EXPECT_DOUBLE_EQ(d->x(), 270);
-    EXPECT_DOUBLE_EQ(d->y(), 470);
+    EXPECT_TRUE(inside(score, d->x(), d->y())) << d->x() << "," << d->y();
   }
   EXPECT_EQ(texts, hits);
   EXPECT_TRUE(named(g, "explosion").empty());
   const json s = w.state();
-  EXPECT_DOUBLE_EQ(s["game"]["emitter"]["alpha"].get<double>(), 0);
-  EXPECT_EQ(s["game"]["marker"]["visible"], false);
+  EXPECT_TRUE(visible(*fire(w)).empty());
+  EXPECT_FALSE(s["game"]["marker"]["visible"].get<bool>());
 }
 
-TEST(Effects, LeavingDuringAFlightCancelsItAndClearsEveryParticle) {
+TEST(Effects, LeavingMidFlightStopsItAndLeavesNothingBehind) {
   PlayWorld w;
   w.enter(1, 1);
   Group& g = sceneGroup(w);
+  const std::weak_ptr<void> sceneLife = g.lifeToken();
   const Started st = beginFirstTurn(w);
   ASSERT_EQ(w.run("tapspace " + std::to_string(st.target))["hit"], "space" + std::to_string(st.target));
   w.waitUntil(st.t0 + 5000 + 250);
   w.engine.sampleNow();
   auto* text = dynamic_cast<Text*>(child(g, "flyingScore"));
   ASSERT_NE(text, nullptr);
-  const std::weak_ptr<void> life = text->lifeToken();
+  const std::weak_ptr<void> textLife = text->lifeToken();
   const double x = text->x(), y = text->y(), a = text->alpha();
   ASSERT_GT(a, 0);
-  ASSERT_GT(w.particles.livingCount(), 0u);
-  ASSERT_GT(seen(*fire(w)), 0);
+  ASSERT_FALSE(visible(*fire(w)).empty());
+  ASSERT_GT(w.sprites.liveCount(), 0u);
 
   ASSERT_EQ(w.run("tap Go_menu")["hit"], "Go_menu");
   EXPECT_EQ(w.particles.livingCount(), 0u);
@@ -451,14 +352,18 @@ TEST(Effects, LeavingDuringAFlightCancelsItAndClearsEveryParticle) {
   // The old screen is still drawn while the menu comes in; its text has stopped.
   w.wait(150);
   w.engine.sampleNow();
-  ASSERT_FALSE(life.expired());
+  ASSERT_FALSE(textLife.expired());
   EXPECT_DOUBLE_EQ(text->x(), x);
   EXPECT_DOUBLE_EQ(text->y(), y);
   EXPECT_DOUBLE_EQ(text->alpha(), a);
-  EXPECT_EQ(w.particles.livingCount(), 0u);
+  // Once the menu is in, nothing of the play screen is left: no node, sprite, particle or tween.
   w.wait(1000);
   EXPECT_EQ(w.engine.scenes.current(), "menu");
+  EXPECT_TRUE(sceneLife.expired());
+  EXPECT_TRUE(textLife.expired());
+  EXPECT_EQ(w.sprites.liveCount(), 0u);
   EXPECT_EQ(w.particles.livingCount(), 0u);
+  EXPECT_EQ(w.engine.transitions.liveCount(), 0u);
 }
 
 struct RebuildCase {
@@ -469,15 +374,16 @@ struct RebuildCase {
 
 class Rebuild : public ::testing::TestWithParam<RebuildCase> {};
 
-TEST_P(Rebuild, SetsTheFireUpAgainUnderTheSameNames) {
+TEST_P(Rebuild, BuildsTheFireAgainAsNewWithNothingOfTheOldOne) {
   const RebuildCase& c = GetParam();
   PlayWorld w;
   w.setBest("addLevel2", 10);
   w.enter(1, 2);
+  json fresh = w.state()["game"]["emitter"];
   const Started st = beginFirstTurn(w);
   ASSERT_EQ(w.run("tapspace " + std::to_string(st.target))["hit"], "space" + std::to_string(st.target));
   w.wait(1000);
-  ASSERT_GT(seen(*fire(w)), 0);
+  ASSERT_FALSE(visible(*fire(w)).empty());
   w.state();  // drops the log so far
 
   ASSERT_EQ(w.run(std::string("tap ") + c.control)["hit"], c.control);
@@ -486,28 +392,22 @@ TEST_P(Rebuild, SetsTheFireUpAgainUnderTheSameNames) {
   ParticleEmitter* e = fire(w);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->parent(), w.engine.scenes.currentGroup());
-  EXPECT_EQ(e->livingCount(), 0u);
   EXPECT_EQ(w.particles.livingCount(), 0u);
   EXPECT_TRUE(w.particles.updating());
-  json s = w.state();
+  const json s = w.state();
   for (const auto& line : s["log"]) {
     const std::string l = line.get<std::string>();
     EXPECT_EQ(l.find("already in use"), std::string::npos) << l;
     EXPECT_EQ(l.find("no emitter named"), std::string::npos) << l;
     EXPECT_EQ(l.find("no particle kind named"), std::string::npos) << l;
   }
-  EXPECT_DOUBLE_EQ(s["game"]["emitter"]["x"].get<double>(), 100);
-  EXPECT_DOUBLE_EQ(s["game"]["emitter"]["y"].get<double>(), 100);
-  EXPECT_DOUBLE_EQ(s["game"]["emitter"]["alpha"].get<double>(), 0);
-  EXPECT_DOUBLE_EQ(s["game"]["emitter"]["scale"].get<double>(), 0.2);
-  for (const char* kind : {"FireParticles", "SparkParticles", "SmokeParticles"})
-    EXPECT_NE(w.particles.kind(kind), nullptr) << kind;
-  // A fresh clock: no backlog, and all of it unseen.
+  EXPECT_EQ(s["game"]["emitter"], fresh);
+  // A fresh clock: no backlog of particles, and all of them unseen until a mark.
   w.wait(100);
   EXPECT_LE(w.particles.livingCount(), 2u);
   w.wait(2000);
   EXPECT_GT(w.particles.livingCount(), 5u);
-  EXPECT_EQ(seen(*e), 0);
+  EXPECT_TRUE(visible(*e).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, Rebuild,

@@ -20,6 +20,7 @@
 #include "engine/engine.hpp"
 #include "engine/gamenet/game_network.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
 #include "engine/system_events.hpp"
@@ -98,7 +99,7 @@ class GcTest : public ::testing::Test {
   void drainNetwork() {
     const json ev = network->drainEvents();
     for (const auto& p : ev["posts"])
-      posts.push_back(p["leaderboard"].get<std::string>() + "=" + engine::scoreText(p["score"].get<double>()));
+      posts.push_back(p["leaderboard"].get<std::string>() + "=" + engine::numberText(p["score"].get<double>()));
     for (const auto& v : ev["views"])
       views.push_back(v["kind"].get<std::string>() +
                       (v["leaderboard"].is_string() ? ":" + v["leaderboard"].get<std::string>() : ""));

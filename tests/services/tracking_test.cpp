@@ -35,6 +35,8 @@ TEST(TrackingUrl, FormsPutValuesInOrderAndAsTheyAre) {
       {Form::Android, "t.example", "http://t.example/redeem_android.php?uuid=<D1>&appid=A1&ssk=K1"},
       {Form::Ios, "t.example", "http://t.example/redeem.php?uuid=<D1>&appid=A1&ssk=K1"},
       {Form::Android, "127.0.0.1:8080", "http://127.0.0.1:8080/redeem_android.php?uuid=<D1>&appid=A1&ssk=K1"},
+      {Form::Ios, "[::1]:8080", "http://[::1]:8080/redeem.php?uuid=<D1>&appid=A1&ssk=K1"},
+      {Form::Android, "localhost", "http://localhost/redeem_android.php?uuid=<D1>&appid=A1&ssk=K1"},
   };
   for (const auto& c : cases) EXPECT_EQ(trackingUrl(c.form, c.host, "D1", "A1", "K1"), c.expected);
 }
@@ -178,6 +180,70 @@ TEST_F(TrackingTest, MissingSettingIsNamedAndNothingIsSent) {
       EXPECT_EQ(lines[0].find(value), std::string::npos) << lines[0];
     }
   }
+}
+
+// Each of these reached another server, another path, or lost or replaced the key.
+TEST_F(TrackingTest, SettingOfAnotherFormIsNamedAndNothingIsSent) {
+  LoopbackServer server;
+  const std::string hp = server.hostPort();
+  const std::string port = hp.substr(hp.rfind(':') + 1);
+  struct Case {
+    Form form;
+    std::function<void(TrackingSettings&)> change;
+    std::string named;
+  };
+  const auto host = [](std::string h) { return [h](TrackingSettings& s) { s.host = h; }; };
+  const std::vector<Case> cases = {
+      {Form::Android, host("trusted.example.com@" + hp), "trackingHost"},
+      {Form::Android, host(hp + "#"), "trackingHost"},
+      {Form::Android, host(hp + "/x?"), "trackingHost"},
+      {Form::Ios, host("http://" + hp), "trackingHost"},
+      {Form::Ios, host(" " + hp), "trackingHost"},
+      {Form::Android, host(hp + ":80"), "trackingHost"},
+      {Form::Android, host("127.0.0.1:0"), "trackingHost"},
+      {Form::Android, host("127.0.0.1:65536"), "trackingHost"},
+      {Form::Android, host("127.1:" + port), "trackingHost"},
+      {Form::Android, host("[::1:" + port), "trackingHost"},
+      {Form::Android, host("::1"), "trackingHost"},
+      {Form::Android, host("[fe80::1%25lo]:" + port), "trackingHost"},
+      {Form::Android, host("a..b:" + port), "trackingHost"},
+      {Form::Android, host("-a.example:" + port), "trackingHost"},
+      {Form::Android, host("under_score.example:" + port), "trackingHost"},
+      {Form::Android, [](TrackingSettings& s) { s.appIdAndroid = "a&ssk=FORGED#"; }, "trackingAppIdAndroid"},
+      {Form::Android, [](TrackingSettings& s) { s.appIdAndroid.pop_back(); }, "trackingAppIdAndroid"},
+      {Form::Android, [](TrackingSettings& s) { s.keyAndroid.back() = 'g'; }, "trackingKeyAndroid"},
+      {Form::Android, [](TrackingSettings& s) { s.keyAndroid += "#"; }, "trackingKeyAndroid"},
+      {Form::Ios, [](TrackingSettings& s) { s.keyIos = s.keyIos.substr(0, 31) + " "; }, "trackingKeyIos"},
+      {Form::Ios, [](TrackingSettings& s) { s.storeId += "&ssk=x"; }, "storeId"},
+  };
+  for (const auto& c : cases) {
+    TrackingSettings settings = settingsFor(hp);
+    c.change(settings);
+    SCOPED_TRACE(c.named + " " + settings.host);
+    EXPECT_FALSE(sendTracking(http, log, c.form, settings));
+    EXPECT_EQ(http.pending(), 0u);
+    const auto lines = log.drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("nothing sent"), std::string::npos) << lines[0];
+    for (const auto& value : {settings.keyAndroid, settings.keyIos, androidKey, iosKey}) {
+      EXPECT_EQ(lines[0].find(value), std::string::npos) << lines[0];
+    }
+  }
+  EXPECT_TRUE(http.drainRecords().empty());
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(TrackingTest, HostsOfEveryAcceptedFormAreSentTo) {
+  LoopbackServer server;
+  const std::string port = server.hostPort().substr(server.hostPort().rfind(':') + 1);
+  for (const std::string& h : std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port}) {
+    SCOPED_TRACE(h);
+    sendAndWait(Form::Android, settingsFor(h));
+    EXPECT_EQ(log.drain(), std::vector<std::string>{"RESPONSE: ok"});
+  }
+  EXPECT_EQ(server.received().size(), 2u);
+  expectNoKeyAnywhere();
 }
 
 TEST_F(TrackingTest, DeviceIdThatWouldChangeTheUrlIsRefused) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -154,7 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"urlFailMissing", {"--url-fail"}}, Bad{"gamenetMaybe", {"--gamenet", "maybe"}},
                       Bad{"gamenetMissing", {"--gamenet"}}, Bad{"adsMissing", {"--ads"}}, Bad{"adsYes", {"--ads", "yes"}},
                       Bad{"recordMissing", {"--record"}}, Bad{"reportMissing", {"--report"}},
-                      Bad{"reportText", {"--report", "r.txt"}}, Bad{"reportNoName", {"--report", ".csv/"}}),
+                      Bad{"reportText", {"--report", "r.txt"}}, Bad{"reportNoName", {"--report", ".csv/"}},
+                      // A control character would break the line a value is written on.
+                      Bad{"platformNewline", {"--platform", "x\nstate"}},
+                      Bad{"configTab", {"--config", "a\tb.json"}}, Bad{"dataEscape", {"--data", "d\x1b[2J"}},
+                      Bad{"recordDelete", {"--record", "r\x7f.txt"}}, Bad{"urlFailReturn", {"--url-fail", "ht\rtp"}},
+                      Bad{"reportNewline", {"--report", "r\n.csv"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UsageNamesEveryOption) {
@@ -271,6 +277,37 @@ TEST_F(Program, AHeadlessScriptFromStdinAnswersEachCommandAndEndsWithStatusZero)
   EXPECT_EQ(answers[0]["ok"], true);
   EXPECT_EQ(answers[1]["ok"], false);
   EXPECT_DOUBLE_EQ(answers[2]["t"].get<double>(), 100.0);
+}
+
+TEST_F(Program, AScriptThatCannotBeReadExitsWithStatusTwoAndOneLine) {
+  std::filesystem::create_directories(dir_ / "folder");
+  std::ofstream(dir_ / "bad-header.txt") << "#!zorbel {\"options\": [1]}\nstate\n";
+  const struct {
+    const char* name;
+    std::filesystem::path script;
+  } cases[] = {
+      {"folder", dir_ / "folder"},
+      {"missing", dir_ / "absent.txt"},
+      {"header that is not ours", dir_ / "bad-header.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runProgram("--headless --data '" + (dir_ / "data").string() + "' --script '" + c.script.string() + "'"),
+              2);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("zorbel: "), std::string::npos) << err;
+  }
+}
+
+TEST_F(Program, ARecordingThatCannotBeWrittenIsReportedAtTheEndWithAFailingStatus) {
+  const int rc = runProgram("--headless --epoch 1700000000 --data '" + (dir_ / "data").string() +
+                                "' --script - --record /dev/full",
+                            "touch began 10 10\ntouch ended 10 10\nwait 100\nstate\n");
+  EXPECT_EQ(rc, 1) << err;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << "the run itself went to its end";
+  EXPECT_NE(err.find("zorbel: cannot write the recording /dev/full: No space left on device\n"), std::string::npos)
+      << err;
 }
 
 }  // namespace

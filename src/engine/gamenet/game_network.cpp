@@ -1,26 +1,13 @@
 #include "engine/gamenet/game_network.hpp"
 
-#include <cmath>
-#include <cstdio>
-
 #include "engine/engine.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/number_text.hpp"
 #include "engine/store/store.hpp"
 
 namespace zorbel::engine {
 
 using nlohmann::json;
-
-std::string scoreText(double score) {
-  if (std::isfinite(score) && score == std::floor(score) && std::fabs(score) < 1e15) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", score);
-    return buf;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", score);
-  return buf;
-}
 
 std::optional<GameNetwork::Mode> GameNetwork::parseMode(std::string_view text) {
   if (text == "ok") return Mode::Ok;
@@ -84,7 +71,7 @@ void GameNetwork::initOpenFeint(const std::string& productKey, const std::string
 
 void GameNetwork::postScore(const std::string& leaderboardId, double score) {
   if (provider_ != Provider::GameCenter || login_ != Login::In) {
-    engine_.log.line("game network: no player logged in; score " + scoreText(score) + " not posted");
+    engine_.log.line("game network: no player logged in; score " + numberText(score) + " not posted");
     return;
   }
   if (leaderboardId.empty()) {
@@ -144,7 +131,7 @@ bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
   if (rows.empty()) gui_.create(viewLabel(win + "_empty", win, "No scores yet", 14, theme_));
   for (std::size_t i = 0; i < rows.size(); ++i)
     gui_.create(viewLabel(win + "_row" + std::to_string(i + 1), win,
-                          std::to_string(i + 1) + ".  " + scoreText(rows[i].first), 14, theme_));
+                          std::to_string(i + 1) + ".  " + numberText(rows[i].first), 14, theme_));
   gui::ButtonDesc close;
   close.name = win + "_close";
   close.theme = theme_;

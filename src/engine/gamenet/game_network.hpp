@@ -17,9 +17,6 @@ namespace gui {
 class Gui;
 }
 
-// A score as players read it: whole numbers without a decimal point ("57"), others as short as they go.
-std::string scoreText(double score);
-
 // The game network facility with its two providers, Game Center and OpenFeint. On the desktop
 // no network stands behind them: the login result comes from the mode, posted scores go to the
 // store's own table and the views are windows of the GUI layer.

@@ -61,10 +61,41 @@ std::string formatBubble(const std::string& format, double value, double step) {
   return format.substr(0, at) + v + format.substr(at + 2);
 }
 
+// The shared press.
+
+void PressControl::touch(const TouchEvent& ev) {
+  const Point local = toLocal(ev.x, ev.y);
+  const PressEvent e = press_.feed(ev, hits(local), visible_ && active());
+  switch (e) {
+    case PressEvent::None: return;
+    case PressEvent::Pressed:
+      raise();
+      redraw();
+      call(onPress_);
+      playCue(pressCue_);
+      pressBegan(local);
+      return;
+    case PressEvent::Held:
+      if (active()) pressMoved(ev, local);
+      return;
+    case PressEvent::ReleasedInside:
+    case PressEvent::ReleasedOutside:
+    case PressEvent::Cancelled:
+      // Lifted inside or outside, a control acts; one disabled meanwhile only lets go.
+      pressEnded();
+      redraw();
+      if (!active()) return;
+      act(e);
+      call(onRelease_);
+      playCue(releaseCue_);
+      return;
+  }
+}
+
 // Label.
 
 Label::Label(Gui& gui, const LabelDesc& d, const Theme& theme)
-    : Widget(gui, WidgetKind::Label, d, theme), frame_(d.frame) {}
+    : PressControl(gui, WidgetKind::Label, d, theme), frame_(d.frame) {}
 
 bool Label::takesTouches() const { return static_cast<bool>(onPress_) || static_cast<bool>(onRelease_); }
 
@@ -79,25 +110,10 @@ void Label::draw(Canvas& canvas, const Affine& world, double alpha) const {
   drawContent(p, textColor_.value_or(theme_.controlTextColor), 0, w_, h_ / 2);
 }
 
-void Label::touch(const TouchEvent& ev) {
-  if (ev.phase == TouchPhase::Began) {
-    touching_ = visible_ && active();
-    if (!touching_) return;
-    raise();
-    call(onPress_);
-    playCue(pressCue_);
-  } else if (ev.phase != TouchPhase::Moved && touching_) {
-    touching_ = false;
-    if (!active()) return;
-    call(onRelease_);
-    playCue(releaseCue_);
-  }
-}
-
 // Button and square button.
 
 Button::Button(Gui& gui, const ButtonDesc& d, const Theme& theme)
-    : Widget(gui, d.square ? WidgetKind::SquareButton : WidgetKind::Button, d, theme), frame_(d.frame) {}
+    : PressControl(gui, d.square ? WidgetKind::SquareButton : WidgetKind::Button, d, theme), frame_(d.frame) {}
 
 double Button::autoWidth() const {
   if (kind_ == WidgetKind::SquareButton) return kFrameSize * scale_;
@@ -112,8 +128,8 @@ void Button::draw(Canvas& canvas, const Affine& world, double alpha) const {
   else if (frame_ == FrameStyle::LabelBox) p.roundRect(1, 1, w_ - 2, h_ - 2, 2, kLabelFill, 0.85, kLabelOutline, 1);
   const Color text = textColor_.value_or(theme_.buttonTextColor);
   if (kind_ == WidgetKind::SquareButton) {
-    p.frame(touching_ ? f.squarePressed : f.square, 0, 0, w_, h_);
-    const double dy = touching_ ? 1 * s : 0;
+    p.frame(held() ? f.squarePressed : f.square, 0, 0, w_, h_);
+    const double dy = held() ? 1 * s : 0;
     if (icon_ != 0) {
       const double size = std::min(theme_.buttonIconSize * s, std::min(w_, h_));
       p.icon(icon_, (w_ - size) / 2, (h_ - size) / 2 + dy, size);
@@ -124,39 +140,15 @@ void Button::draw(Canvas& canvas, const Affine& world, double alpha) const {
     }
     return;
   }
-  p.bar(touching_ ? f.buttonPressed : f.button, 0, 0, w_, h_);
+  p.bar(held() ? f.buttonPressed : f.button, 0, 0, w_, h_);
   const double left = std::min(h_ * 0.2, 8 * s);
-  drawContent(p, text, left, w_ - left, h_ / 2 + (touching_ ? 1 * s : 0) - 1 * s);
-}
-
-void Button::touch(const TouchEvent& ev) {
-  switch (ev.phase) {
-    case TouchPhase::Began:
-      touching_ = visible_ && active();
-      if (!touching_) return;
-      raise();
-      redraw();
-      call(onPress_);
-      playCue(pressCue_);
-      return;
-    case TouchPhase::Moved: return;
-    case TouchPhase::Ended:
-    case TouchPhase::Cancelled:
-      // Lifted inside or outside, the button acts.
-      if (!touching_) return;
-      touching_ = false;
-      redraw();
-      if (!active()) return;
-      call(onRelease_);
-      playCue(releaseCue_);
-      return;
-  }
+  drawContent(p, text, left, w_ - left, h_ / 2 + (held() ? 1 * s : 0) - 1 * s);
 }
 
 // Switch.
 
 Switch::Switch(Gui& gui, const SwitchDesc& d, const Theme& theme)
-    : Widget(gui, WidgetKind::Switch, d, theme), on_(d.on), onChange_(d.onChange) {}
+    : PressControl(gui, WidgetKind::Switch, d, theme), on_(d.on), onChange_(d.onChange) {}
 
 void Switch::set(bool on) {
   on_ = on;
@@ -187,46 +179,24 @@ void Switch::draw(Canvas& canvas, const Affine& world, double alpha) const {
   }
 }
 
-void Switch::touch(const TouchEvent& ev) {
-  switch (ev.phase) {
-    case TouchPhase::Began:
-      touching_ = visible_ && active();
-      if (!touching_) return;
-      raise();
-      call(onPress_);
-      playCue(pressCue_);
-      return;
-    case TouchPhase::Moved: return;
-    case TouchPhase::Ended:
-    case TouchPhase::Cancelled:
-      if (!touching_) return;
-      touching_ = false;
-      if (!active()) return;
-      if (ev.phase == TouchPhase::Ended) {
-        set(!on_);
-        call(onChange_);
-      }
-      call(onRelease_);
-      playCue(releaseCue_);
-      return;
-  }
+void Switch::act(PressEvent how) {
+  if (how == PressEvent::Cancelled) return;
+  set(!on_);
+  call(onChange_);
+}
+
+// Slider and drag button.
+
+double ValueControl::autoWidth() const {
+  if (parent_ != nullptr && static_cast<const Window*>(parent_)->layoutKind() == WindowLayout::Stack)
+    return Widget::autoWidth();
+  return 200 * scale_;
 }
 
 // Slider.
 
 Slider::Slider(Gui& gui, const SliderDesc& d, const Theme& theme)
-    : Widget(gui, WidgetKind::Slider, d, theme),
-      range_{d.min, d.max, d.step},
-      value_(range_.snap(d.value)),
-      tickEvery_(d.tickEvery),
-      bubbleFormat_(d.bubbleFormat),
-      onChange_(d.onChange) {}
-
-double Slider::autoWidth() const {
-  if (parent_ != nullptr && static_cast<const Window*>(parent_)->layoutKind() == WindowLayout::Stack)
-    return Widget::autoWidth();
-  return 200 * scale_;
-}
+    : ValueControl(gui, WidgetKind::Slider, d, theme), tickEvery_(d.tickEvery) {}
 
 double Slider::knobX(double v) const {
   const double x0 = h_ / 2, x1 = std::max(x0, w_ - h_ / 2);
@@ -270,7 +240,7 @@ void Slider::draw(Canvas& canvas, const Affine& world, double alpha) const {
   }
   const double kx = knobX(value_);
   p.frame(f.sliderKnob, kx - h_ / 2, 0, h_, h_);
-  if (touching_) {
+  if (held()) {
     const std::string text = formatBubble(bubbleFormat_, value_, range_.step);
     const double size = controlTextSize() * 0.8;
     drawBubble(p, text, theme_.controlFont, size, theme_.bubbleTextColor, textWidth(text, size),
@@ -278,48 +248,17 @@ void Slider::draw(Canvas& canvas, const Affine& world, double alpha) const {
   }
 }
 
-void Slider::touch(const TouchEvent& ev) {
-  const Point local = toLocal(ev.x, ev.y);
-  switch (ev.phase) {
-    case TouchPhase::Began:
-      touching_ = visible_ && active();
-      if (!touching_) return;
-      raise();
-      raiseInParent(*node_);
-      redraw();
-      call(onPress_);
-      playCue(pressCue_);
-      moveTo(local.x);
-      return;
-    case TouchPhase::Moved:
-      if (touching_ && active()) moveTo(local.x);
-      return;
-    case TouchPhase::Ended:
-    case TouchPhase::Cancelled:
-      if (!touching_) return;
-      touching_ = false;
-      redraw();
-      if (!active()) return;
-      call(onRelease_);
-      playCue(releaseCue_);
-      return;
-  }
+void Slider::pressBegan(Point local) {
+  raiseInParent(*node_);
+  moveTo(local.x);
 }
+
+void Slider::pressMoved(const TouchEvent&, Point local) { moveTo(local.x); }
 
 // Drag button.
 
 DragButton::DragButton(Gui& gui, const DragButtonDesc& d, const Theme& theme)
-    : Widget(gui, WidgetKind::DragButton, d, theme),
-      range_{d.min, d.max, d.step},
-      value_(range_.snap(d.value)),
-      bubbleFormat_(d.bubbleFormat),
-      onChange_(d.onChange) {}
-
-double DragButton::autoWidth() const {
-  if (parent_ != nullptr && static_cast<const Window*>(parent_)->layoutKind() == WindowLayout::Stack)
-    return Widget::autoWidth();
-  return 200 * scale_;
-}
+    : ValueControl(gui, WidgetKind::DragButton, d, theme) {}
 
 void DragButton::draw(Canvas& canvas, const Affine& world, double alpha) const {
   const FrameTable& f = theme_.frames;
@@ -328,7 +267,7 @@ void DragButton::draw(Canvas& canvas, const Affine& world, double alpha) const {
   const Painter p = painter(canvas, world, alpha);
   const double side = std::min(h_, w_);
   const double cx = w_ / 2 + offset_;
-  p.frame(touching_ ? f.dragButtonPressed : f.dragButton, cx - side / 2, (h_ - side) / 2, side, side);
+  p.frame(held() ? f.dragButtonPressed : f.dragButton, cx - side / 2, (h_ - side) / 2, side, side);
   const std::string v = formatBubble("{}", value_, range_.step);
   // The value sits between the face's two little arrows.
   double size = controlTextSize();
@@ -341,7 +280,7 @@ void DragButton::draw(Canvas& canvas, const Affine& world, double alpha) const {
   const double th = textHeight(v, size);
   p.text(v, theme_.controlFont, size, textColor_.value_or(theme_.buttonTextColor), cx - tw / 2,
          (h_ - th) / 2 - 1 * s);
-  if (touching_) {
+  if (held()) {
     const std::string text = formatBubble(bubbleFormat_, value_, range_.step);
     const double bs = size * 0.8;
     drawBubble(p, text, theme_.controlFont, bs, theme_.bubbleTextColor, textWidth(text, bs), textHeight(text, bs), s,
@@ -349,43 +288,23 @@ void DragButton::draw(Canvas& canvas, const Affine& world, double alpha) const {
   }
 }
 
-void DragButton::touch(const TouchEvent& ev) {
-  switch (ev.phase) {
-    case TouchPhase::Began:
-      touching_ = visible_ && active();
-      if (!touching_) return;
-      raise();
-      raiseInParent(*node_);
-      startValue_ = value_;
-      offset_ = 0;
-      redraw();
-      call(onPress_);
-      playCue(pressCue_);
-      return;
-    case TouchPhase::Moved: {
-      if (!touching_ || !active()) return;
-      const double dx = ev.x - ev.startX;
-      const double travel = std::max(0.0, w_ / 2 - std::min(h_, w_) / 2);
-      offset_ = std::clamp(dx, -travel, travel);
-      redraw();
-      const double v = range_.snap(startValue_ + std::round(dx / kUnitsPerStep) * range_.step);
-      if (v != value_) {
-        value_ = v;
-        call(onChange_);
-      }
-      return;
-    }
-    case TouchPhase::Ended:
-    case TouchPhase::Cancelled:
-      if (!touching_) return;
-      touching_ = false;
-      offset_ = 0;
-      redraw();
-      if (!active()) return;
-      call(onRelease_);
-      playCue(releaseCue_);
-      return;
-  }
+void DragButton::pressBegan(Point) {
+  raiseInParent(*node_);
+  startValue_ = value_;
+  offset_ = 0;
 }
+
+void DragButton::pressMoved(const TouchEvent& ev, Point) {
+  const double dx = ev.x - ev.startX;
+  const double travel = std::max(0.0, w_ / 2 - std::min(h_, w_) / 2);
+  offset_ = std::clamp(dx, -travel, travel);
+  redraw();
+  const double v = range_.snap(startValue_ + std::round(dx / kUnitsPerStep) * range_.step);
+  if (v == value_) return;
+  value_ = v;
+  call(onChange_);
+}
+
+void DragButton::pressEnded() { offset_ = 0; }
 
 }  // namespace zorbel::engine::gui

@@ -256,8 +256,7 @@ bool Gui::setEnabled(const std::string& name, bool enabled) {
 bool Gui::setValue(const std::string& name, double value) {
   if (!known(name, "setValue")) return false;
   Widget* w = find(name);
-  if (auto* s = dynamic_cast<Slider*>(w)) s->set(value);
-  else if (auto* d = dynamic_cast<DragButton*>(w)) d->set(value);
+  if (auto* v = dynamic_cast<ValueControl*>(w)) v->set(value);
   else if (auto* sw = dynamic_cast<Switch*>(w)) sw->set(value != 0);
   else {
     engine_.log.line("gui: setValue: " + name + " holds no value");

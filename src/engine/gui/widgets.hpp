@@ -4,6 +4,7 @@
 
 #include "engine/display/canvas.hpp"
 #include "engine/frame_listeners.hpp"
+#include "engine/gui/press.hpp"
 #include "engine/gui/widget.hpp"
 
 namespace zorbel::engine::gui {
@@ -89,36 +90,54 @@ class Window final : public Widget {
   ListenerHandle glideListener_;
 };
 
-class Label final : public Widget {
+// A control that takes presses: label, button, switch, slider, drag button. Each takes
+// the same steps around its press (front, redraw, handlers, cues); the hooks add its own.
+class PressControl : public Widget {
+ protected:
+  using Widget::Widget;
+  void touch(const TouchEvent& ev) final;
+  // A finger holds it now: drawn pressed.
+  bool held() const { return press_.held(); }
+
+  // After a press has raised it, called onPress and played the press cue.
+  virtual void pressBegan(Point /*local*/) {}
+  // A move of the holding finger, while the control is active.
+  virtual void pressMoved(const TouchEvent& /*ev*/, Point /*local*/) {}
+  // The press is over (lifted anywhere, or cancelled), before the redraw.
+  virtual void pressEnded() {}
+  // The press is over and the control active, before onRelease: what the control does.
+  virtual void act(PressEvent /*how*/) {}
+
+ private:
+  PressBehaviour press_;
+};
+
+class Label final : public PressControl {
  public:
   Label(Gui& gui, const LabelDesc& d, const Theme& theme);
 
  protected:
   void draw(Canvas& canvas, const Affine& world, double alpha) const override;
-  void touch(const TouchEvent& ev) override;
   double autoWidth() const override;
   bool takesTouches() const override;
 
  private:
   FrameStyle frame_;
-  bool touching_ = false;
 };
 
-class Button final : public Widget {
+class Button final : public PressControl {
  public:
   Button(Gui& gui, const ButtonDesc& d, const Theme& theme);
 
  protected:
   void draw(Canvas& canvas, const Affine& world, double alpha) const override;
-  void touch(const TouchEvent& ev) override;
   double autoWidth() const override;
 
  private:
   FrameStyle frame_;
-  bool touching_ = false;
 };
 
-class Switch final : public Widget {
+class Switch final : public PressControl {
  public:
   Switch(Gui& gui, const SwitchDesc& d, const Theme& theme);
   std::optional<double> value() const override { return on_ ? 1.0 : 0.0; }
@@ -126,13 +145,13 @@ class Switch final : public Widget {
 
  protected:
   void draw(Canvas& canvas, const Affine& world, double alpha) const override;
-  void touch(const TouchEvent& ev) override;
   double autoWidth() const override;
+  // Lifted, not cancelled: it turns.
+  void act(PressEvent how) override;
 
  private:
   bool on_;
   Handler onChange_;
-  bool touching_ = false;
 };
 
 // Shared by the slider and the drag button: a stepped value within a range.
@@ -142,49 +161,61 @@ struct Stepped {
   double snap(double v) const;
 };
 
-class Slider final : public Widget {
+// A control holding a stepped value with a bubble that shows it: the slider and the drag button.
+class ValueControl : public PressControl {
  public:
-  Slider(Gui& gui, const SliderDesc& d, const Theme& theme);
   std::optional<double> value() const override { return value_; }
   void set(double v) { value_ = range_.snap(v); redraw(); }
 
  protected:
-  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
-  void touch(const TouchEvent& ev) override;
+  template <class Desc>
+  ValueControl(Gui& gui, WidgetKind kind, const Desc& d, const Theme& theme)
+      : PressControl(gui, kind, d, theme),
+        range_{d.min, d.max, d.step},
+        value_(range_.snap(d.value)),
+        bubbleFormat_(d.bubbleFormat),
+        onChange_(d.onChange) {}
+  // Across a stacked window; elsewhere 200 units at its scale.
   double autoWidth() const override;
+
+  Stepped range_;
+  double value_;
+  std::string bubbleFormat_;
+  Handler onChange_;
+};
+
+class Slider final : public ValueControl {
+ public:
+  Slider(Gui& gui, const SliderDesc& d, const Theme& theme);
+
+ protected:
+  void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  // The knob jumps under the finger, then follows it.
+  void pressBegan(Point local) override;
+  void pressMoved(const TouchEvent& ev, Point local) override;
 
  private:
   double knobX(double v) const;
   double valueAt(double localX) const;
   void moveTo(double localX);
 
-  Stepped range_;
-  double value_;
   double tickEvery_;
-  std::string bubbleFormat_;
-  Handler onChange_;
-  bool touching_ = false;
 };
 
-class DragButton final : public Widget {
+class DragButton final : public ValueControl {
  public:
   static constexpr double kUnitsPerStep = 10;  // finger travel for one step
 
   DragButton(Gui& gui, const DragButtonDesc& d, const Theme& theme);
-  std::optional<double> value() const override { return value_; }
-  void set(double v) { value_ = range_.snap(v); redraw(); }
 
  protected:
   void draw(Canvas& canvas, const Affine& world, double alpha) const override;
-  void touch(const TouchEvent& ev) override;
-  double autoWidth() const override;
+  // The value steps with the finger's travel from where it came down.
+  void pressBegan(Point local) override;
+  void pressMoved(const TouchEvent& ev, Point local) override;
+  void pressEnded() override;
 
  private:
-  Stepped range_;
-  double value_;
-  std::string bubbleFormat_;
-  Handler onChange_;
-  bool touching_ = false;
   double startValue_ = 0;
   double offset_ = 0;  // the knob's shift from the middle while held
 };

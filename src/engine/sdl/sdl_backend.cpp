@@ -13,6 +13,7 @@
 #include "engine/backend.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/log.hpp"
+#include "engine/sdl/png_file.hpp"
 #include "engine/sdl/sdl_fonts.hpp"
 #include "engine/sdl/sdl_handles.hpp"
 #include "engine/sdl/sdl_painter.hpp"
@@ -122,11 +123,7 @@ class SdlBackend final : public Backend {
     if (!shot_.painter && !openOffscreen(error)) return false;
     shot_.painter->drawStage(stage, options_.screenWidth, options_.screenHeight);
     SDL_RenderFlush(shot_.renderer.get());
-    if (IMG_SavePNG(shot_.surface.get(), file.string().c_str()) != 0) {
-      error = "cannot write " + file.string() + ": " + lastError();
-      return false;
-    }
-    return true;
+    return savePngWhole(shot_.surface.get(), file, error);
   }
 
   void waitEvents(double timeoutMs, std::vector<InputEvent>& out) override {

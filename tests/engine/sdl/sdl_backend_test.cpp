@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -362,6 +365,64 @@ TEST_F(SdlBackendTest, ScreenshotIntoAMissingFolderFailsClearly) {
   EXPECT_FALSE(backend->screenshot(stage, file, error));
   EXPECT_NE(error.find((dir / "no" / "such").string()), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(file));
+}
+
+// A file-size limit stands in for a full disk: writes past it fail with EFBIG instead of a signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+TEST_F(SdlBackendTest, ScreenshotThatCannotBeWrittenWholeFailsAndLeavesNothingBehind) {
+  start(640, 960);
+  stage.sceneLayer().insert(std::make_unique<Rect>(320, 480));
+  const fs::path kept = dir / "kept.png";
+  std::ofstream(kept) << "the earlier screenshot";
+  const auto before = [&] {
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path());
+    std::sort(names.begin(), names.end());
+    return names;
+  }();
+  for (const fs::path& file : {dir / "new.png", kept}) {
+    SCOPED_TRACE(file);
+    std::string error;
+    {
+      FileSizeLimit limit(1024);
+      EXPECT_FALSE(backend->screenshot(stage, file, error));
+    }
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    std::vector<fs::path> after;
+    for (const auto& e : fs::directory_iterator(dir)) after.push_back(e.path());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "no partial or temporary file";
+  }
+  std::ifstream in(kept);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "the earlier screenshot");
+
+  std::string error;
+  EXPECT_FALSE(backend->screenshot(stage, "/dev/full", error));
+  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  // And with room again the same name is written whole.
+  EXPECT_TRUE(backend->screenshot(stage, kept, error)) << error;
+  EXPECT_TRUE(readPng(kept, error).has_value()) << error;
 }
 
 TEST_F(SdlBackendTest, WindowRunPresentsAndShootsAtTheScreenSize) {

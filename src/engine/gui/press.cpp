@@ -1,0 +1,30 @@
+#include "engine/gui/press.hpp"
+
+namespace zorbel::engine::gui {
+
+PressEvent PressBehaviour::feed(const TouchEvent& ev, bool inside, bool canPress) {
+  if (ev.phase == TouchPhase::Began) {
+    // The holding finger beginning again lost its end somewhere: this is a fresh press.
+    if (held() && *finger_ != ev.id) return PressEvent::None;
+    finger_.reset();
+    if (!canPress) return PressEvent::None;
+    finger_ = ev.id;
+    inside_ = inside;
+    return PressEvent::Pressed;
+  }
+  if (!held() || *finger_ != ev.id) return PressEvent::None;
+  inside_ = inside;
+  switch (ev.phase) {
+    case TouchPhase::Moved: return PressEvent::Held;
+    case TouchPhase::Ended:
+      finger_.reset();
+      return inside ? PressEvent::ReleasedInside : PressEvent::ReleasedOutside;
+    case TouchPhase::Cancelled:
+      finger_.reset();
+      return PressEvent::Cancelled;
+    case TouchPhase::Began: break;
+  }
+  return PressEvent::None;
+}
+
+}  // namespace zorbel::engine::gui
