@@ -106,7 +106,17 @@ class Alerts::Node final : public CustomNode {
   const std::string& font_;
 };
 
-Alerts::Alerts(Engine& engine, std::string font) : engine_(engine), font_(std::move(font)) {}
+Alerts::Alerts(Engine& engine, std::string font) : engine_(engine), font_(std::move(font)) {
+  // The front-most alert's buttons, "alert:1" first, for the keyboard.
+  engine_.focus.addSource(life_, [this](std::vector<FocusTarget>& out) {
+    if (open_.empty()) return;
+    const Open& o = *open_.back();
+    for (std::size_t i = 0; i < o.buttonBoxes.size(); ++i) {
+      const Box& b = o.buttonBoxes[i];
+      out.push_back(FocusTarget{"alert:" + std::to_string(i + 1), b.x, b.y, b.w, b.h, o.node});
+    }
+  });
+}
 
 Alerts::~Alerts() {
   for (auto& o : open_)

@@ -58,6 +58,7 @@ class Alerts {
   std::vector<std::unique_ptr<Open>> closed_;
   std::vector<std::unique_ptr<DisplayObject>> doomedNodes_;
   int depth_ = 0;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace zorbel::engine

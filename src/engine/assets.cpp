@@ -1,5 +1,6 @@
 #include "engine/assets.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -24,8 +25,8 @@ std::optional<std::pair<int, int>> readPngSize(const std::filesystem::path& file
   return std::pair<int, int>{static_cast<int>(w), static_cast<int>(hh)};
 }
 
-std::filesystem::path Assets::bestImageFile(const std::string& file) const {
-  const int want = static_cast<int>(std::ceil(contentScale_ - 0.01));
+std::filesystem::path Assets::bestImageFile(const std::string& file, double pixelScale) const {
+  const int want = std::isfinite(pixelScale) ? static_cast<int>(std::ceil(std::clamp(pixelScale, 0.0, 8.0) - 0.01)) : 1;
   const std::filesystem::path plain = root_ / file;
   if (want >= 2) {
     const std::string stem = plain.stem().string();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "engine/engine.hpp"
 
@@ -61,6 +62,26 @@ json hitName(DisplayObject* hit) {
   return hit->name().empty() ? json("(unnamed)") : json(hit->name());
 }
 
+std::optional<WindowChange> windowChangeFrom(const std::string& s) {
+  if (s == "minimized") return WindowChange::Minimized;
+  if (s == "restored") return WindowChange::Restored;
+  if (s == "focus-lost") return WindowChange::FocusLost;
+  if (s == "focus-gained") return WindowChange::FocusGained;
+  if (s == "resized") return WindowChange::Resized;
+  return std::nullopt;
+}
+
+// "640x960" as two sizes a window can have.
+std::optional<std::pair<int, int>> windowSizeFrom(const std::string& s) {
+  const auto x = s.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  auto w = Automation::number(s.substr(0, x)), h = Automation::number(s.substr(x + 1));
+  constexpr double kMax = 16384;
+  if (!w || !h || *w < 1 || *h < 1 || *w > kMax || *h > kMax || *w != std::floor(*w) || *h != std::floor(*h))
+    return std::nullopt;
+  return std::pair{static_cast<int>(*w), static_cast<int>(*h)};
+}
+
 // Virtual waits above a day are refused: a typo must not freeze the run.
 constexpr double kMaxWaitMs = 24.0 * 3600.0 * 1000.0;
 
@@ -113,6 +134,46 @@ Automation::Automation(Engine& engine) : engine_(engine) {
     engine_.dispatch(InputEvent{InputEvent::Kind::Touch, TouchPhase::Ended, p->x + *dx, p->y + *dy, 0});
     return ok({{"hit", name}});
   });
+  addCommand("key", [this](const Args& a) -> json {
+    if (a.empty() || a.size() > 2) return error("usage: key NAME [down|up]");
+    if (!Keys::normalise(a[0])) return error("no key named " + a[0].substr(0, 64));
+    if (a.size() == 2 && a[1] != "down" && a[1] != "up") return error("key phase must be down or up");
+    engine_.sampleNow();
+    InputEvent ev(InputEvent::Kind::Key);
+    ev.key = a[0];
+    for (bool down : {true, false}) {
+      if (a.size() == 2 && (a[1] == "down") != down) continue;
+      ev.down = down;
+      engine_.dispatch(ev);
+    }
+    return ok();
+  });
+  addCommand("pad", [this](const Args& a) -> json {
+    if (a.size() != 1) return error("usage: pad NAME");
+    if (!Keys::padKey(a[0])) return error("no controller button named " + a[0].substr(0, 64));
+    engine_.sampleNow();
+    InputEvent ev(InputEvent::Kind::Pad);
+    ev.key = a[0];
+    engine_.dispatch(ev);
+    ev.down = false;
+    engine_.dispatch(ev);
+    return ok();
+  });
+  addCommand("window", [this](const Args& a) -> json {
+    auto change = a.empty() ? std::nullopt : windowChangeFrom(a[0]);
+    const bool resize = change == WindowChange::Resized;
+    if (!change || a.size() != (resize ? 2u : 1u))
+      return error("usage: window minimized|restored|focus-lost|focus-gained|resized WxH");
+    InputEvent ev(InputEvent::Kind::Window);
+    ev.window = *change;
+    if (resize) {
+      auto size = windowSizeFrom(a[1]);
+      if (!size) return error("window resized needs a size such as 640x960");
+      std::tie(ev.width, ev.height) = *size;
+    }
+    engine_.dispatch(ev);
+    return ok({{"suspended", engine_.suspended()}});
+  });
   addCommand("state", [this](const Args&) -> json { return state(); });
   addCommand("screenshot", [this](const Args& a) -> json {
     if (a.size() != 1) return error("usage: screenshot FILE");
@@ -152,6 +213,18 @@ json Automation::state() {
   s["t"] = engine_.clock.nowMs();
   s["scene"] = engine_.scenes.current();
   s["volume"] = engine_.audio.volume();
+  auto focused = engine_.focus.current();
+  s["focus"] = focused ? json(focused->name) : json(nullptr);
+  s["suspended"] = engine_.suspended();
+  if (Backend* b = engine_.backend()) {
+    const WindowInfo w = b->window();
+    s["window"] = json{{"w", w.w},
+                       {"h", w.h},
+                       {"fullscreen", w.fullscreen},
+                       {"content", {{"x", w.content.x}, {"y", w.content.y}, {"w", w.content.w}, {"h", w.content.h}}}};
+  } else {
+    s["window"] = nullptr;
+  }
   for (auto& [key, part] : parts_) s[key] = part();
   s["log"] = engine_.log.drain();
   s["sounds"] = engine_.audio.drainPlayed();

@@ -13,13 +13,41 @@ class Stage;
 class Assets;
 class Log;
 
+// What the window system says happened to the window.
+enum class WindowChange { Minimized, Restored, FocusLost, FocusGained, Resized };
+
 struct InputEvent {
-  enum class Kind { Touch, Quit, Redraw };
+  enum class Kind { Touch, Quit, Redraw, Key, Pad, Window };
   Kind kind = Kind::Touch;
   TouchPhase phase = TouchPhase::Began;
   double x = 0;  // content coordinates
   double y = 0;
   int id = 0;
+  // Key: a chord such as "Ctrl+Q" (key names as SDL spells them), down or up, repeated or not.
+  // Pad: a controller button ("dpad-up", "a", "b" ...). Window: the change, and the new size.
+  std::string key;
+  bool down = true;
+  bool repeat = false;
+  WindowChange window = WindowChange::Restored;
+  int width = 0, height = 0;
+
+  InputEvent(Kind k = Kind::Touch, TouchPhase p = TouchPhase::Began, double px = 0, double py = 0, int touchId = 0)
+      : kind(k), phase(p), x(px), y(py), id(touchId) {}
+};
+
+// Where the content lies in a window, in that window's pixels.
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The largest rectangle of the screen's aspect that fits the window, centred: the bars
+// beside or above it show the background, so nothing is stretched or sheared.
+PixelRect letterbox(int windowW, int windowH, int screenW, int screenH);
+
+struct WindowInfo {
+  int w = 0, h = 0;  // in window points
+  bool fullscreen = false;
+  PixelRect content;  // in window points
 };
 
 struct BackendOptions {
@@ -30,6 +58,7 @@ struct BackendOptions {
   int windowHeight = 0;
   std::string title;  // the window title, given by the game
   bool softwareRenderer = false;
+  bool fullscreen = false;
 };
 
 // Where the stage is drawn and input comes from: a window, or nothing at all.
@@ -45,6 +74,11 @@ class Backend {
   virtual void waitEvents(double timeoutMs, std::vector<InputEvent>& out) = 0;
   // Monotonic real time in milliseconds.
   virtual double realTimeMs() const = 0;
+  // The window's size and where the content lies in it; headless, a window of the screen's size.
+  virtual WindowInfo window() const = 0;
+  virtual void setFullscreen(bool on) = 0;
+  // Takes a new window size as the window system would give it (headless: only remembered).
+  virtual void resizeWindow(int w, int h) = 0;
 };
 
 // The SDL backend; on failure returns nullptr and says why in `error`.

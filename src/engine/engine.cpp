@@ -12,6 +12,11 @@ Engine::Engine(EngineOptions options)
       scenes(transitions, log) {
   clock.setAfterEvent([this] { scenes.processPending(); });
   audio.setRecordRoot(options_.assetRoot);
+  keys.bind("F11", [this] {
+    if (backend_) backend_->setFullscreen(!backend_->window().fullscreen);
+  });
+  // As closing the window does.
+  keys.bind("Ctrl+Q", [this] { quit_ = true; });
 }
 
 Engine::~Engine() = default;
@@ -25,6 +30,8 @@ bool Engine::startBackend(std::string& error) {
 }
 
 bool Engine::poll() {
+  // The ring follows its control as windows glide; placing it again costs nothing when hidden.
+  focus.follow();
   bool busy = false;
   for (std::size_t i = 0; i < pollers_.size(); ++i) busy = pollers_[i]() || busy;
   scenes.processPending();
@@ -39,6 +46,7 @@ void Engine::runFrame(double dtMs) {
 }
 
 void Engine::advanceTo(TimeUs target) {
+  if (suspended()) return;
   while (frameTime(frameIndex_) <= target) {
     clock.advanceTo(frameTime(frameIndex_));
     ++frameIndex_;
@@ -52,7 +60,17 @@ void Engine::dispatch(const InputEvent& ev) {
   switch (ev.kind) {
     case InputEvent::Kind::Quit: quit_ = true; break;
     case InputEvent::Kind::Redraw: stage.root().invalidate(); break;
+    case InputEvent::Kind::Key:
+      if (ev.down) keys.press(ev.key, ev.repeat);
+      scenes.processPending();
+      break;
+    case InputEvent::Kind::Pad:
+      if (auto key = Keys::padKey(ev.key); key && ev.down) keys.press(*key, ev.repeat);
+      scenes.processPending();
+      break;
+    case InputEvent::Kind::Window: windowChanged(ev); break;
     case InputEvent::Kind::Touch:
+      if (!keyTap_) focus.hide();
       if (touchObserver_) touchObserver_(ev);
       transitions.sample();
       stage.dispatchTouch(ev.phase, ev.x, ev.y, ev.id);
@@ -61,18 +79,48 @@ void Engine::dispatch(const InputEvent& ev) {
   }
 }
 
+void Engine::tapAt(Point p) {
+  keyTap_ = true;
+  dispatch(InputEvent{InputEvent::Kind::Touch, TouchPhase::Began, p.x, p.y, 0});
+  dispatch(InputEvent{InputEvent::Kind::Touch, TouchPhase::Ended, p.x, p.y, 0});
+  keyTap_ = false;
+}
+
+void Engine::windowChanged(const InputEvent& ev) {
+  switch (ev.window) {
+    case WindowChange::Minimized: minimized_ = true; break;
+    case WindowChange::Restored: minimized_ = false; break;
+    case WindowChange::FocusLost: focused_ = false; break;
+    case WindowChange::FocusGained: focused_ = true; break;
+    case WindowChange::Resized:
+      if (backend_) backend_->resizeWindow(ev.width, ev.height);
+      break;
+  }
+  stage.root().invalidate();
+}
+
 int Engine::runWindow(double quitAfterMs, std::function<void(double)> onFirstFrame) {
   if (!backend_) return 1;
   const double start = backend_->realTimeMs();
   bool presented = false;
   double last = start;
+  double away = 0;        // real time spent suspended, which the clock never sees
+  double awaySince = -1;  // when the current suspension began
   std::vector<InputEvent> events;
   while (!quit_) {
     const double real = backend_->realTimeMs();
-    const TimeUs target = msToUs(real - start);
-    clock.advanceTo(target);
-    runFrame(std::min(100.0, real - last));
-    last = real;
+    if (suspended()) {
+      if (awaySince < 0) awaySince = real;
+    } else {
+      if (awaySince >= 0) {
+        away += real - awaySince;
+        awaySince = -1;
+        last = real;
+      }
+      clock.advanceTo(msToUs(real - start - away));
+      runFrame(std::min(100.0, real - last));
+      last = real;
+    }
     if (stage.dirty()) {
       backend_->present(stage);
       stage.clearDirty();
@@ -85,7 +133,9 @@ int Engine::runWindow(double quitAfterMs, std::function<void(double)> onFirstFra
     // Sleep until the next frame while something moves; otherwise until the next
     // event is due, so a still screen costs almost nothing.
     double waitMs = kFrameMs - (backend_->realTimeMs() - real);
-    if (!animating() && !poll()) {
+    if (suspended()) {
+      waitMs = 500.0;
+    } else if (!animating() && !poll()) {
       const TimeUs due = clock.nextDue();
       waitMs = due < 0 ? 500.0 : std::clamp(usToMs(due - clock.now()), 0.0, 500.0);
     }

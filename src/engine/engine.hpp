@@ -11,7 +11,9 @@
 #include "engine/backend.hpp"
 #include "engine/clock.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/focus_ring.hpp"
 #include "engine/frame_listeners.hpp"
+#include "engine/keys.hpp"
 #include "engine/log.hpp"
 #include "engine/random.hpp"
 #include "engine/scenes.hpp"
@@ -51,6 +53,8 @@ class Engine {
   Audio audio{log};
   Urls urls{log};
   SceneManager scenes;
+  FocusRing focus{stage};
+  Keys keys{focus, [this](Point p) { tapAt(p); }};
 
   // Opens the window or the offscreen drawing; false with a reason when it cannot.
   bool startBackend(std::string& error);
@@ -66,6 +70,12 @@ class Engine {
   void setTouchObserver(std::function<void(const InputEvent&)> fn) { touchObserver_ = std::move(fn); }
   // Brings transitions up to the current time without running a frame.
   void sampleNow() { transitions.sample(); }
+  // A touch that begins and ends at a content point, as a finger would give it.
+  void tapAt(Point p);
+
+  // Minimised or without focus, the app is in the background, as on a phone: its clock,
+  // timers, transitions and frames stand still until it comes back.
+  bool suspended() const { return minimized_ || !focused_; }
 
   // Runs the window loop until the platform ends the app; returns the exit status.
   // quitAfterMs > 0 ends it after that much real time; onFirstFrame runs after the first present.
@@ -85,11 +95,15 @@ class Engine {
  private:
   static TimeUs frameTime(std::int64_t k) { return k * 1'000'000 / 60; }
   bool poll();
+  void windowChanged(const InputEvent& ev);
   std::vector<std::function<bool()>> pollers_;
   std::function<void(const InputEvent&)> touchObserver_;
   std::unique_ptr<Backend> backend_;
   std::int64_t frameIndex_ = 1;
   bool quit_ = false;
+  bool minimized_ = false;
+  bool focused_ = true;
+  bool keyTap_ = false;  // the touch being delivered comes from a key, so the ring stays
 };
 
 }  // namespace zorbel::engine

@@ -288,11 +288,18 @@ void menu::buildSettingsWindow() {
 }
 
 void menu::onSwitch(bool on) {
-  ctx_.gui.setCaption(kSoundLabel, "Sound : " + onOffText(on));
+  if (ctx_.gui.exists(kSoundLabel)) ctx_.gui.setCaption(kSoundLabel, "Sound : " + onOffText(on));
   visit_->settings.store(data::onOffKey, on);
   visit_->settings.save();
   visit_->sound = on;
   ctx_.engine.audio.setVolume(on ? visit_->volume : 0);
+}
+
+void menu::toggleSound() {
+  if (!visit_) readSettings();
+  const bool on = !visit_->sound;
+  if (ctx_.gui.exists("SWITCH")) ctx_.gui.setValue("SWITCH", on ? 1 : 0);
+  onSwitch(on);
 }
 
 // The Game Menu, laid out and hidden at once.

@@ -33,6 +33,9 @@ class menu : public engine::SceneModule {
   // division, levelRange.
   nlohmann::json stateJson() const;
 
+  // Turns the sound on or off as the Settings switch does, from any screen (a key's shortcut).
+  void toggleSound();
+
   // The store link form "Rate it" opens, chosen by platform at first load.
   StoreLink rateLink() const { return rateLink_; }
 

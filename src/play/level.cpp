@@ -544,4 +544,15 @@ std::optional<Point> level::spaceCentre(int id) const {
   return sp->square->contentCentre();
 }
 
+void level::focusTargets(std::vector<engine::FocusTarget>& out) const {
+  if (!showing()) return;
+  for (const Space& sp : scene_->spaces) {
+    if (sp.square == nullptr || !sp.square->touchHandler() || !sp.square->worldVisible()) continue;
+    const Affine m = sp.square->worldTransform();
+    const Point a = m.apply({0, 0}), b = m.apply({sp.square->width(), sp.square->height()});
+    out.push_back(engine::FocusTarget{"space:" + std::to_string(sp.id), std::min(a.x, b.x), std::min(a.y, b.y),
+                                      std::fabs(b.x - a.x), std::fabs(b.y - a.y), sp.square});
+  }
+}
+
 }  // namespace zorbel::play

@@ -12,6 +12,7 @@
 #include "engine/display/group.hpp"
 #include "engine/display/rect.hpp"
 #include "engine/display/text.hpp"
+#include "engine/focus_ring.hpp"
 #include "engine/scenes.hpp"
 #include "engine/timers.hpp"
 #include "engine/transitions.hpp"
@@ -51,6 +52,8 @@ class level : public engine::SceneModule {
 
   // The content-coordinate centre of board space `id`, while the screen shows it.
   std::optional<engine::Point> spaceCentre(int id) const;
+  // The board spaces as the keyboard moves over them ("space:N"), while the screen shows them.
+  void focusTargets(std::vector<engine::FocusTarget>& out) const;
 
   // Whether a play screen built by this module is the scene showing.
   bool showing() const;

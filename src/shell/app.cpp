@@ -17,6 +17,7 @@
 #include "game/game_names.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
+#include "shell/desktop_keys.hpp"
 
 
 namespace zorbel::shell {
@@ -67,6 +68,7 @@ App::App(const CliOptions& options) : options_(options) {
     eo.backend.windowHeight = options_.window->second;
   }
   eo.backend.softwareRenderer = options_.softwareRenderer;
+  eo.backend.fullscreen = options_.fullscreen;
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
@@ -180,6 +182,7 @@ int App::boot() {
     e.setTouchObserver([this](const InputEvent& ev) { recorder_.touch(ev, engine_->clock.now()); });
   }
   main_->start();
+  wireDesktopKeys(e, main_->gui(), main_->ads(), keysLife_);
   return 0;
 }
 

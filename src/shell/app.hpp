@@ -35,6 +35,7 @@ class App {
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::Automation> automation_;
   std::unique_ptr<Main> main_;
+  std::shared_ptr<int> keysLife_ = std::make_shared<int>(0);  // the keys reach main_ while it lives
   Recorder recorder_;
   std::ifstream script_;
 

@@ -36,6 +36,7 @@ std::string usage() {
          "  --screen WxH           override the screen size in device pixels\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
+         "  --fullscreen           start in fullscreen (F11 toggles it)\n"
          "  --url-fail SCHEME      links of this scheme fail to open (repeatable)\n"
          "  --gamenet ok|fail|silent  the game network's login result\n"
          "  --ads on|off           whether the advert service has adverts\n"
@@ -97,6 +98,8 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       o.gallery = true;
     } else if (a == "--software") {
       o.softwareRenderer = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
     } else if (a == "--script") {
       if (!value(v) || v.empty()) return CliError{"--script needs a file or -"};
       o.script = v;

@@ -28,6 +28,7 @@ struct CliOptions {
   bool ads = true;
   std::optional<std::filesystem::path> record;
   bool softwareRenderer = false;
+  bool fullscreen = false;
   std::optional<double> quitAfterMs;  // window runs: end after this much real time (benchmarks)
   bool firstFrameExit = false;        // window runs: print the time to the first frame and end
   std::optional<std::filesystem::path> report;  // write the progress report (.html or .csv) and end

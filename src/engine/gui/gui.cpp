@@ -11,7 +11,9 @@ namespace zorbel::engine::gui {
 
 using nlohmann::json;
 
-Gui::Gui(Engine& engine) : engine_(engine) {}
+Gui::Gui(Engine& engine) : engine_(engine) {
+  engine_.focus.addSource(life_, [this](std::vector<FocusTarget>& out) { focusTargets(out); });
+}
 
 Gui::~Gui() {
   // Top-level widgets last-made first; each takes its controls with it.
@@ -369,6 +371,34 @@ std::optional<Point> Gui::centre(const std::string& name) const {
   const Widget* w = find(name);
   if (w == nullptr) return std::nullopt;
   return w->centre();
+}
+
+void Gui::focusTargets(std::vector<FocusTarget>& out) const {
+  for (const std::string& name : order_) {
+    const Widget& w = *find(name);
+    if (w.kind() == WidgetKind::Window || w.kind() == WidgetKind::Label) continue;
+    if (!w.active() || !w.node().worldVisible() || w.node().worldAlpha() <= 0.01) continue;
+    const Bounds b = w.bounds();
+    if (b.w <= 0 || b.h <= 0) continue;
+    out.push_back(FocusTarget{name, b.x, b.y, b.w, b.h, &w.node()});
+  }
+}
+
+std::optional<Point> Gui::frontCloseCentre() const {
+  const Group& layer = engine_.stage.guiLayer();
+  for (auto it = layer.children().rbegin(); it != layer.children().rend(); ++it) {
+    for (const std::string& name : order_) {
+      const auto* win = dynamic_cast<const Window*>(find(name));
+      if (win == nullptr || &win->node() != it->get()) continue;
+      if (!win->node().worldVisible() || !win->active() || win->closeBounds().w <= 0) break;
+      auto c = centre(name + ".close");
+      const DisplayObject* hit = c ? engine_.stage.hitTest(c->x, c->y) : nullptr;
+      while (hit != nullptr && hit != &win->node()) hit = hit->parent();
+      if (hit != nullptr) return c;
+      break;
+    }
+  }
+  return std::nullopt;
 }
 
 json Gui::snapshot() const {

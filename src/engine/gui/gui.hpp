@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/display/affine.hpp"
+#include "engine/focus_ring.hpp"
 #include "engine/gui/descriptors.hpp"
 #include "engine/gui/place.hpp"
 #include "engine/gui/theme.hpp"
@@ -95,6 +96,10 @@ class Gui {
   // The centre of a widget in content coordinates, for taps by name; "NAME.close" gives
   // the centre of window NAME's close button.
   std::optional<Point> centre(const std::string& name) const;
+  // The controls a tap reaches now, for the keyboard's focus.
+  void focusTargets(std::vector<FocusTarget>& out) const;
+  // The close button of the front-most window that has one and that a tap reaches.
+  std::optional<Point> frontCloseCentre() const;
   // Every live widget by name: kind, parent, visible (state asked for), fading, alpha,
   // x, y (top-left, content units), w, h, enabled, caption, icon, value.
   nlohmann::json snapshot() const;
@@ -138,6 +143,7 @@ class Gui {
   std::vector<std::unique_ptr<Widget>> doomedWidgets_;
   std::vector<std::unique_ptr<DisplayObject>> doomedNodes_;
   int depth_ = 0;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace zorbel::engine::gui

@@ -1,8 +1,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -34,12 +38,27 @@ class MixerSession {
   bool ok_;
 };
 
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its complaints about a missing card straight to the terminal; the game says
+// once, in its own words, that the sound is off.
+void silenceAlsa() {
+  using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+  static const bool done = [] {
+    void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (lib == nullptr) return false;
+    auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+    // The library stays loaded: the handler must outlive every later use of ALSA.
+    return set != nullptr && set(quietAlsa) == 0;
+  }();
+  (void)done;
+}
+
 class SdlAudioDevice final : public Audio::Device {
  public:
   bool start(std::string& error) {
-    audio_.emplace(SDL_INIT_AUDIO);
-    if (!audio_->ok()) {
-      error = sdl::lastError();
+    if (!openDriver()) {
+      error = "no audio device";
       return false;
     }
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
@@ -49,7 +68,7 @@ class SdlAudioDevice final : public Audio::Device {
     mixInit_ = true;
     mixer_.emplace();
     if (!mixer_->ok()) {
-      error = sdl::lastError();
+      error = "no audio device";
       return false;
     }
     Mix_AllocateChannels(16);
@@ -84,6 +103,23 @@ class SdlAudioDevice final : public Audio::Device {
     }
     // A file that failed stays failed: Audio reports it once, and no frame retries it.
     return chunks_.emplace(key, std::move(c)).first->second.get();
+  }
+
+  // The desktop's sound servers first, then the bare device; a driver the player chose
+  // with SDL_AUDIODRIVER is the only one tried.
+  bool openDriver() {
+    silenceAlsa();
+    if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen != nullptr && *chosen != '\0') {
+      audio_.emplace(SDL_INIT_AUDIO);
+      return audio_->ok();
+    }
+    for (const char* driver : std::array{"pulseaudio", "pipewire", "alsa"}) {
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+      audio_.emplace(SDL_INIT_AUDIO);
+      if (audio_->ok()) return true;
+      audio_.reset();
+    }
+    return false;
   }
 
   std::optional<sdl::SubsystemSession> audio_;

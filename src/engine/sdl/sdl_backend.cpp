@@ -100,6 +100,8 @@ class SdlBackend final : public Backend {
       return false;
     }
     if (!options_.headless && !openWindow(error)) return false;
+    // Controllers are a comfort: without the subsystem the keyboard and mouse still work.
+    if (!options_.headless) pads_.emplace(SDL_INIT_GAMECONTROLLER);
     return true;
   }
 
@@ -109,8 +111,35 @@ class SdlBackend final : public Backend {
     if (!renderer_) return;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
-    painter_->drawStage(stage, w, h);
+    // The content keeps the screen's shape; the clear leaves the bars around it dark.
+    const PixelRect c = letterbox(w, h, options_.screenWidth, options_.screenHeight);
+    const SDL_Rect viewport{c.x, c.y, c.w, c.h};
+    SDL_RenderSetViewport(renderer_.get(), &viewport);
+    painter_->drawStage(stage, c.w, c.h);
     SDL_RenderPresent(renderer_.get());
+  }
+
+  WindowInfo window() const override {
+    WindowInfo info;
+    if (window_) {
+      SDL_GetWindowSize(window_.get(), &info.w, &info.h);
+      info.fullscreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+    } else {
+      info.w = virtualWindow_.first;
+      info.h = virtualWindow_.second;
+    }
+    info.content = letterbox(info.w, info.h, options_.screenWidth, options_.screenHeight);
+    return info;
+  }
+
+  void setFullscreen(bool on) override {
+    if (!window_) return;
+    SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+
+  void resizeWindow(int w, int h) override {
+    if (window_) return;  // a real window has been resized already; the next frame draws it
+    virtualWindow_ = {std::max(1, w), std::max(1, h)};
   }
 
   bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) override {
@@ -167,8 +196,10 @@ class SdlBackend final : public Backend {
 
   WindowPtr createWindow(std::string& error) {
     const auto [w, h] = windowSize();
-    WindowPtr window(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    WindowPtr window(
+        SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!window) error = noDisplay(lastError());
     return window;
   }
@@ -233,12 +264,67 @@ class SdlBackend final : public Backend {
     return ev;
   }
 
-  // Window points to content units, by the window's current size.
-  std::pair<double, double> toContent(int x, int y) const {
-    int w = 0, h = 0;
-    if (window_) SDL_GetWindowSize(window_.get(), &w, &h);
-    if (w <= 0 || h <= 0) return {static_cast<double>(x), static_cast<double>(y)};
-    return {x * Stage::kContentWidth / w, y * Stage::kContentHeight / h};
+  // Window points to content units, through the letterboxed content rectangle.
+  std::pair<double, double> toContent(double x, double y) const {
+    const PixelRect c = window().content;
+    if (c.w <= 0 || c.h <= 0) return {x, y};
+    return {(x - c.x) * Stage::kContentWidth / c.w, (y - c.y) * Stage::kContentHeight / c.h};
+  }
+  static bool onContent(std::pair<double, double> p) {
+    return p.first >= 0 && p.first < Stage::kContentWidth && p.second >= 0 && p.second < Stage::kContentHeight;
+  }
+
+  InputEvent windowChange(WindowChange change, int w = 0, int h = 0) const {
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Window;
+    ev.window = change;
+    ev.width = w;
+    ev.height = h;
+    return ev;
+  }
+
+  static std::string chord(const SDL_KeyboardEvent& k) {
+    const char* name = SDL_GetKeyName(k.keysym.sym);
+    if (name == nullptr || *name == '\0') return {};
+    std::string out;
+    if ((k.keysym.mod & KMOD_CTRL) != 0) out += "Ctrl+";
+    if ((k.keysym.mod & KMOD_ALT) != 0) out += "Alt+";
+    if ((k.keysym.mod & KMOD_SHIFT) != 0) out += "Shift+";
+    return out + name;
+  }
+
+  static const char* padButton(Uint8 button) {
+    switch (button) {
+      case SDL_CONTROLLER_BUTTON_DPAD_UP: return "dpad-up";
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "dpad-down";
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "dpad-left";
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "dpad-right";
+      case SDL_CONTROLLER_BUTTON_A: return "a";
+      case SDL_CONTROLLER_BUTTON_B: return "b";
+      default: return nullptr;
+    }
+  }
+
+  InputEvent pad(const char* button, bool down) const {
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Pad;
+    ev.key = button;
+    ev.down = down;
+    return ev;
+  }
+
+  // The left stick as a d-pad: a push past the threshold is one press, until it comes back.
+  void stick(const SDL_ControllerAxisEvent& a, std::vector<InputEvent>& out) {
+    constexpr int kPush = 16000, kBack = 8000;
+    int& held = a.axis == SDL_CONTROLLER_AXIS_LEFTX ? stickX_ : stickY_;
+    if (a.axis != SDL_CONTROLLER_AXIS_LEFTX && a.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+    const int v = a.value;
+    const int now = v > kPush ? 1 : v < -kPush ? -1 : (std::abs(v) < kBack ? 0 : held);
+    if (now == held) return;
+    held = now;
+    if (now == 0) return;
+    const bool x = a.axis == SDL_CONTROLLER_AXIS_LEFTX;
+    out.push_back(pad(x ? (now > 0 ? "dpad-right" : "dpad-left") : (now > 0 ? "dpad-down" : "dpad-up"), true));
   }
 
   int fingerId(SDL_FingerID finger, bool create) {
@@ -278,12 +364,27 @@ class SdlBackend final : public Backend {
               mouseDown_ = false;
               out.push_back(touch(TouchPhase::Cancelled, lastMouse_.first, lastMouse_.second, 0));
             }
+            out.push_back(windowChange(WindowChange::FocusLost));
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.push_back(windowChange(WindowChange::FocusGained));
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out.push_back(windowChange(WindowChange::Minimized));
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            out.push_back(windowChange(WindowChange::Restored));
+            ev.kind = InputEvent::Kind::Redraw;
+            out.push_back(ev);
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out.push_back(windowChange(WindowChange::Resized, e.window.data1, e.window.data2));
+            ev.kind = InputEvent::Kind::Redraw;
+            out.push_back(ev);
             break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_RESIZED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
             ev.kind = InputEvent::Kind::Redraw;
             out.push_back(ev);
@@ -299,11 +400,40 @@ class SdlBackend final : public Backend {
         ev.kind = InputEvent::Kind::Redraw;
         out.push_back(ev);
         break;
-      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONDOWN: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        // A press on the bars around the content goes nowhere.
+        const auto at = toContent(e.button.x, e.button.y);
+        if (!onContent(at)) break;
         mouseDown_ = true;
-        lastMouse_ = toContent(e.button.x, e.button.y);
+        lastMouse_ = at;
         out.push_back(touch(TouchPhase::Began, lastMouse_.first, lastMouse_.second, 0));
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        InputEvent key;
+        key.kind = InputEvent::Kind::Key;
+        key.key = chord(e.key);
+        key.down = e.type == SDL_KEYDOWN;
+        key.repeat = e.key.repeat != 0;
+        if (!key.key.empty()) out.push_back(std::move(key));
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
+          controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))].reset(c);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        controllers_.erase(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (const char* name = padButton(e.cbutton.button))
+          out.push_back(pad(name, e.type == SDL_CONTROLLERBUTTONDOWN));
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        stick(e.caxis, out);
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
@@ -325,7 +455,16 @@ class SdlBackend final : public Backend {
                                  : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                           : TouchPhase::Moved;
         if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
-        out.push_back(touch(phase, e.tfinger.x * Stage::kContentWidth, e.tfinger.y * Stage::kContentHeight, id));
+        int w = 0, h = 0;
+        if (window_) SDL_GetWindowSize(window_.get(), &w, &h);
+        const auto at = w > 0 && h > 0 ? toContent(e.tfinger.x * w, e.tfinger.y * h)
+                                       : std::pair{e.tfinger.x * Stage::kContentWidth,
+                                                   e.tfinger.y * Stage::kContentHeight};
+        if (phase == TouchPhase::Began && !onContent(at)) {
+          fingers_.erase(e.tfinger.fingerId);
+          break;
+        }
+        out.push_back(touch(phase, at.first, at.second, id));
         break;
       }
       default: break;
@@ -339,6 +478,7 @@ class SdlBackend final : public Backend {
   Assets& assets_;
   std::optional<SubsystemSession> video_;
   std::optional<TtfSession> ttf_;
+  std::optional<SubsystemSession> pads_;
   Fonts fonts_;
   FontMeasurer measurer_;
   WindowPtr window_;
@@ -346,6 +486,12 @@ class SdlBackend final : public Backend {
   std::unique_ptr<Painter> painter_;
   Offscreen shot_;
   std::map<SDL_FingerID, int> fingers_;
+  struct ControllerClose {
+    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
+  };
+  std::map<SDL_JoystickID, std::unique_ptr<SDL_GameController, ControllerClose>> controllers_;
+  int stickX_ = 0, stickY_ = 0;
+  std::pair<int, int> virtualWindow_{options_.screenWidth, options_.screenHeight};
   bool mouseDown_ = false;
   std::pair<double, double> lastMouse_{0, 0};
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -149,13 +149,15 @@ void Painter::drawImageNode(const Image& node, const Affine& world, double alpha
 }
 
 const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
-  // Choosing the file asks the disk, so the choice is kept per content scale.
-  if (resolvedScale_ != assets_.contentScale()) {
+  // The art is picked by the pixels it lands on, which a window resize changes; choosing
+  // the file asks the disk, so the choice is kept per scale.
+  if (resolvedScale_ != pixelScale_) {
     resolved_.clear();
-    resolvedScale_ = assets_.contentScale();
+    resolvedScale_ = pixelScale_;
   }
   auto chosen = resolved_.find(file);
-  if (chosen == resolved_.end()) chosen = resolved_.emplace(file, assets_.bestImageFile(file).string()).first;
+  if (chosen == resolved_.end())
+    chosen = resolved_.emplace(file, assets_.bestImageFile(file, pixelScale_).string()).first;
   const std::string& path = chosen->second;
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   ImageTexture entry;

@@ -67,6 +67,7 @@ SDL_Event quit() {
 // "began 160,240 #0"; "quit" for a quit. Redraws are left out: the window system sends its own.
 std::string describe(const InputEvent& ev) {
   if (ev.kind == InputEvent::Kind::Quit) return "quit";
+  if (ev.kind == InputEvent::Kind::Window) return "window change";
   std::ostringstream out;
   out << phaseName(ev.phase) << ' ' << ev.x << ',' << ev.y << " #" << ev.id;
   return out.str();
@@ -137,7 +138,7 @@ TEST_F(SdlEvents, MouseAndFingersBecomeTouchesInContentUnits) {
        {}},
       {"losing the focus while pressed cancels where the mouse was",
        {down(96, 144), motion(120, 150), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), up(120, 150)},
-       {"began 64,96 #0", "moved 80,100 #0", "cancelled 80,100 #0"}},
+       {"began 64,96 #0", "moved 80,100 #0", "cancelled 80,100 #0", "window change"}},
       {"two fingers, and a free number taken again",
        {finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f), finger(SDL_FINGERDOWN, 99, 0.25f, 0.75f),
         finger(SDL_FINGERMOTION, 77, 0.75f, 0.5f), finger(SDL_FINGERUP, 77, 0.75f, 0.5f),

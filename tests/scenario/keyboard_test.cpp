@@ -1,0 +1,244 @@
+// The game with a keyboard or a controller alone, and the window's life on a desktop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "play_helpers.hpp"
+
+namespace zorbel::testing {
+namespace {
+
+using nlohmann::json;
+
+enum class Input { Keyboard, Controller };
+
+// The centre of what the focus names, as `state` shows it; nothing when it is not there.
+std::optional<std::pair<double, double>> centreOf(const json& s, const std::string& name) {
+  if (name.rfind("space:", 0) == 0 && s["game"].is_object()) {
+    const int id = std::stoi(name.substr(6));
+    for (const auto& sp : s["game"]["spaces"])
+      if (sp["id"] == id) return std::pair{sp["x"].get<double>(), sp["y"].get<double>()};
+    return std::nullopt;
+  }
+  const auto& w = s["widgets"];
+  if (!w.contains(name)) return std::nullopt;
+  const auto& b = w[name];
+  return std::pair{b["x"].get<double>() + b["w"].get<double>() / 2, b["y"].get<double>() + b["h"].get<double>() / 2};
+}
+
+// Presses `goal` (a widget's name or "space:N") as a player without a mouse would: moves the
+// focus there with Tab or the arrows (the controller has only its d-pad), then Return or A.
+// Answers as `tap` does, with the name hit, or ok:false when the focus cannot get there.
+json pressWith(Harness& h, Input input, const std::string& goal) {
+  const bool pad = input == Input::Controller;
+  auto send = [&](const std::string& key) {
+    static const std::map<std::string, std::string> kPad{
+        {"Up", "dpad-up"}, {"Down", "dpad-down"}, {"Left", "dpad-left"}, {"Right", "dpad-right"}, {"Return", "a"}};
+    return h.run(pad ? "pad " + kPad.at(key) : "key " + key);
+  };
+  const bool space = goal.rfind("space:", 0) == 0;
+  for (int step = 0; step < 60; ++step) {
+    const json s = h.state();
+    const std::string focus = s["focus"].is_string() ? s["focus"].get<std::string>() : "";
+    if (focus == goal) {
+      send("Return");
+      return json{{"ok", true}, {"hit", space ? "space" + goal.substr(6) : goal}};
+    }
+    // The keyboard tabs through the controls and walks the board with the arrows.
+    if (!pad && !space) {
+      send("Tab");
+      continue;
+    }
+    auto from = focus.empty() ? std::nullopt : centreOf(s, focus);
+    if (!from) {
+      send("Down");  // the first press shows the ring
+      continue;
+    }
+    auto to = centreOf(s, goal);
+    if (!to) return json{{"ok", false}, {"error", "no " + goal + " on the screen"}};
+    const double dx = to->first - from->first, dy = to->second - from->second;
+    const bool across = std::fabs(dx) > std::fabs(dy);
+    send(across ? (dx > 0 ? "Right" : "Left") : (dy > 0 ? "Down" : "Up"));
+    if (h.state()["focus"] == focus) {
+      // Straight ahead is blocked: the other axis gets there by another way.
+      if (across && std::fabs(dy) > 1) send(dy > 0 ? "Down" : "Up");
+      else if (!across && std::fabs(dx) > 1) send(dx > 0 ? "Right" : "Left");
+      else return json{{"ok", false}, {"error", "the focus is stuck on " + focus}};
+    }
+  }
+  return json{{"ok", false}, {"error", "the focus never reached " + goal}};
+}
+
+// The automation lines of the automatic player, with every tap made by `input` instead.
+json runWith(Harness& h, Input input, const std::string& line) {
+  const auto words = engine::Automation::split(line);
+  if (words.size() == 2 && words[0] == "tap") return pressWith(h, input, words[1]);
+  if (words.size() == 2 && words[0] == "tapspace") return pressWith(h, input, "space:" + words[1]);
+  return h.run(line);
+}
+
+void enterLevelWith(Harness& h, Input input, const std::string& operation, int level) {
+  h.run("wait 4400");
+  while (!h.state()["alerts"].empty()) ASSERT_TRUE(pressWith(h, input, "alert:1")["ok"].get<bool>());
+  for (const std::string& goal : {std::string("Play"), operation, "Level" + std::to_string(level)}) {
+    const json answer = pressWith(h, input, goal);
+    ASSERT_TRUE(answer["ok"].get<bool>()) << goal << " -> " << answer.dump();
+    h.run("wait 1000");
+  }
+  ASSERT_EQ(h.state()["scene"], "level");
+}
+
+class WholeGame : public ::testing::TestWithParam<Input> {};
+
+TEST_P(WholeGame, IsPlayedToTheBonusWithoutATouch) {
+  Harness h({"--ads", "off"});
+  enterLevelWith(h, GetParam(), "Add", 1);
+  AutoPlayer player([&h] { return h.state(); }, [&](const std::string& l) { return runWith(h, GetParam(), l); });
+  const auto g = player.playGame();
+  ASSERT_TRUE(g.finished);
+  ASSERT_EQ(g.turns.size(), 5u);
+  for (const auto& t : g.turns) EXPECT_EQ(t.tapped, t.target) << t.question;
+  h.run("wait 500");
+  const json last = h.state();
+  EXPECT_EQ(last["boxes"]["scores"]["addLevel1"], g.score);
+  EXPECT_TRUE(last["widgets"]["WIN2"]["visible"].get<bool>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, WholeGame, ::testing::Values(Input::Keyboard, Input::Controller),
+                         [](const auto& info) { return info.param == Input::Keyboard ? "Keyboard" : "Controller"; });
+
+TEST(Keys, TheRingIsShownByAKeyAndHiddenByATouch) {
+  Harness h({"--ads", "off"});
+  h.run("wait 4400");
+  while (!h.state()["alerts"].empty()) h.run("alert 1");
+  EXPECT_TRUE(h.state()["focus"].is_null()) << "no focus before a key";
+  h.run("key Tab");
+  EXPECT_EQ(h.state()["focus"], "Play");
+  // A touch elsewhere hides the ring; Return then shows it again before it presses anything.
+  h.run("touch began 5 5");
+  h.run("touch ended 5 5");
+  h.run("key Return");
+  h.run("wait 1000");
+  EXPECT_FALSE(h.state()["widgets"]["WIN1"]["visible"].get<bool>()) << "the first Return only showed the ring";
+  h.run("key Return");
+  h.run("wait 1000");
+  EXPECT_TRUE(h.state()["widgets"]["WIN1"]["visible"].get<bool>());
+}
+
+TEST(Keys, EscapeClosesTheFrontWindowAndLeavesThePlayScreen) {
+  Harness h({"--ads", "off"});
+  enterLevelWith(h, Input::Keyboard, "Add", 1);
+  h.run("key Escape");
+  h.run("wait 1500");
+  const json s = h.state();
+  EXPECT_EQ(s["scene"], "menu");
+  // In the menu, the Levels window has a close button: Escape goes back as it does.
+  ASSERT_TRUE(pressWith(h, Input::Keyboard, "Play")["ok"].get<bool>());
+  h.run("wait 1000");
+  ASSERT_TRUE(pressWith(h, Input::Keyboard, "Add")["ok"].get<bool>());
+  h.run("wait 1000");
+  ASSERT_TRUE(h.state()["widgets"]["LVL_MENU"]["visible"].get<bool>());
+  h.run("key Escape");
+  h.run("wait 1000");
+  const json back = h.state();
+  EXPECT_FALSE(back["widgets"]["LVL_MENU"]["visible"].get<bool>());
+  EXPECT_TRUE(back["widgets"]["WIN1"]["visible"].get<bool>());
+}
+
+TEST(Keys, EscapeClosesAFullScreenAdvert) {
+  Harness h({"--ads", "on"});
+  h.run("wait 4400");
+  while (!h.state()["alerts"].empty()) h.run("alert 1");
+  for (const char* goal : {"Play", "Add", "Level1"}) {
+    ASSERT_TRUE(pressWith(h, Input::Keyboard, goal)["ok"].get<bool>()) << goal;
+    h.run("wait 1000");
+  }
+  json s = h.state();
+  ASSERT_TRUE(s["ads"].contains("closeButton")) << "a full-screen advert comes before the level";
+  // It covers every control: the keys reach only its close button.
+  h.run("key Tab");
+  EXPECT_EQ(h.state()["focus"], "advert.close");
+  h.run("key Escape");
+  h.run("wait 500");
+  s = h.state();
+  EXPECT_FALSE(s["ads"].contains("closeButton"));
+  EXPECT_EQ(s["scene"], "level");
+}
+
+TEST(Keys, CtrlMTurnsTheSoundOffAndOnAsTheSwitchDoes) {
+  Harness h({"--ads", "off"});
+  h.run("wait 4400");
+  const bool before = h.state()["widgets"]["SWITCH"]["value"].get<bool>();
+  h.run("key Ctrl+M");
+  json s = h.state();
+  EXPECT_EQ(s["widgets"]["SWITCH"]["value"].get<bool>(), !before);
+  EXPECT_EQ(s["boxes"]["settings"][data::onOffKey].get<bool>(), !before);
+  EXPECT_EQ(s["volume"].get<double>() == 0, before);
+  h.run("key ctrl+m");
+  s = h.state();
+  EXPECT_EQ(s["boxes"]["settings"][data::onOffKey].get<bool>(), before);
+}
+
+TEST(Keys, CtrlQEndsTheRunAsClosingTheWindowDoes) {
+  Harness h({"--ads", "off"});
+  h.run("wait 4400");
+  EXPECT_FALSE(h.app().engine().quitRequested());
+  h.run("key Ctrl+Q");
+  EXPECT_TRUE(h.app().engine().quitRequested());
+}
+
+TEST(Keys, BadNamesAreRefused) {
+  Harness h({"--ads", "off"});
+  for (const char* line : {"key", "key Hyper+Q", "key Ctrl+", "key Return sideways", "pad x", "pad", "window",
+                           "window resized", "window resized 0x100", "window resized 1e10x5", "window shaken"})
+    EXPECT_FALSE(h.run(line)["ok"].get<bool>()) << line;
+}
+
+// Minimised or without focus, nothing of the game moves; it resumes where it stood.
+TEST(Suspend, TheClockStandsStillWhileTheWindowIsAway) {
+  Harness h({"--ads", "off"});
+  enterLevelWith(h, Input::Keyboard, "Add", 1);
+  ASSERT_TRUE(h.run("tap beginGame")["ok"].get<bool>());
+  h.run("wait 3000");
+  const json before = h.state();
+  struct Case {
+    const char* away;
+    const char* back;
+  };
+  for (const Case c : {Case{"minimized", "restored"}, Case{"focus-lost", "focus-gained"}}) {
+    EXPECT_TRUE(h.run(std::string("window ") + c.away)["suspended"].get<bool>()) << c.away;
+    h.run("wait 15000");
+    const json away = h.state();
+    EXPECT_TRUE(away["suspended"].get<bool>());
+    EXPECT_EQ(away["t"], before["t"]) << c.away;
+    EXPECT_EQ(away["game"]["cubes"], before["game"]["cubes"]) << c.away;
+    EXPECT_FALSE(h.run(std::string("window ") + c.back)["suspended"].get<bool>()) << c.back;
+  }
+  // Both at once: it stays away until both have come back.
+  h.run("window minimized");
+  h.run("window focus-lost");
+  h.run("window restored");
+  EXPECT_TRUE(h.state()["suspended"].get<bool>());
+  h.run("window focus-gained");
+  h.run("wait 1000");
+  const json after = h.state();
+  EXPECT_FALSE(after["suspended"].get<bool>());
+  EXPECT_DOUBLE_EQ(after["t"].get<double>(), before["t"].get<double>() + 1000);
+}
+
+TEST(Window, AResizedWindowKeepsTheScreenShapeInTheMiddle) {
+  Harness h({"--ads", "off"});
+  json w = h.state()["window"];
+  EXPECT_EQ(w["w"], 640);
+  EXPECT_EQ(w["h"], 960);
+  EXPECT_EQ(w["content"], (json{{"x", 0}, {"y", 0}, {"w", 640}, {"h", 960}}));
+  EXPECT_FALSE(w["fullscreen"].get<bool>());
+  h.run("window resized 1000x960");
+  w = h.state()["window"];
+  EXPECT_EQ(w["w"], 1000);
+  EXPECT_EQ(w["content"], (json{{"x", 180}, {"y", 0}, {"w", 640}, {"h", 960}}));
+}
+
+}  // namespace
+}  // namespace zorbel::testing
