@@ -5,6 +5,8 @@
 //   monkey_long [--touches N] [--seeds N] [--first-seed S] [--runs N] [--jobs N] [--out DIR] [--shrink-seconds S]
 //   monkey_long --replay SCRIPT...   (plays scripts one after another on one data folder, checking every line)
 //   monkey_long --measure            (what each check costs, on a play screen in a game)
+// Each seed also reports its resident memory at the start, middle and end of its touches, so a
+// run of many touches per seed (e.g. --seeds 4 --jobs 4 --runs 1) shows whether memory stays flat.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +181,33 @@ int leakCheck(int code) {
   return code;
 }
 
+// Resident memory of this process in MiB.
+double residentMiB() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return -1;
+  long size = 0, resident = 0;
+  const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+  std::fclose(f);
+  return n == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
+
+// Resident memory sampled while a seed runs: every kEvery steps, and once at the end.
+struct RssSamples {
+  static constexpr long kEvery = 256;
+  std::vector<double> mib;
+  long steps = 0;
+  void step() {
+    if (steps++ % kEvery == 0) mib.push_back(residentMiB());
+  }
+  std::string line() const {
+    if (mib.empty()) return "resident memory: not sampled\n";
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "resident memory: start %.1f MiB, middle %.1f MiB, end %.1f MiB, peak %.1f MiB\n",
+                  mib.front(), mib[mib.size() / 2], mib.back(), *std::max_element(mib.begin(), mib.end()));
+    return buf;
+  }
+};
+
 // Microseconds per call of fn, over n calls.
 template <class Fn>
 double perCall(int n, Fn fn) {
@@ -255,11 +284,14 @@ int main(int argc, char** argv) {
         cfg.touches = perSeed;
         cfg.runs = o.runs;
         cfg.recordDir = o.out;
+        RssSamples rss;
+        cfg.afterStep = [&rss](zorbel::testing::Harness&) { rss.step(); };
         // The recording stays until the run passes, so a crash leaves it behind.
         const MonkeyReport r = Monkey(cfg).run();
+        rss.mib.push_back(residentMiB());
         std::FILE* f = std::fopen(reportFile(seed).c_str(), "w");
         if (f != nullptr) {
-          std::fprintf(f, "%ld\n%s\n", r.touches, r.summary().c_str());
+          std::fprintf(f, "%ld\n%s\n        %s", r.touches, r.summary().c_str(), rss.line().c_str());
           std::fclose(f);
         }
         std::fflush(nullptr);

@@ -78,7 +78,7 @@ class PlayRun {
     return answer ? *answer : json();
   }
   json state() { return run("state"); }
-  std::size_t logLines() const { return app_->engine().log.history().size(); }
+  std::size_t logLines() const { return app_->engine().log.lineCount(); }
   // Closes what a finished game may open on a device that is not logged in: "Game Network Offline".
   void closeAlerts() {
     while (!state()["alerts"].empty()) run("alert 1");

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   log.setSink(nullptr);
   const Settings settings =
       Settings::load(zorbel::game::productSettings, work.file(), log, [](const char*) -> std::optional<std::string> { return std::nullopt; });
-  const std::vector<std::string> loadLines = log.history();
+  const auto loadLines = log.history();
   for (const char* name : kNames) {
     const auto value = settings.get(name);
     if (value && value->empty()) {

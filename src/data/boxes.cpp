@@ -1,6 +1,5 @@
 #include "data/boxes.hpp"
 
-#include <optional>
 
 namespace zorbel::data {
 
@@ -24,14 +23,17 @@ bool seedScores(engine::Store& store, int levelCount) {
   return scores.save();
 }
 
-bool updateBest(engine::Box& scores, std::string_view key, double score) {
-  const double saved = scores.readNumber(key).value_or(0);
-  if (!(score > saved)) return false;
-  scores.store(key, score);  // a score that is not finite is refused there, with its line
-  const std::optional<double> stored = scores.readNumber(key);
-  if (!stored || *stored != score) return false;
+engine::Read<double> readBest(const engine::Box& scores, std::string_view key) {
+  return scores.readNumberIn(key, minBest, maxBest);
+}
+
+BestUpdate updateBest(engine::Box& scores, std::string_view key, double score) {
+  const double saved = readBest(scores, key).value_or(0);
+  if (!(score > saved)) return {false, saved};
+  // A score that is not finite is refused there, with its line.
+  if (!scores.storeMax(key, score, minBest, maxBest)) return {false, saved};
   scores.save();
-  return true;
+  return {true, score};
 }
 
 }  // namespace zorbel::data

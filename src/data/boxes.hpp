@@ -24,6 +24,10 @@ inline constexpr double maxVolume = 1;
 inline constexpr double minTimer = 5000;
 inline constexpr double maxTimer = 15000;
 
+// The range of a level's best score: a saved best outside it is unusable and counts as missing.
+inline constexpr double minBest = 0;
+inline constexpr double maxBest = 1e9;
+
 // Key of `myRate`.
 inline constexpr std::string_view rateTimeKey = "time";
 
@@ -50,9 +54,20 @@ bool seedSettings(engine::Store& store);
 // Returns whether the save was written.
 bool seedScores(engine::Store& store, int levelCount);
 
-// Stores score under key only when strictly greater than the saved value (a missing one counts as 0),
-// then saves the box; returns whether it was stored. A save that fails is said in its own line and the
-// value stays in memory for the next successful save.
-bool updateBest(engine::Box& scores, std::string_view key, double score);
+// The saved best of a level, read as every reader of a best reads it: in [minBest, maxBest] or missing.
+engine::Read<double> readBest(const engine::Box& scores, std::string_view key);
+
+// What the best-score rule did.
+struct BestUpdate {
+  bool stored = false;  // the score is the new best
+  double best = 0;      // the best now: the score when stored, else the saved best (0 when missing or unusable)
+  explicit operator bool() const { return stored; }
+};
+
+// Stores score under key only when strictly greater than the saved best as readBest() gives it (a
+// missing or unusable one counts as 0), then saves the box. The save keeps a higher best that another
+// process wrote meanwhile. A save that fails is said in its own line and the value stays in memory
+// for the next successful save or retry.
+BestUpdate updateBest(engine::Box& scores, std::string_view key, double score);
 
 }  // namespace zorbel::data

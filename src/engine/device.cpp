@@ -1,9 +1,18 @@
+// Host facts, the device id file and the per-user data folder.
 #include "engine/device.hpp"
 
-#include <array>
-#include <fstream>
-#include <random>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 
 namespace zorbel::engine {
@@ -42,37 +51,63 @@ std::string makeId() {
 
 std::string loadOrCreateDeviceId(const std::filesystem::path& dataDir, Log& log) {
   const auto file = dataDir / "device-id";
-  {
-    std::ifstream in(file);
-    std::string id;
-    if (in && std::getline(in, id) && validId(id)) return id;
+  // Not followed: a link planted here must not decide the id, nor receive it.
+  const SmallFile in = readSmallFile(file, 4096, false);
+  if (in.bytes) {
+    const std::string id = in.bytes->substr(0, in.bytes->find('\n'));
+    if (validId(id)) return id;
   }
+  std::error_code ec;
+  const bool link = std::filesystem::is_symlink(file, ec);
   std::string id = makeId();
-  std::ofstream out(file, std::ios::trunc);
-  out << id << '\n';
-  if (!out) log.line("could not keep the device id in " + file.string() + "; it will change next run");
+  if (auto err = writeFileAtomically(file, id + "\n")) {
+    log.line("could not keep the device id in " + file.string() + " (" + *err + "); it will change next run");
+  } else if (link) {
+    log.line("the device id file " + file.string() + " was a link; it is replaced by a file of its own");
+  }
   return id;
 }
 
-}  // namespace zorbel::engine
+std::optional<std::filesystem::path> dataHome(const char* xdgDataHome, const char* home, const char* passwdHome) {
+  if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return std::filesystem::path(xdgDataHome);
+  const char* base = home != nullptr && home[0] == '/' ? home : passwdHome;
+  if (base != nullptr && base[0] == '/') return std::filesystem::path(base) / ".local" / "share";
+  return std::nullopt;
+}
 
-#include <cstdlib>
-
-namespace zorbel::engine {
-
-std::filesystem::path defaultDataDir(const std::string& org, const std::string& app) {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    base = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    base = std::filesystem::temp_directory_path();
+std::optional<std::filesystem::path> defaultDataDir(const std::string& org, const std::string& app) {
+  std::string passwdHome;
+  {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr) {
+      passwdHome = found->pw_dir;
+    }
   }
-  auto dir = base / org / app;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir;
+  const auto base = dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), passwdHome.c_str());
+  if (!base) return std::nullopt;
+  return *base / org / app;
+}
+
+std::optional<std::string> prepareDataDir(const std::filesystem::path& dir) {
+  // One step at a time, so every folder made here is private from the start.
+  std::filesystem::path made;
+  for (const auto& part : dir) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      return "cannot create the data folder " + dir.string() + ": " + std::strerror(errno);
+    }
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return "cannot use the data folder " + dir.string() + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "the data folder " + dir.string() + " is not a folder";
+  if (st.st_uid != ::geteuid()) {
+    return "the data folder " + dir.string() + " belongs to another user (uid " + std::to_string(st.st_uid) +
+           "); not using it";
+  }
+  return std::nullopt;
 }
 
 }  // namespace zorbel::engine

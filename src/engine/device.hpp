@@ -1,5 +1,7 @@
+// What the platform tells the game about where it runs, the device id and the data folder.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace zorbel::engine {
@@ -21,7 +23,8 @@ struct Device {
   double contentScaleY() const { return 480.0 / screenHeight; }
 };
 
-// The id kept in the data folder, made on first use, so it is stable across runs.
+// The id kept in the data folder, made on first use, so it is stable across runs. The file is
+// replaced whole; a link in its place is replaced by a file, never written through (said in one line).
 std::string loadOrCreateDeviceId(const std::filesystem::path& dataDir, Log& log);
 
 // The name the host platform reports ("Linux", "Mac OS X", "Windows").
@@ -30,6 +33,18 @@ std::string hostPlatformName();
 }  // namespace zorbel::engine
 
 namespace zorbel::engine {
-// The per-user folder for saved data (~/.local/share/ORG/APP on Linux), created if missing.
-std::filesystem::path defaultDataDir(const std::string& org, const std::string& app);
+
+// Where per-user data folders live: XDG_DATA_HOME when it is absolute, else HOME/.local/share, with
+// the home from the password database when HOME is unset or empty. Nothing when there is no home:
+// never a shared folder such as /tmp, which another user could prepare.
+std::optional<std::filesystem::path> dataHome(const char* xdgDataHome, const char* home, const char* passwdHome);
+
+// The per-user folder for saved data (~/.local/share/ORG/APP on Linux), from this process's
+// environment and password entry; nothing when there is no home.
+std::optional<std::filesystem::path> defaultDataDir(const std::string& org, const std::string& app);
+
+// Makes dir ready to hold saved data: what is missing is created with mode 0700, and the folder must
+// be a folder owned by this user. The reason, for one line, when it is not.
+std::optional<std::string> prepareDataDir(const std::filesystem::path& dir);
+
 }  // namespace zorbel::engine

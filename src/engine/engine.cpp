@@ -101,6 +101,8 @@ void Engine::windowChanged(const InputEvent& ev) {
 
 int Engine::runWindow(double quitAfterMs, std::function<void(double)> onFirstFrame) {
   if (!backend_) return 1;
+  // No `state` reads a window run: lines go to the console and the short history only.
+  log.keepForDrain(false);
   const double start = backend_->realTimeMs();
   bool presented = false;
   double last = start;

@@ -23,7 +23,10 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
 
 AtomicFile::AtomicFile(std::filesystem::path target, unsigned mode) : target_(std::move(target)) {
   // A dot name beside the target: same folder, so the rename never crosses a file system.
-  std::string pattern = (folderOf(target_) / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+  std::string base = target_.filename().string();
+  base.insert(base.begin(), '.');
+  base.append(".tmp-XXXXXX");
+  const std::string pattern = (folderOf(target_) / base).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // O_EXCL under mkostemp: a link planted at the temporary name is never followed.

@@ -102,11 +102,11 @@ Place gridCell(int column, int row, int columns, double width, double scale, dou
 
 // The value under key, or the default with one line when it is missing or unusable;
 // the box itself says why when it holds something of the wrong type or range.
-template <class T, class Read>
-T readOrDefault(engine::Log& log, std::string_view key, T fallback, const std::string& fallbackText, Read read) {
-  const std::size_t before = log.history().size();
-  if (const std::optional<T> v = read()) return *v;
-  if (log.history().size() == before)
+template <class T>
+T readOrDefault(engine::Log& log, std::string_view key, T fallback, const std::string& fallbackText,
+                const engine::Read<T>& read) {
+  if (read) return *read;
+  if (read.absent())
     log.line("menu: settings key " + std::string(key) + " is missing; the default " + fallbackText + " serves");
   return fallback;
 }
@@ -184,16 +184,13 @@ void menu::readSettings() {
   engine::Box scores = ctx_.store.openBox(data::scoresBox);
   engine::Box settings = ctx_.store.openBox(data::settingsBox);
   // A sound state other than true counts as off.
-  const bool sound = readOrDefault<bool>(log, data::onOffKey, false, "false",
-                                         [&] { return settings.readBool(data::onOffKey); });
+  const bool sound = readOrDefault<bool>(log, data::onOffKey, false, "false", settings.readBool(data::onOffKey));
   const double volume =
-      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, engine::numberText(data::defaultVolume), [&] {
-        return settings.readNumberIn(data::volumeKey, data::minVolume, data::maxVolume);
-      });
+      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, engine::numberText(data::defaultVolume),
+                            settings.readNumberIn(data::volumeKey, data::minVolume, data::maxVolume));
   const double timer =
-      readOrDefault<double>(log, data::timerKey, data::defaultTimer, engine::numberText(data::defaultTimer), [&] {
-        return settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
-      });
+      readOrDefault<double>(log, data::timerKey, data::defaultTimer, engine::numberText(data::defaultTimer),
+                            settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer));
   visit_ = std::make_unique<Visit>(Visit{std::move(scores), std::move(settings), sound, volume, timer});
 }
 
@@ -390,7 +387,7 @@ void menu::buildLevelsWindow() {
 
 void menu::refreshLevelButtons(std::string_view prefix) {
   engine::gui::Gui& gui = ctx_.gui;
-  auto best = [&](int k) { return visit_->scores.readNumber(data::levelKey(prefix, k)).value_or(0); };
+  auto best = [&](int k) { return data::readBest(visit_->scores, data::levelKey(prefix, k)).value_or(0); };
   for (int n = 1; n <= ctx_.globals.levelCount; ++n) {
     const std::string name = "Level" + std::to_string(n);
     if (n == 1) {

@@ -93,7 +93,7 @@ rateThisApp::rateThisApp(engine::Store& store, engine::Alerts& alerts, engine::L
 
 void rateThisApp::rateThis(const RateIds& ids) {
   engine::Box box = store_.openBox(data::myRateBox);
-  const std::optional<double> time = box.readNumber(data::rateTimeKey);
+  const engine::Read<double> time = box.readNumber(data::rateTimeKey);
   if (!time) {
     box.store(data::rateTimeKey, 1);
     box.save();

@@ -26,7 +26,6 @@ using gui::WindowDesc;
 namespace {
 
 constexpr Color kWhite{255, 255, 255, 255};
-constexpr double kBestLimit = 1e9;
 constexpr double kButtonOpacity = 0.75;
 constexpr int kPressCue = 1;
 constexpr int kReleaseCue = 3;
@@ -164,15 +163,11 @@ Place level::questionPlace(double percentFromTop) const {
 
 void level::readSettings(Scene& s) {
   Box settings = ctx_.store.openBox(data::settingsBox);
-  const std::size_t before = ctx_.engine.log.history().size();
-  if (auto t = settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer)) {
-    s.T = *t;
-  } else {
-    s.T = data::defaultTimer;
-    // The store has said why a value it holds is unusable; a missing one is ours to say.
-    if (ctx_.engine.log.history().size() == before)
-      say("saved data: box settings key timer is missing; the turn delay is " + engine::numberText(s.T) + " ms");
-  }
+  const auto t = settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
+  s.T = t.value_or(data::defaultTimer);
+  // The store has said why a value it holds is unusable; a missing one is ours to say.
+  if (t.absent())
+    say("saved data: box settings key timer is missing; the turn delay is " + engine::numberText(s.T) + " ms");
 }
 
 std::unique_ptr<Group> level::newScene(Scope& scope) {
@@ -208,15 +203,10 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   // The saved best of this level.
   s.levelKey = levelKey(s.operation, s.L);
   {
-    Box scores = ctx_.store.openBox(data::scoresBox);
-    const std::size_t before = ctx_.engine.log.history().size();
-    if (auto best = scores.readNumberIn(s.levelKey, 0, kBestLimit)) {
-      s.SavedScore = *best;
-    } else {
-      s.SavedScore = 0;
-      if (ctx_.engine.log.history().size() == before)
-        say("saved data: box scores key " + s.levelKey + " is missing; the best score is 0");
-    }
+    const Box scores = ctx_.store.openBox(data::scoresBox);
+    const auto best = data::readBest(scores, s.levelKey);
+    s.SavedScore = best.value_or(0);
+    if (best.absent()) say("saved data: box scores key " + s.levelKey + " is missing; the best score is 0");
   }
   debugLine("SavedScore = " + engine::numberText(s.SavedScore));
   debugLine("score name = " + s.levelKey);

@@ -14,7 +14,6 @@ using namespace zorbel::engine;
 namespace {
 
 constexpr double kMoveMs = 500;
-constexpr double kBestLimit = 1e9;
 
 std::string questionLine(std::int64_t a, const std::string& sign, std::int64_t b, std::int64_t answer) {
   return std::to_string(a) + " " + sign + " " + std::to_string(b) + " = " + std::to_string(answer);
@@ -281,8 +280,7 @@ void level::finishGame() {
   say(std::to_string(s.score) + "\t" + std::to_string(s.operationIndex));
   if (static_cast<double>(s.score) > s.SavedScore) {
     Box scores = ctx_.store.openBox(data::scoresBox);
-    data::updateBest(scores, s.levelKey, static_cast<double>(s.score));
-    if (auto back = scores.readNumberIn(s.levelKey, 0, kBestLimit)) s.SavedScore = *back;
+    s.SavedScore = data::updateBest(scores, s.levelKey, static_cast<double>(s.score)).best;
   }
   ctx_.gui.setCaption("High_score", "Best IQ = " + engine::numberText(s.SavedScore));
   if (s.L < ctx_.globals.levelCount) {

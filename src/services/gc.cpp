@@ -22,7 +22,7 @@ gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& networ
   engine::Box scores = store_.openBox(data::scoresBox);
   for (int level = 1; level <= globals_.levelCount; ++level)
     for (const auto& op : data::operationKeys)
-      totals_[op.index - 1] += scores.readNumber(data::levelKey(op.levelPrefix, level)).value_or(0);
+      totals_[op.index - 1] += data::readBest(scores, data::levelKey(op.levelPrefix, level)).value_or(0);
   for (const auto& op : data::operationKeys) scores.store(op.totalKey, totals_[op.index - 1]);
   scores.save();
 

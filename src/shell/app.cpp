@@ -94,14 +94,24 @@ void App::addStateParts() {
     return json{{"platformName", device_.platformName}, {"simulator", device_.simulator},
                 {"screenWidth", device_.screenWidth},   {"screenHeight", device_.screenHeight}};
   });
+  // What the game holds, written or not; the keys not written yet are listed beside it.
   automation_->addState("boxes", [this] {
     json boxes = json::object();
-    auto snap = main_->store().snapshot();
+    auto held = main_->store().held();
     for (const char* name : {"settings", "scores", "myRate"}) {
-      auto it = snap.find(name);
-      boxes[name] = it == snap.end() ? json::object() : engine::toJson(it->second);
+      auto it = held.find(name);
+      boxes[name] = it == held.end() ? json::object() : engine::toJson(it->second);
     }
     return boxes;
+  });
+  automation_->addState("boxesUnwritten", [this] {
+    json unwritten = json::object();
+    auto keys = main_->store().unwritten();
+    for (const char* name : {"settings", "scores", "myRate"}) {
+      auto it = keys.find(name);
+      unwritten[name] = it == keys.end() ? json::array() : json(it->second);
+    }
+    return unwritten;
   });
   automation_->addState("widgets", [this] { return main_->gui().snapshot(); });
   automation_->addState("alerts", [this] { return main_->alerts().snapshot(); });
@@ -150,6 +160,16 @@ void App::addStateParts() {
 
 int App::boot() {
   Engine& e = *engine_;
+  // The data folder first: a run that cannot keep its data safely does not start.
+  const auto dataDir = options_.data ? std::optional(*options_.data) : defaultDataDir("Tarnwick", "Zorbel");
+  if (!dataDir) {
+    std::fprintf(stderr, "zorbel: no home folder to keep saved data in; give one with --data DIR\n");
+    return 1;
+  }
+  if (auto problem = prepareDataDir(*dataDir)) {
+    std::fprintf(stderr, "zorbel: %s\n", problem->c_str());
+    return 1;
+  }
   std::string error;
   if (!e.startBackend(error)) {
     std::fprintf(stderr, "zorbel: %s\n", error.c_str());
@@ -161,15 +181,13 @@ int App::boot() {
     e.urls.setOpener(makeSdlUrlOpener(e.log));
   }
   StartupOptions so;
-  so.dataDir = options_.data ? *options_.data : defaultDataDir("Tarnwick", "Zorbel");
+  so.dataDir = *dataDir;
   so.configFile = options_.config;
   so.adverts = options_.ads;
   so.gallery = options_.gallery;
   so.gamenet = options_.gamenet == "fail"     ? GameNetwork::Mode::Fail
                : options_.gamenet == "silent" ? GameNetwork::Mode::Silent
                                               : GameNetwork::Mode::Ok;
-  std::error_code ec;
-  std::filesystem::create_directories(so.dataDir, ec);
   device_.deviceId = loadOrCreateDeviceId(so.dataDir, e.log);
   main_ = std::make_unique<Main>(e, device_, so);
   addStateParts();

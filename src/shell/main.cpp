@@ -48,8 +48,12 @@ int main(int argc, char** argv) {
   }
   if (opts.report) {
     // No window and no game: the saved data is only read.
-    const auto data = opts.data ? *opts.data : zorbel::engine::defaultDataDir("Tarnwick", "Zorbel");
-    return zorbel::report::writeReport(data / "zorbel.db", *opts.report, std::cerr);
+    const auto data = opts.data ? opts.data : zorbel::engine::defaultDataDir("Tarnwick", "Zorbel");
+    if (!data) {
+      std::fprintf(stderr, "zorbel: no home folder to find saved data in; give one with --data DIR\n");
+      return 1;
+    }
+    return zorbel::report::writeReport(*data / "zorbel.db", *opts.report, std::cerr);
   }
   if (!opts.epoch) opts.epoch = static_cast<std::int64_t>(std::time(nullptr));
   App app(opts);

@@ -79,6 +79,7 @@ void Wiring::assemble() {
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
   store_ = Store::open(options_.dataDir / "zorbel.db", engine_.log);
+  store_->retryOn(engine_.timers);
   // The advertising client starts with both ids and picks its platform's.
   ads_->start(adAppIds_, device_.platformName);
   // Developer mode and the game network provider, by platform, with the install-tracking requests.

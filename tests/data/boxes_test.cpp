@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -223,6 +224,63 @@ TEST_F(BoxesTest, BestScoreOverAMissingKeyCountsFromZero) {
   EXPECT_FALSE(scores.read("addLevel2").has_value());
   EXPECT_TRUE(updateBest(scores, "addLevel2", 3));
   EXPECT_EQ(onDisk(scoresBox), R"({"addLevel2":3})");
+}
+
+// A best outside its range reads as missing: it neither shows nor blocks a new best.
+TEST_F(BoxesTest, BestScoreOverAnUnusableBestIsStored) {
+  const struct {
+    const char* name;
+    engine::Value saved;
+  } cases[] = {{"too large", 2e9}, {"negative", -5.0}, {"a boolean", true}};
+  for (const auto& c : cases) {
+    Store& s = restart();
+    {
+      Box scores = s.openBox(scoresBox);
+      scores.store("addLevel1", c.saved);
+      ASSERT_TRUE(scores.save());
+    }
+    Box scores = s.openBox(scoresBox);
+    EXPECT_EQ(readBest(scores, "addLevel1").value_or(0), 0) << c.name;
+    const BestUpdate update = updateBest(scores, "addLevel1", 93);
+    EXPECT_TRUE(update.stored) << c.name;
+    EXPECT_EQ(update.best, 93) << c.name;
+    EXPECT_EQ(onDisk(scoresBox), R"({"addLevel1":93})") << c.name;
+  }
+}
+
+// Two runs on one data folder: the higher best stays, whichever saves last.
+TEST_F(BoxesTest, BestScoreRuleHoldsAcrossTwoStoresOnOneFile) {
+  seedScores(restart(), 15);
+  auto other = Store::open(dir / "saved.db", log);
+  Box mine = store->openBox(scoresBox);  // opened before the other run's game ended
+  Box theirs = other->openBox(scoresBox);
+  EXPECT_TRUE(updateBest(theirs, "subLevel1", 94));
+  EXPECT_TRUE(updateBest(mine, "subLevel1", 50)) << "this run saw 0";
+  EXPECT_EQ(restart().openBox(scoresBox).readNumber("subLevel1"), std::optional<double>(94));
+  EXPECT_TRUE(log.history().empty());
+}
+
+TEST_F(BoxesTest, BestScoreRuleHoldsAcrossTwoProcesses) {
+  seedScores(restart(), 15);
+  Box mine = store->openBox(scoresBox);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Log childLog;
+    childLog.setSink(nullptr);
+    auto child = Store::open(dir / "saved.db", childLog);
+    Box theirs = child->openBox(scoresBox);
+    ::_exit(updateBest(theirs, "subLevel1", 94) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(updateBest(mine, "subLevel1", 50));
+  mine.store("addLevel1", 3);  // and a later save of the same box
+  ASSERT_TRUE(mine.save());
+  const Box after = restart().openBox(scoresBox);
+  EXPECT_EQ(after.readNumber("subLevel1"), std::optional<double>(94));
+  EXPECT_EQ(after.readNumber("addLevel1"), std::optional<double>(3));
 }
 
 }  // namespace

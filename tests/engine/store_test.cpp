@@ -1,5 +1,6 @@
 #include "temp_dir.hpp"
 #include "engine/store/store.hpp"
+#include "engine/timers.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -416,6 +417,262 @@ TEST_F(StoreTest, KillDuringSavesLeavesEachBoxBeforeOrAfterASave) {
     }
   }
   EXPECT_TRUE(log.history().empty());
+}
+
+// ---- reads that say why ----
+
+TEST_F(StoreTest, ReadsSayWhyAValueIsMissing) {
+  {
+    auto store = openStore();
+    Box box = store->openBox("b");
+    box.store("flag", true);
+    box.store("count", 7);
+    ASSERT_TRUE(box.save());
+  }
+  ASSERT_EQ(RawDb(file()).exec("INSERT INTO box_values VALUES ('b', 'text', 'number', 'twelve')"), SQLITE_OK);
+  auto store = openStore();
+  const Box box = store->openBox("b");
+  const struct {
+    const char* what;
+    Read<double> read;
+    std::optional<Missing> why;  // nothing: a value
+    std::size_t lines;
+  } cases[] = {
+      {"a number", box.readNumber("count"), std::nullopt, 0},
+      {"in range", box.readNumberIn("count", 0, 7), std::nullopt, 0},
+      {"absent", box.readNumber("nothing"), Missing::absent, 0},
+      {"a boolean for a number", box.readNumber("flag"), Missing::wrongType, 1},
+      {"out of range", box.readNumberIn("count", 0, 6), Missing::outOfRange, 1},
+      {"what the game never stores", box.readNumber("text"), Missing::wrongType, 1},
+  };
+  std::size_t lines = 0;
+  for (const auto& c : cases) {
+    lines += c.lines;
+    EXPECT_EQ(c.read.has_value(), !c.why) << c.what;
+    if (c.why) {
+      EXPECT_EQ(c.read.why(), *c.why) << c.what;
+      EXPECT_EQ(c.read.absent(), *c.why == Missing::absent) << c.what;
+    }
+  }
+  EXPECT_EQ(log.history().size(), lines) << "only an unusable value is worth a line";
+  EXPECT_EQ(box.readBool("count").why(), Missing::wrongType);
+  EXPECT_EQ(box.readBool("flag"), std::optional<bool>(true));
+}
+
+TEST_F(StoreTest, StoreSaysWhetherItStored) {
+  auto store = openStore();
+  Box box = store->openBox("b");
+  EXPECT_TRUE(box.store("k", 1));
+  EXPECT_FALSE(box.store("k", std::nan("")));
+  EXPECT_FALSE(box.storeIfNew("k", 2));
+  EXPECT_TRUE(box.storeIfNew("j", 2));
+  EXPECT_FALSE(box.storeMax("m", std::numeric_limits<double>::infinity(), 0, 10));
+  EXPECT_EQ(box.readNumber("k"), std::optional<double>(1));
+  EXPECT_TRUE(box.read("m").absent());
+}
+
+// ---- two stores on one file ----
+
+// What one store of two on a file writes: only the keys it stored, never its stale copy of the others.
+TEST_F(StoreTest, ASaveWritesOnlyTheKeysStoredSinceTheBoxWasOpened) {
+  auto first = openStore();
+  auto second = openStore();
+  {
+    Box seed = first->openBox("scores");
+    seed.store("subLevel1", 0);
+    seed.store("addLevel1", 0);
+    ASSERT_TRUE(seed.save());
+  }
+  Box stale = first->openBox("scores");
+  Box other = second->openBox("scores");
+  other.store("subLevel1", 94);
+  ASSERT_TRUE(other.save());
+  stale.store("addLevel1", 3);
+  ASSERT_TRUE(stale.save());
+  EXPECT_EQ(toJson(openStore()->snapshot().at("scores")).dump(), R"({"addLevel1":3,"subLevel1":94})");
+  // A second save of the same box writes nothing it wrote already.
+  other.store("subLevel1", 95);
+  ASSERT_TRUE(other.save());
+  ASSERT_TRUE(stale.save());
+  EXPECT_EQ(toJson(openStore()->snapshot().at("scores")).dump(), R"({"addLevel1":3,"subLevel1":95})");
+}
+
+// The case seen with two processes: a save blocked by a lock, then another process's new best,
+// then a save of another box. What was kept is this process's change alone.
+TEST_F(StoreTest, ASaveThatCouldNotBeWrittenKeepsOnlyItsOwnChanges) {
+  auto first = openStore();
+  auto second = openStore();
+  {
+    Box seed = first->openBox("scores");
+    seed.store("subLevel1", 0);
+    seed.store("addLevel1", 0);
+    ASSERT_TRUE(seed.save());
+  }
+  Box scores = first->openBox("scores");
+  {
+    RawDb lock(file());
+    ASSERT_EQ(lock.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    scores.store("addLevel1", 5);
+    EXPECT_FALSE(scores.save());
+    ASSERT_EQ(lock.exec("COMMIT"), SQLITE_OK);
+  }
+  Box best = second->openBox("scores");
+  best.store("subLevel1", 94);
+  ASSERT_TRUE(best.save());
+  Box settings = first->openBox("settings");
+  settings.store("OnOff", false);
+  ASSERT_TRUE(settings.save());
+  const auto disk = openStore()->snapshot();
+  EXPECT_EQ(toJson(disk.at("scores")).dump(), R"({"addLevel1":5,"subLevel1":94})");
+  EXPECT_EQ(toJson(disk.at("settings")).dump(), R"({"OnOff":false})");
+}
+
+// A key that never goes down keeps the larger of the file's value and the new one, decided in the
+// write itself; a file value that is no number in range does not count.
+TEST_F(StoreTest, StoreMaxWritesTheLargerOfTheFileAndTheNewValue) {
+  const struct {
+    const char* name;
+    const char* file;  // kind, value as SQL; nullptr: no row
+    const char* after;
+  } cases[] = {
+      {"no value on file", nullptr, "60"},
+      {"lower on file", "'number', 50", "60"},
+      {"equal on file", "'number', 60", "60"},
+      {"higher on file", "'number', 94", "94"},
+      {"higher fraction on file", "'number', 60.5", "60.5"},
+      {"out of range on file", "'number', 2000000000", "60"},
+      {"negative on file", "'number', -5", "60"},
+      {"a boolean on file", "'boolean', 1", "60"},
+      {"text on file", "'number', 'twelve'", "60"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(file());
+    auto store = openStore();
+    Box box = store->openBox("scores");  // opened before the other writer
+    if (c.file != nullptr) {
+      ASSERT_EQ(RawDb(file()).exec(std::string("INSERT INTO box_values VALUES ('scores', 'subLevel1', ") + c.file +
+                                   ")"),
+                SQLITE_OK)
+          << c.name;
+    }
+    ASSERT_TRUE(box.storeMax("subLevel1", 60, 0, 1e9)) << c.name;
+    ASSERT_TRUE(box.save()) << c.name;
+    EXPECT_EQ(RawDb(file()).text("SELECT value FROM box_values WHERE key = 'subLevel1'"), c.after) << c.name;
+    // Later opens in this run see the same.
+    EXPECT_EQ(toJson(store->openBox("scores").values().at("subLevel1")).dump(), c.after) << c.name;
+  }
+}
+
+// ---- kept writes: retries, exit, what the game holds ----
+
+class StoreRetryTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    store = openStore();
+    store->retryOn(timers);
+    Box box = store->openBox("settings");
+    box.store("volume", 1);
+    ASSERT_TRUE(box.save());
+  }
+  // Saves a change while another writer holds the file.
+  void saveBlocked(RawDb& lock) {
+    ASSERT_EQ(lock.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    Box box = store->openBox("settings");
+    box.store("volume", 0.37);
+    box.store("OnOff", false);
+    ASSERT_FALSE(box.save());
+  }
+  double msToNextTry() {
+    const TimeUs due = clock.nextDue();
+    return due < 0 ? -1 : usToMs(due - clock.now());
+  }
+  std::string onDisk() { return toJson(store->snapshot().at("settings")).dump(); }
+
+  Clock clock;
+  Timers timers{clock};
+  std::unique_ptr<Store> store;
+};
+
+TEST_F(StoreRetryTest, KeptValuesAreRetriedWithBackOffUntilTheyAreWritten) {
+  RawDb lock(file());
+  saveBlocked(lock);
+  for (double wait : {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
+    ASSERT_EQ(msToNextTry(), wait);
+    clock.advanceTo(clock.nextDue());
+    ASSERT_EQ(store->unwritten().size(), 1u) << "still held by the other writer";
+  }
+  EXPECT_EQ(log.history().size(), 1u) << "a retry that fails adds no line";
+  ASSERT_EQ(lock.exec("COMMIT"), SQLITE_OK);
+  EXPECT_EQ(msToNextTry(), 60000);
+  clock.advanceTo(clock.nextDue());
+  EXPECT_TRUE(store->unwritten().empty());
+  EXPECT_EQ(onDisk(), R"({"OnOff":false,"volume":0.37})");
+  EXPECT_EQ(msToNextTry(), -1) << "nothing left to retry";
+  ASSERT_EQ(log.history().size(), 2u);
+  EXPECT_EQ(log.history().back(), "saved data: the values kept in memory are written now");
+
+  // The next failure starts again at one second.
+  saveBlocked(lock);
+  EXPECT_EQ(msToNextTry(), 1000);
+  ASSERT_EQ(lock.exec("ROLLBACK"), SQLITE_OK);
+  // A successful save of anything writes what was kept, and the timer has nothing to do.
+  Box other = store->openBox("other");
+  ASSERT_TRUE(other.save());
+  EXPECT_TRUE(store->unwritten().empty());
+  EXPECT_EQ(msToNextTry(), -1);
+}
+
+TEST_F(StoreRetryTest, QueuedRowsOfGameTablesAreRetriedToo) {
+  ASSERT_TRUE(store->addTables("CREATE TABLE IF NOT EXISTS notes (id INTEGER PRIMARY KEY)"));
+  {
+    RawDb lock(file());
+    ASSERT_EQ(lock.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    store->queueWrite(SqlWrite{"INSERT INTO notes (id) VALUES (?1)", {std::int64_t{7}}});
+    ASSERT_FALSE(store->flushWrites());
+    ASSERT_EQ(lock.exec("ROLLBACK"), SQLITE_OK);
+  }
+  ASSERT_EQ(msToNextTry(), 1000);
+  clock.advanceTo(clock.nextDue());
+  EXPECT_EQ(store->queuedWrites(), 0u);
+  EXPECT_EQ(RawDb(file()).text("SELECT count(*) FROM notes WHERE id = 7"), "1");
+}
+
+TEST_F(StoreRetryTest, AtExitOneLineNamesTheKeysNotWritten) {
+  {
+    RawDb lock(file());
+    saveBlocked(lock);
+    const std::size_t before = log.history().size();
+    store.reset();
+    ASSERT_EQ(log.history().size(), before + 1);
+    const std::string& line = log.history().back();
+    EXPECT_NE(line.find("not saved: settings.OnOff, settings.volume"), std::string::npos) << line;
+    EXPECT_NE(line.find("locked"), std::string::npos) << line;
+  }
+  EXPECT_EQ(toJson(openStore()->snapshot().at("settings")).dump(), R"({"volume":1})");
+}
+
+TEST_F(StoreRetryTest, AtExitTheLastTryWritesWhatItCan) {
+  RawDb lock(file());
+  saveBlocked(lock);
+  ASSERT_EQ(lock.exec("COMMIT"), SQLITE_OK);
+  store->finish();
+  EXPECT_EQ(log.history().back(), "saved data: the values kept in memory are written now");
+  EXPECT_EQ(msToNextTry(), -1) << "no retry after the end";
+  store.reset();
+  EXPECT_EQ(toJson(openStore()->snapshot().at("settings")).dump(), R"({"OnOff":false,"volume":0.37})");
+}
+
+TEST_F(StoreRetryTest, HeldShowsWhatTheRunHoldsAndUnwrittenTheKeysNotOnDisk) {
+  RawDb lock(file());
+  saveBlocked(lock);
+  EXPECT_EQ(toJson(store->snapshot().at("settings")).dump(), R"({"volume":1})");
+  EXPECT_EQ(toJson(store->held().at("settings")).dump(), R"({"OnOff":false,"volume":0.37})");
+  using Keys = std::map<std::string, std::vector<std::string>>;
+  EXPECT_EQ(store->unwritten(), (Keys{{"settings", {"OnOff", "volume"}}}));
+  ASSERT_EQ(lock.exec("COMMIT"), SQLITE_OK);
+  ASSERT_TRUE(store->writeKept());
+  EXPECT_EQ(store->held(), store->snapshot());
+  EXPECT_TRUE(store->unwritten().empty());
 }
 
 // ---- broken files ----

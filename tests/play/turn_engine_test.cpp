@@ -215,7 +215,9 @@ TEST_P(PerfectGame, FiveHitsAndTheBonusScoreSaveAndPost) {
   ASSERT_EQ(posts.size(), 1u) << s["gamenet"].dump();
   EXPECT_NE(posts.dump().find(services::gc::kLeaderboardIds[static_cast<std::size_t>(c.operation - 1)]),
             std::string::npos);
-  const double best = std::max(c.best, static_cast<double>(expected));
+  // A saved best outside its range counts as missing for the rule as for the display.
+  const double saved = c.best <= data::maxBest ? c.best : 0;
+  const double best = std::max(saved, static_cast<double>(expected));
   EXPECT_DOUBLE_EQ(s["boxes"]["scores"][key].get<double>(), best);
   EXPECT_DOUBLE_EQ(s["game"]["SavedScore"].get<double>(), best);
   EXPECT_EQ(w.gui.find("High_score")->caption(), "Best IQ = " + std::to_string(static_cast<long long>(best)));
@@ -245,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Games, PerfectGame,
                          ::testing::Values(PerfectCase{"AddLevel1", 1, 1, 0}, PerfectCase{"SubtractLevel15", 2, 15, 0},
                                            PerfectCase{"MultiplyLevel1", 3, 1, 0},
                                            PerfectCase{"DivisionLevel3BestKept", 4, 3, 1e6},
-                                           PerfectCase{"AddLevel7BestBeaten", 1, 7, 50}),
+                                           PerfectCase{"AddLevel7BestBeaten", 1, 7, 50},
+                                           PerfectCase{"MultiplyLevel2BestOutOfRangeReplaced", 3, 2, 2e9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Turns, AWrongBonusAnswerAddsNothingAndStillEndsTheGame) {

@@ -1,8 +1,10 @@
+// The saved-data store on SQLite: opening and checking the file, transactions, kept writes and their retries.
 #include "engine/store/store.hpp"
 
 #include <sqlite3.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <system_error>
@@ -141,7 +143,7 @@ std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_vie
 struct Store::Db {
   DbHandle handle;
   bool readOnly = false;
-  Stmt begin, commit, rollback, upsert, selectBox, selectAll, insertScore, selectScores;
+  Stmt begin, commit, rollback, upsert, selectBox, selectKey, selectAll, insertScore, selectScores;
   // Game code's own statements, prepared once each.
   std::map<std::string, Stmt, std::less<>> own;
 
@@ -175,81 +177,11 @@ struct Store::Db {
   }
 };
 
-// ---- Box ----
-
-void Box::reportUnreadable(std::string_view key) const {
-  const auto it = unreadable_.find(key);
-  if (it == unreadable_.end()) return;
-  store_->log_.line("saved data: box " + name_ + " key " + std::string(key) + " holds " + it->second +
-                    "; treated as missing");
-}
-
-std::optional<Value> Box::read(std::string_view key) const {
-  const auto it = values_.find(std::string(key));
-  if (it != values_.end()) return it->second;
-  reportUnreadable(key);
-  return std::nullopt;
-}
-
-std::optional<double> Box::readNumber(std::string_view key) const {
-  const auto it = values_.find(std::string(key));
-  if (it == values_.end()) {
-    reportUnreadable(key);
-    return std::nullopt;
-  }
-  if (const double* d = std::get_if<double>(&it->second)) return *d;
-  store_->log_.line("saved data: box " + name_ + " key " + std::string(key) +
-                    " holds a boolean, not a number; treated as missing");
-  return std::nullopt;
-}
-
-std::optional<double> Box::readNumberIn(std::string_view key, double lo, double hi) const {
-  const std::optional<double> v = readNumber(key);
-  if (!v) return std::nullopt;
-  if (*v >= lo && *v <= hi) return v;
-  store_->log_.line("saved data: box " + name_ + " key " + std::string(key) + " holds " + toJson(*v).dump() +
-                    ", outside " + toJson(lo).dump() + " to " + toJson(hi).dump() + "; treated as missing");
-  return std::nullopt;
-}
-
-std::optional<bool> Box::readBool(std::string_view key) const {
-  const auto it = values_.find(std::string(key));
-  if (it == values_.end()) {
-    reportUnreadable(key);
-    return std::nullopt;
-  }
-  if (const bool* b = std::get_if<bool>(&it->second)) return *b;
-  store_->log_.line("saved data: box " + name_ + " key " + std::string(key) +
-                    " holds a number, not a boolean; treated as missing");
-  return std::nullopt;
-}
-
-void Box::store(std::string_view key, Value value) {
-  if (const double* d = std::get_if<double>(&value); d != nullptr && !std::isfinite(*d)) {
-    store_->log_.line("saved data: refused a number that is not finite for box " + name_ + " key " +
-                      std::string(key) + "; the old value stays");
-    return;
-  }
-  std::string k(key);
-  unreadable_.erase(k);
-  values_.insert_or_assign(std::move(k), value);
-}
-
-void Box::storeIfNew(std::string_view key, Value value) {
-  if (values_.contains(std::string(key))) return;
-  store(key, value);
-}
-
-bool Box::save() { return store_->saveBox(name_, values_); }
-
 // ---- Store ----
 
 Store::Store(Key, std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
 
-Store::~Store() {
-  // The last writes of a run are not left behind when the file can take them now.
-  if (!queued_.empty()) flushWrites();
-}
+Store::~Store() { finish(); }
 
 std::unique_ptr<Store> Store::open(const std::filesystem::path& file, Log& log) {
   auto store = std::make_unique<Store>(Key{}, file, log);
@@ -305,16 +237,12 @@ void Store::queueWrite(SqlWrite write) { queued_.push_back(std::move(write)); }
 
 bool Store::flushWrites() {
   if (queued_.empty()) return true;
-  std::optional<std::string> err;
-  if (!db_ || db_->readOnly) err = connect();
-  if (!err) err = writePending();
-  if (err) {
+  if (auto err = writePending()) {
     log_.line("saved data: " + std::to_string(queued_.size()) + " rows could not be saved: " + *err +
               "; they are kept in memory and written by the next successful save");
+    armRetry();
     return false;
   }
-  pending_.clear();
-  queued_.clear();
   return true;
 }
 
@@ -442,6 +370,7 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
        " ON CONFLICT (box, key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
        &db->upsert},
       {"SELECT key, kind, value FROM box_values WHERE box = ?1", &db->selectBox},
+      {"SELECT kind, value FROM box_values WHERE box = ?1 AND key = ?2", &db->selectKey},
       {"SELECT box, key, kind, value FROM box_values ORDER BY box, key", &db->selectAll},
       {"INSERT INTO posted_scores (board, score, posted) VALUES (?1, ?2, ?3)", &db->insertScore},
       {"SELECT score, posted FROM posted_scores WHERE board = ?1 ORDER BY score DESC, posted ASC, rowid ASC"
@@ -503,58 +432,31 @@ Box Store::openBox(std::string_view name) {
                 "; it opens with what this run kept of it");
     }
   }
-  if (const auto it = pending_.find(name); it != pending_.end()) {
-    for (const auto& [key, value] : it->second) {
-      box.unreadable_.erase(key);
-      box.values_.insert_or_assign(key, value);
-    }
-  }
+  if (const auto it = pending_.find(name); it != pending_.end()) overlay(it->second, box.values_, &box.unreadable_);
   return box;
 }
 
-bool Store::saveBox(const std::string& name, const std::map<std::string, Value>& values) {
+bool Store::saveBox(const std::string& name, Changes changes) {
   auto& pending = pending_[name];
-  for (const auto& [key, value] : values) pending.insert_or_assign(key, value);
-
-  std::optional<std::string> err;
-  if (!db_ || db_->readOnly) err = connect();
-  if (!err) err = writePending();
-  if (err) {
+  for (auto& [key, change] : changes) pending.insert_or_assign(key, std::move(change));
+  if (auto err = writePending()) {
     log_.line("saved data: box " + name + " could not be saved: " + *err +
               "; its values are kept in memory and written by the next successful save");
+    armRetry();
     return false;
   }
-  pending_.clear();
-  queued_.clear();
   return true;
 }
 
 std::optional<std::string> Store::writePending() {
+  if (!db_ || db_->readOnly) {
+    if (auto err = connect()) return err;
+  }
   if (auto err = db_->step(StmtUse(db_->begin.get()).get())) return err;
   std::optional<std::string> err;
-  for (const auto& [box, values] : pending_) {
-    for (const auto& [key, value] : values) {
-      StmtUse use(db_->upsert.get());
-      sqlite3_stmt* s = use.get();
-      int rc = bindText(s, 1, box);
-      if (rc == SQLITE_OK) rc = bindText(s, 2, key);
-      if (const bool* b = std::get_if<bool>(&value)) {
-        if (rc == SQLITE_OK) rc = bindText(s, 3, kindBoolean);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 4, *b ? 1 : 0);
-      } else {
-        const double d = std::get<double>(value);
-        if (rc == SQLITE_OK) rc = bindText(s, 3, kindNumber);
-        if (rc == SQLITE_OK) {
-          rc = storedAsInteger(d) ? sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(d))
-                                  : sqlite3_bind_double(s, 4, d);
-        }
-      }
-      if (rc != SQLITE_OK) {
-        err = describe(db_->get(), rc);
-      } else {
-        err = db_->step(s);
-      }
-      if (err) break;
+  for (const auto& [box, changes] : pending_) {
+    for (const auto& [key, change] : changes) {
+      if ((err = writeChange(box, key, change))) break;
     }
     if (err) break;
   }
@@ -565,7 +467,129 @@ std::optional<std::string> Store::writePending() {
       *err += "; rolling back failed too: " + *rollbackErr;
     }
   }
+  if (!err) {
+    pending_.clear();
+    queued_.clear();
+    retryScope_.cancelAll();
+    retryTimer_ = {};
+    retryMs_ = kFirstRetryMs;
+  }
   return err;
+}
+
+std::optional<std::string> Store::writeChange(const std::string& box, const std::string& key,
+                                              const Box::Change& change) {
+  if (change.max) {
+    // Read inside the write transaction, so no other process can save between the look and the write.
+    StmtUse use(db_->selectKey.get());
+    int rc = bindText(use.get(), 1, box);
+    if (rc == SQLITE_OK) rc = bindText(use.get(), 2, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(use.get());
+    if (rc == SQLITE_ROW) {
+      if (fileKeeps(decode(use.get(), 0, 1).value, change)) return std::nullopt;
+    } else if (rc != SQLITE_DONE) {
+      return describe(db_->get(), rc);
+    }
+  }
+  StmtUse use(db_->upsert.get());
+  sqlite3_stmt* s = use.get();
+  int rc = bindText(s, 1, box);
+  if (rc == SQLITE_OK) rc = bindText(s, 2, key);
+  if (const bool* b = std::get_if<bool>(&change.value)) {
+    if (rc == SQLITE_OK) rc = bindText(s, 3, kindBoolean);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 4, *b ? 1 : 0);
+  } else {
+    const double d = std::get<double>(change.value);
+    if (rc == SQLITE_OK) rc = bindText(s, 3, kindNumber);
+    if (rc == SQLITE_OK) {
+      rc = storedAsInteger(d) ? sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(d)) : sqlite3_bind_double(s, 4, d);
+    }
+  }
+  if (rc != SQLITE_OK) return describe(db_->get(), rc);
+  return db_->step(s);
+}
+
+// ---- kept writes ----
+
+void Store::overlay(const Changes& changes, std::map<std::string, Value>& values,
+                    std::map<std::string, std::string, std::less<>>* unreadable) {
+  for (const auto& [key, change] : changes) {
+    const auto it = values.find(key);
+    if (fileKeeps(it == values.end() ? std::nullopt : std::optional<Value>(it->second), change)) continue;
+    if (unreadable != nullptr) unreadable->erase(key);
+    values.insert_or_assign(key, change.value);
+  }
+}
+
+bool Store::fileKeeps(const std::optional<Value>& file, const Box::Change& change) {
+  if (!change.max || !file || unusable(*file, change.range)) return false;
+  return std::get<double>(*file) >= std::get<double>(change.value);
+}
+
+std::map<std::string, std::map<std::string, Value>> Store::held() const {
+  auto out = snapshot();
+  for (const auto& [box, changes] : pending_) {
+    if (!changes.empty()) overlay(changes, out[box], nullptr);
+  }
+  return out;
+}
+
+std::map<std::string, std::vector<std::string>> Store::unwritten() const {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const auto& [box, changes] : pending_) {
+    for (const auto& change : changes) out[box].push_back(change.first);
+  }
+  return out;
+}
+
+bool Store::hasKept() const {
+  if (!queued_.empty()) return true;
+  for (const auto& entry : pending_)
+    if (!entry.second.empty()) return true;
+  return false;
+}
+
+void Store::retryOn(Timers& timers) {
+  timers_ = &timers;
+  armRetry();
+}
+
+void Store::armRetry() {
+  if (timers_ == nullptr || finished_ || !hasKept() || timers_->alive(retryTimer_)) return;
+  retryScope_.cancelAll();
+  retryTimer_ = timers_->after(retryMs_, [this] { retry(); }, &retryScope_);
+}
+
+void Store::retry() {
+  retryTimer_ = {};
+  if (writeKept()) return;
+  retryMs_ = std::min(retryMs_ * 2, kLongestRetryMs);
+  armRetry();
+}
+
+bool Store::writeKept() {
+  if (!hasKept()) return true;
+  if (writePending()) return false;
+  log_.line("saved data: the values kept in memory are written now");
+  return true;
+}
+
+void Store::finish() {
+  if (finished_) return;
+  finished_ = true;
+  retryScope_.cancelAll();
+  if (!hasKept()) return;
+  const std::optional<std::string> err = writePending();
+  if (!err) {
+    log_.line("saved data: the values kept in memory are written now");
+    return;
+  }
+  std::string keys;
+  for (const auto& [box, list] : unwritten()) {
+    for (const auto& key : list) keys += (keys.empty() ? "" : ", ") + box + "." + key;
+  }
+  if (!queued_.empty()) keys += (keys.empty() ? "" : ", ") + std::to_string(queued_.size()) + " rows of game tables";
+  log_.line("saved data: could not write before exit (" + *err + "); not saved: " + keys);
 }
 
 std::map<std::string, std::map<std::string, Value>> Store::snapshot() const {
@@ -616,21 +640,6 @@ std::vector<std::pair<double, std::int64_t>> Store::topScores(std::string_view b
     log_.line("saved data: the scores of board " + std::string(board) + " could not be read: " +
               describe(db_->get(), rc));
   }
-  return out;
-}
-
-// ---- JSON ----
-
-nlohmann::json toJson(const Value& value) {
-  if (const bool* b = std::get_if<bool>(&value)) return *b;
-  const double d = std::get<double>(value);
-  if (storedAsInteger(d) || d == 0.0) return static_cast<std::int64_t>(d);
-  return d;
-}
-
-nlohmann::json toJson(const std::map<std::string, Value>& values) {
-  nlohmann::json out = nlohmann::json::object();
-  for (const auto& [key, value] : values) out[key] = toJson(value);
   return out;
 }
 

@@ -1,3 +1,4 @@
+// The saved-data store: boxes of values on one SQLite file, and the writes it still owes.
 #pragma once
 #include <concepts>
 #include <cstdint>
@@ -14,17 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.hpp"
+#include "engine/scope.hpp"
+#include "engine/store/box.hpp"
+#include "engine/timers.hpp"
 
 namespace zorbel::engine {
-
-// A saved value: numbers are doubles (whole numbers read back as whole), or booleans.
-using Value = std::variant<bool, double>;
-
-// Whole numbers as JSON integers, fractions as JSON numbers, booleans as booleans.
-nlohmann::json toJson(const Value& value);
-
-// A box's content as one JSON object.
-nlohmann::json toJson(const std::map<std::string, Value>& values);
 
 // A parameter of a statement of game code's own: null, whole number, real or text.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
@@ -35,68 +30,9 @@ struct SqlWrite {
   std::vector<SqlValue> params;
 };
 
-class Store;
-
-// One named box: a copy of its saved content, changed in memory until save().
-// A box borrows its store, which must outlive it.
-class Box {
- public:
-  // The box name.
-  const std::string& name() const { return name_; }
-
-  // The stored value, or nothing when the key is missing or holds something unreadable (said in one line).
-  std::optional<Value> read(std::string_view key) const;
-
-  // The number under key; nothing when missing or not a number (a wrong type is said in one line).
-  std::optional<double> readNumber(std::string_view key) const;
-
-  // The number under key when it lies in [lo, hi]; nothing otherwise (a wrong type or range is said in one line).
-  std::optional<double> readNumberIn(std::string_view key, double lo, double hi) const;
-
-  // The boolean under key; nothing when missing or not a boolean (a wrong type is said in one line).
-  std::optional<bool> readBool(std::string_view key) const;
-
-  // Sets key in memory; a non-finite number is refused with one line and the old value stays.
-  void store(std::string_view key, Value value);
-
-  // Whole-number convenience: store(key, 5000).
-  template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  void store(std::string_view key, I value) {
-    store(key, Value(static_cast<double>(value)));
-  }
-
-  // Sets key only when it has no readable value; a stored false or 0 stays.
-  void storeIfNew(std::string_view key, Value value);
-
-  // Whole-number convenience: storeIfNew(key, 0).
-  template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  void storeIfNew(std::string_view key, I value) {
-    storeIfNew(key, Value(static_cast<double>(value)));
-  }
-
-  // Writes the whole box in one transaction; false (and one line) when it cannot be written,
-  // in which case the store keeps the content for later opens and the next successful save.
-  bool save();
-
-  // The readable content in memory.
-  const std::map<std::string, Value>& values() const { return values_; }
-
- private:
-  friend class Store;
-  Box(Store& store, std::string name) : store_(&store), name_(std::move(name)) {}
-
-  // Logs why a key on disk could not be read, when that is why it is missing.
-  void reportUnreadable(std::string_view key) const;
-
-  Store* store_;
-  std::string name_;
-  std::map<std::string, Value> values_;
-  std::map<std::string, std::string, std::less<>> unreadable_;  // key -> what it holds
-};
-
 // The saved-data store: one SQLite database file holding every box and the engine's own tables.
+// What a save could not write is kept in memory: later opens see it, and the next successful
+// save or retry writes it.
 class Store {
   struct Key {
     explicit Key() = default;
@@ -110,7 +46,7 @@ class Store {
 
   // Made only by open(); the key keeps it so.
   Store(Key, std::filesystem::path file, Log& log);
-  // Closes the database file.
+  // Tries once more to write what is kept (see finish()), then closes the database file.
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -121,6 +57,22 @@ class Store {
 
   // Every box on disk with its readable saved content.
   std::map<std::string, std::map<std::string, Value>> snapshot() const;
+
+  // Every box as this run holds it: what is on disk, with what is not written yet over it.
+  std::map<std::string, std::map<std::string, Value>> held() const;
+
+  // The keys this run holds that are not written yet, by box.
+  std::map<std::string, std::vector<std::string>> unwritten() const;
+
+  // Retries what could not be written on timers of this clock: 1 s after a failed save,
+  // then 2 s, 4 s ... at most 60 s apart, until a write succeeds.
+  void retryOn(Timers& timers);
+
+  // Tries now to write what is kept; true when nothing is left unwritten.
+  bool writeKept();
+
+  // The last chance, as the app ends: one more try, and one line naming each key still not written.
+  void finish();
 
   // Adds one posted score to a board; false (and one line) when it cannot be written or is not finite.
   bool appendScore(std::string_view board, double score, std::int64_t whenSeconds);
@@ -136,7 +88,7 @@ class Store {
   void queueWrite(SqlWrite write);
 
   // Writes what is queued (and any box content waiting) now, in one transaction; false (and one
-  // line) when it cannot, and then everything stays queued for the next save. Nothing queued: true.
+  // line) when it cannot, and then everything stays queued for the next save or retry. Nothing queued: true.
   bool flushWrites();
 
   // Writes queued and not yet written.
@@ -148,9 +100,13 @@ class Store {
   // The database file.
   const std::filesystem::path& file() const { return file_; }
 
+  static constexpr double kFirstRetryMs = 1000;
+  static constexpr double kLongestRetryMs = 60000;
+
  private:
   friend class Box;
   struct Db;
+  using Changes = Box::Changes;
 
   // Opens the file (moving a broken one aside); returns the reason when it cannot.
   std::optional<std::string> connect();
@@ -158,19 +114,36 @@ class Store {
   // Opens the file once and checks it; sets broken when the file is not a usable database.
   std::optional<std::string> tryConnect(OpenMode mode, bool& broken);
   std::optional<std::string> moveAside();
-  bool saveBox(const std::string& name, const std::map<std::string, Value>& values);
+  bool saveBox(const std::string& name, Changes changes);
+  // Connects when needed and writes every kept change in one transaction; the reason when it cannot.
   std::optional<std::string> writePending();
+  std::optional<std::string> writeChange(const std::string& box, const std::string& key, const Box::Change& change);
   std::optional<std::string> writeQueued();
   void createTables();
+  // Puts kept changes over values read from the file, as writing them would leave the file.
+  static void overlay(const Changes& changes, std::map<std::string, Value>& values,
+                      std::map<std::string, std::string, std::less<>>* unreadable);
+  // Whether the file's value stays over a change: a max change not above a usable file value.
+  static bool fileKeeps(const std::optional<Value>& file, const Box::Change& change);
+  // Whether any change or queued write is kept unwritten.
+  bool hasKept() const;
+  // Starts the retry timer when something is kept and none is waiting.
+  void armRetry();
+  void retry();
 
   std::filesystem::path file_;
   Log& log_;
   std::unique_ptr<Db> db_;
-  // Content whose save could not be written yet, by box: later opens see it, the next save writes it.
-  std::map<std::string, std::map<std::string, Value>, std::less<>> pending_;
+  // Changes whose save could not be written yet, by box: later opens see them, the next write writes them.
+  std::map<std::string, Changes, std::less<>> pending_;
   // Game code's own tables and the writes to them not yet in the file.
   std::vector<std::string> schemas_;
   std::vector<SqlWrite> queued_;
+  Timers* timers_ = nullptr;
+  Scope retryScope_;
+  TimerHandle retryTimer_;
+  double retryMs_ = kFirstRetryMs;
+  bool finished_ = false;
 };
 
 }  // namespace zorbel::engine
