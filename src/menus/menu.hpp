@@ -49,6 +49,8 @@ class menu : public engine::SceneModule {
     double timer;    // the turn delay, ms
   };
 
+  // This build's saved values; asserts a build has read them.
+  Visit& visit();
   void cleanUp(engine::Group& group);
   void destroyMenuWindows();
 
