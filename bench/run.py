@@ -52,7 +52,7 @@ def failed(issue, what, why):
     note(f"{what}: not measured ({why})")
 
 
-# ---------------------------------------------------------------- processes
+# ---- processes ----
 
 def cpu_of(pid):
     """CPU seconds of a running process, every thread, to the nanosecond."""
@@ -161,7 +161,7 @@ def out_field(out, key):
     return None
 
 
-# ---------------------------------------------------------------- the window figures
+# ---- the window figures ----
 
 def measure_first_frame(env, data):
     ours_cmd = [ZORBEL, "--first-frame-exit", "--software", "--window", "x".join(SIZE), "--data", data]
@@ -307,7 +307,7 @@ def measure_game(env, tmp):
         0.5)
 
 
-# ---------------------------------------------------------------- Google Benchmark programs
+# ---- Google Benchmark programs ----
 
 def google_benchmark(name):
     """Median aggregates of five repetitions, by benchmark name."""
@@ -379,7 +379,7 @@ def measure_benchmarks():
         failed(9, "particle benchmarks", err)
 
 
-# ---------------------------------------------------------------- the table
+# ---- the table ----
 
 def fmt(v):
     if v != v:

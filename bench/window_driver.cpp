@@ -33,6 +33,8 @@ using engine::usToMs;
 using nlohmann::json;
 using testing::AutoPlayer;
 
+// ---- options ----
+
 // The window was closed or the program was asked to end (SDL turns SIGTERM into a quit).
 struct Stop {};
 
@@ -65,6 +67,8 @@ std::vector<std::string> windowArgs(const Options& o, const std::filesystem::pat
   return {"--window", o.window, "--software", "--epoch", "1700000000", "--data", data.string(),
           "--ads",    "off",    "--gamenet",  "silent"};
 }
+
+// ---- the gallery ----
 
 // The gallery as a scene of its own, in place of the loading screen.
 class GalleryScene : public engine::SceneModule {
@@ -144,6 +148,8 @@ int galleryMode(const Options& o) {
   timedFrames(e, o.frames, [](long) {});
   return 0;
 }
+
+// ---- a level ----
 
 // The first Text child of `g` whose name starts with `prefix`.
 const engine::Text* findText(const engine::Group& g, const std::string& prefix) {
@@ -234,6 +240,8 @@ int playMode(const Options& o) {
   scope.cancelAll();
   return 0;
 }
+
+// ---- a whole game in real time ----
 
 // Real-time frames in the shape of the engine's own window loop: the clock follows real
 // time, a frame is drawn only when something changed, and a still screen sleeps.
@@ -343,6 +351,8 @@ int gameMode(const Options& o) {
 
 }  // namespace
 }  // namespace zorbel::bench
+
+// ---- main ----
 
 int main(int argc, char** argv) {
   zorbel::bench::Options o;

@@ -10,6 +10,8 @@ namespace zorbel::engine {
 
 using nlohmann::json;
 
+// ---- answers and arguments ----
+
 json Automation::ok(json extra) {
   json j = json::object();
   j["ok"] = true;
@@ -86,6 +88,8 @@ std::optional<std::pair<int, int>> windowSizeFrom(const std::string& s) {
 constexpr double kMaxWaitMs = 24.0 * 3600.0 * 1000.0;
 
 }  // namespace
+
+// ---- the commands ----
 
 Automation::Automation(Engine& engine) : engine_(engine) {
   addCommand("wait", [this](const Args& a) -> json {
@@ -191,6 +195,8 @@ Automation::Automation(Engine& engine) : engine_(engine) {
 
 void Automation::addCommand(const std::string& name, Command cmd) { commands_[name] = std::move(cmd); }
 
+// ---- state and lines ----
+
 void Automation::addState(const std::string& key, StatePart part) {
   for (auto& p : parts_)
     if (p.first == key) {
@@ -246,6 +252,8 @@ std::optional<json> Automation::execute(const std::string& raw) {
   Args args(words.begin() + 1, words.end());
   return it->second(args);
 }
+
+// ---- reading a script ----
 
 LineReader::Result LineReader::next(std::string& line) {
   line.clear();

@@ -23,6 +23,8 @@ using engine::gui::TextAlign;
 using engine::gui::Widget;
 using engine::gui::WindowDesc;
 
+// ---- helpers ----
+
 namespace {
 
 constexpr const char* kPlay = "Play";
@@ -137,6 +139,8 @@ menu::menu(game::GameContext& ctx, game::GameSelection& selection)
 
 menu::~menu() = default;
 
+// ---- the scene ----
+
 nlohmann::json menu::stateJson() const {
   return nlohmann::json{{"plusVar", selection_.plusVar},
                         {"minusVar", selection_.minusVar},
@@ -186,6 +190,8 @@ menu::Visit& menu::visit() {
   assert(visit_ != nullptr && "the menu's saved values are read before a build read them");
   return *visit_;
 }
+
+// ---- the Settings window ----
 
 void menu::readSettings() {
   engine::Log& log = ctx_.engine.log;
@@ -307,6 +313,8 @@ void menu::toggleSound() {
   onSwitch(on);
 }
 
+// ---- the Game Menu ----
+
 // The Game Menu, laid out and hidden at once.
 void menu::buildGameMenu() {
   engine::gui::Gui& gui = ctx_.gui;
@@ -366,6 +374,8 @@ void menu::chooseOperation(const game::OperationInfo& op) {
   ctx_.gui.show(kLevelsWindow, true);
   if (ctx_.globals.debug) applyDebugUnlocks();
 }
+
+// ---- the Levels window ----
 
 // The Levels window, seen fading out as the menu comes up.
 void menu::buildLevelsWindow() {
@@ -428,6 +438,8 @@ void menu::startLevel(int level) {
   ctx_.engine.scenes.gotoScene("level", engine::SceneEffect::FromRight);
   destroyMenuWindows();
 }
+
+// ---- Play ----
 
 // "Play", the one thing on screen once the Levels window has faded.
 void menu::buildPlayButton() {

@@ -25,6 +25,8 @@ using gui::WindowDesc;
 
 namespace {
 
+// ---- places and widget helpers ----
+
 constexpr Color kWhite{255, 255, 255, 255};
 constexpr double kButtonOpacity = 0.75;
 constexpr int kPressCue = 1;
@@ -107,6 +109,8 @@ ButtonDesc barButton(const std::string& name, int icon, int slot, double scale, 
 
 }  // namespace
 
+// ---- the module ----
+
 level::level(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
 
@@ -159,7 +163,7 @@ Place level::questionPlace(double percentFromTop) const {
                0};
 }
 
-// ---------------------------------------------------------------- building
+// ---- building ----
 
 void level::readSettings(Scene& s) {
   Box settings = ctx_.store.openBox(data::settingsBox);
@@ -411,7 +415,7 @@ void level::loadNextButton1() {
                              [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 
-// ---------------------------------------------------------------- leaving
+// ---- leaving ----
 
 void level::cleanLevel() {
   if (!scene_) return;
@@ -463,7 +467,7 @@ void level::leave(int levelStep, const std::string& scene, SceneEffect effect) {
   ctx_.engine.scenes.gotoScene(scene, effect);
 }
 
-// ---------------------------------------------------------------- automation
+// ---- automation ----
 
 namespace {
 

@@ -17,6 +17,8 @@ namespace {
 
 constexpr TimeUs ms(double v) { return msToUs(v); }
 
+// ---- timers ----
+
 class TimersTest : public ::testing::Test {
  protected:
   void advanceMs(double t) { clock.advanceTo(ms(t)); }
@@ -272,6 +274,8 @@ TEST(TimersLifetime, DestroyingTimersCancelsTheirClockEvents) {
   EXPECT_EQ(ran, 0);
 }
 
+// ---- frame listeners ----
+
 TEST(FrameListenersTest, RunInOrderWithTheFrameStep) {
   FrameListeners frames;
   std::vector<std::string> ran;
@@ -301,6 +305,8 @@ TEST(FrameListenersTest, RemovingAndAddingDuringAFrameIsSafe) {
   frames.remove(ListenerHandle{12345});
   EXPECT_EQ(frames.liveCount(), 50u);
 }
+
+// ---- scopes ----
 
 class ScopeTest : public ::testing::Test {
  protected:
@@ -375,6 +381,8 @@ TEST_F(ScopeTest, ScopeEndingInsideItsOwnTimerStopsTheRest) {
 }  // namespace zorbel::engine
 
 namespace {
+
+// ---- odd delays ----
 
 // A period of 0 read from a damaged settings file must not freeze the clock.
 TEST(TimersGuard, ZeroPeriodRepeatsAtMostOncePerMillisecond) {

@@ -21,6 +21,8 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// ---- options ----
+
 CliOptions parsedOk(const Args& args) {
   auto r = parseCli(args);
   if (auto* err = std::get_if<CliError>(&r)) {
@@ -184,6 +186,8 @@ TEST(Cli, EveryDeviceNameHasAProfile) {
   EXPECT_FALSE(findProfile("desktop")->simulator);
   EXPECT_FALSE(findProfile("phone").has_value());
 }
+
+// ---- the program ----
 
 // The real program: its exit status and where its words go.
 class Program : public ::testing::Test {

@@ -24,6 +24,8 @@ const Rgba kInk = rgb255(40, 22, 70);  // the dark outline colour of every shape
 
 double radians(double degrees) { return degrees * kPi / 180.0; }
 
+// ---- helpers ----
+
 void circlePath(cairo_t* cr, double cx, double cy, double r) {
   cairo_new_path(cr);
   cairo_arc(cr, cx, cy, r, 0.0, kTau);
@@ -41,7 +43,7 @@ double fitSize(cairo_t* cr, std::string_view text, double size, double maxWidth)
   return size;
 }
 
-// ---------------------------------------------------------------- night sky
+// ---- night sky ----
 
 void paintStars(cairo_t* cr, Rng& rng, int count, double x0, double y0, double x1, double y1) {
   for (int i = 0; i < count; ++i) {
@@ -158,7 +160,7 @@ void paintBackground(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
-// ---------------------------------------------------------------- marker and particles
+// ---- marker and particles ----
 
 void paintTarget(cairo_t* cr) {
   constexpr double c = 30;
@@ -232,7 +234,7 @@ void paintSmoke(cairo_t* cr) {
   }
 }
 
-// ---------------------------------------------------------------- shimmer, cube, explosion
+// ---- shimmer, cube, explosion ----
 
 constexpr int kShimmerFrames = 8;
 
@@ -393,7 +395,7 @@ void paintExplosion(cairo_t* cr, int frame) {
   }
 }
 
-// ---------------------------------------------------------------- adverts
+// ---- adverts ----
 
 void paintCometIcon(cairo_t* cr, double cx, double cy, double size) {
   paintComet(cr, cx - size * 0.45, cy + size * 0.35, cx + size * 0.2, cy - size * 0.15,
@@ -606,6 +608,8 @@ void paintGardenAdvert(cairo_t* cr) {
 }
 
 }  // namespace
+
+// ---- files ----
 
 void writeGameArt(AssetLog& log) {
   const std::filesystem::path top(".");

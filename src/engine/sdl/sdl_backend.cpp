@@ -24,6 +24,8 @@ namespace {
 
 using namespace sdl;
 
+// ---- the graphics device ----
+
 // Whether the machine has a graphics device at all; without one every OpenGL is Mesa's
 // software rasteriser, and SDL's own software renderer is much cheaper.
 bool hasGpuDevice() {
@@ -64,6 +66,8 @@ struct HintReset {
     if (name != nullptr) SDL_ResetHint(name);
   }
 };
+
+// ---- the backend ----
 
 class SdlBackend final : public Backend {
  public:
@@ -175,6 +179,8 @@ class SdlBackend final : public Backend {
     std::unique_ptr<Painter> painter;
   };
 
+  // ---- window and offscreen surface ----
+
   static std::string noDisplay(const std::string& reason) {
     return "no display available (" + reason + "): run with --headless, or under xvfb-run";
   }
@@ -253,6 +259,8 @@ class SdlBackend final : public Backend {
     shot_ = std::move(o);
     return true;
   }
+
+  // ---- event translation ----
 
   InputEvent touch(TouchPhase phase, double x, double y, int id) const {
     InputEvent ev;
@@ -498,6 +506,8 @@ class SdlBackend final : public Backend {
 };
 
 }  // namespace
+
+// ---- making it ----
 
 std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& assets, Log&, std::string& error) {
   auto backend = std::make_unique<SdlBackend>(options, assets);

@@ -21,6 +21,8 @@ constexpr double kPi = std::numbers::pi;
 
 Uint8 toByte(double v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
 
+// ---- helpers ----
+
 SDL_Color mix(Color top, Color bottom, double t, double alpha) {
   auto lerp = [t](std::uint8_t a, std::uint8_t b) {
     return static_cast<Uint8>(std::clamp(std::lround(a + (b - a) * t), 0L, 255L));
@@ -84,6 +86,8 @@ Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts)
 
 Painter::~Painter() = default;
 
+// ---- the tree ----
+
 void Painter::forgetTextures() {
   images_.clear();
   texts_.clear();
@@ -133,6 +137,8 @@ void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, dou
       break;
   }
 }
+
+// ---- images ----
 
 void Painter::drawImageNode(const Image& node, const Affine& world, double alpha) {
   if (node.missing()) {
@@ -206,6 +212,8 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
     SDL_RenderCopyExF(renderer_, texture, source, &dst, degrees, &pivot, flip);
   }
 }
+
+// ---- shapes ----
 
 void Painter::placeholder(const Affine& world, double w, double h, double alpha) {
   fillBox(world, w, h, {128, 128, 128, 255}, {128, 128, 128, 255}, 0, alpha, {72, 72, 72, 255}, 1,
@@ -365,6 +373,8 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
                        static_cast<int>(indices_.size()));
   }
 }
+
+// ---- text ----
 
 const Painter::TextTexture* Painter::textTexture(const std::string& text, const std::string& font, int pixels) {
   std::string key = font;
