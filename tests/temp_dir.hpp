@@ -1,3 +1,4 @@
+// A fresh temporary folder for a test, removed with the object.
 #pragma once
 #include <atomic>
 #include <filesystem>

@@ -1,5 +1,6 @@
+// The game's real wiring on a headless engine, for the scene tests.
 #pragma once
-// The game's real wiring on a headless engine, with its pieces under the names the scene tests use.
+// Its pieces go under the names the scene tests use.
 #include <gtest/gtest.h>
 
 #include <functional>

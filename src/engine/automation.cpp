@@ -1,3 +1,4 @@
+// The headless command interface: parsing lines, the built-in commands and the state snapshot.
 #include "engine/automation.hpp"
 
 #include <cmath>

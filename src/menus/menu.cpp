@@ -1,3 +1,4 @@
+// The menu scene: Play, the Game Menu, the Levels and Settings windows and their saved values.
 #include "menus/menu.hpp"
 
 #include <cassert>

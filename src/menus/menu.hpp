@@ -1,3 +1,4 @@
+// The menu scene module and the game selection it writes.
 #pragma once
 #include <memory>
 #include <optional>

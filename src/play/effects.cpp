@@ -1,3 +1,4 @@
+// The play scene's effects: marker, fire, shimmers, explosions and flying score texts.
 #include "play/effects.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The play scene: building the board and windows, leaving, and its automation state.
 #include "play/level.hpp"
 
 #include <cassert>

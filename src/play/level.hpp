@@ -1,3 +1,4 @@
+// The play scene module: the board, the four windows, the turns of a game and the ways out.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The loading screen scene.
 #include "shell/loadmenu.hpp"
 
 #include "game/game_names.hpp"

@@ -1,3 +1,4 @@
+// The five widget themes of the game.
 #include "themes/themes.hpp"
 
 #include "game/game_names.hpp"

@@ -1,3 +1,4 @@
+// Tests of the automation interface: commands, answers and bad lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the display tree: groups, lifetimes, transforms and bounds.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of the scene manager: builds, clean hooks and scene effects.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of timers, frame listeners and scopes.
 #include <limits>
 #include <gtest/gtest.h>
 

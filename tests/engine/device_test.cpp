@@ -1,3 +1,4 @@
+// Tests of the data folder and the device id file.
 #include "engine/device.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of whole-file writes and size-capped reads.
 #include "engine/files.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of particles: kinds, emitters, births, lives and drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the menu scene: its windows, operation flags and level unlocking.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The menu scene on the game's real wiring, with a probe for the play scene.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Tests of the game's arithmetic: operations, primes, divisors, composites, boards, bonus captions.
 #include "play/numbers.hpp"
 
 #include <gtest/gtest.h>

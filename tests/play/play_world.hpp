@@ -1,6 +1,6 @@
+// The play scene on the game's real wiring, with a stand-in menu, driven like the automation.
 #pragma once
-// The play scene on real engine pieces, headless, with a stand-in menu scene, driven by
-// the same commands as the automation ("wait", "tap", "tapspace", "touch", "state").
+// Driven by the same commands as the automation ("wait", "tap", "tapspace", "touch", "state").
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Stores with known answers for the report's tests, made through the game's recorder.
 #pragma once
 // Stores with known answers, made through the same recorder the game uses.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The seeded touch monkey, its invariant checker, replays and shrinking.
 #pragma once
 // A seeded touch monkey: random touches of every phase through every scene of the real
 // program, with the game's invariants checked after every step. A failing run is kept as

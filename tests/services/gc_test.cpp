@@ -1,3 +1,4 @@
+// Tests of the game network module: login, alerts, posts and boards by provider.
 #include "temp_dir.hpp"
 #include "services/gc.hpp"
 

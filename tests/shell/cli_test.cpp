@@ -1,3 +1,4 @@
+// Tests of the command line: accepted and refused options and the program's answers.
 #include "shell/cli.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Drawing helpers of the asset generator: fonts, shapes, gradients, PNG writing.
 #include "draw_util.hpp"
 
 #include <algorithm>

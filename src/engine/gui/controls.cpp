@@ -1,3 +1,4 @@
+// Drawing and touch handling of labels, buttons, switches, sliders and drag buttons.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

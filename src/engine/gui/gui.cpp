@@ -1,3 +1,4 @@
+// The widget toolkit: themes, the registry by name, layout, show/hide fades and snapshots.
 #include "engine/gui/gui.hpp"
 
 #include <algorithm>

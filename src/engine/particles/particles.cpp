@@ -1,3 +1,4 @@
+// Named particle kinds and emitters: creation, births and the per-frame update.
 #include "engine/particles/particles.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The SDL backend: window or offscreen surface, event translation, presenting frames.
 #include <SDL.h>
 #include <SDL_image.h>
 

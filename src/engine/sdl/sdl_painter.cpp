@@ -1,3 +1,4 @@
+// Drawing the display tree with an SDL renderer: images, gradients, text, rounded boxes.
 #include "engine/sdl/sdl_painter.hpp"
 
 #include <SDL_image.h>

@@ -1,3 +1,4 @@
+// Tests of the SDL backend: offscreen drawing, text, screenshots and missing fonts.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
