@@ -142,6 +142,13 @@ std::int64_t level::valueOf(int id) const {
   return Board::spaceValue(id, s.operation, s.composites);
 }
 
+void level::cancelSaid(TimerHandle timer, const std::string& line, bool always) {
+  if (!timer) return;
+  ctx_.engine.timers.cancel(timer);
+  if (always) say(line);
+  else debugLine(line);
+}
+
 level::Scene& level::builtScene() const {
   // Builders, turns and their timers run only between newScene() and the clean hook, which owns the
   // scope that ends every timer of the build; so a build is always there when they run.
@@ -427,14 +434,8 @@ void level::cleanLevel() {
     recorder_.flush();
   }
   // The turn timers and the move; the scope would end them too, but these are said.
-  if (s.theTimer) {
-    ctx_.engine.timers.cancel(s.theTimer);
-    debugLine("theTimer cancled");
-  }
-  if (s.move_Cube_Timer) {
-    ctx_.engine.timers.cancel(s.move_Cube_Timer);
-    debugLine("move_Cube_Timer cancled");
-  }
+  cancelSaid(s.theTimer, "theTimer cancled", false);
+  cancelSaid(s.move_Cube_Timer, "move_Cube_Timer cancled", false);
   if (s.cellTween1) {
     ctx_.engine.transitions.cancel(s.cellTween1);
     debugLine("cellTween1 cancled");

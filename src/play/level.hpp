@@ -112,6 +112,8 @@ class level : public engine::SceneModule {
   // Helpers.
   // The state of the build on screen; asserts there is one.
   Scene& builtScene() const;
+  // Cancels a turn timer that was started and says `line`: always, or in debug mode only.
+  void cancelSaid(engine::TimerHandle timer, const std::string& line, bool always);
   Space* space(int id);
   const Space* space(int id) const;
   std::int64_t valueOf(int id) const;

@@ -206,14 +206,8 @@ void level::removeCell(int k) {
   ctx_.gui.setCaption("Bonus_Q", questionText(a, s.gen->sign(), b));
   recorder_.bonusShown(a, s.gen->sign(), b, s.answer, choice.captions);
   ctx_.gui.show("Bonus");
-  if (s.theTimer) {
-    ctx_.engine.timers.cancel(s.theTimer);
-    say("timer.cancel (theTimer)");
-  }
-  if (s.move_Cube_Timer) {
-    ctx_.engine.timers.cancel(s.move_Cube_Timer);
-    say("timer.cancel (move_Cube_Timer)");
-  }
+  cancelSaid(s.theTimer, "timer.cancel (theTimer)", true);
+  cancelSaid(s.move_Cube_Timer, "timer.cancel (move_Cube_Timer)", true);
   s.phase = Phase::Bonus;
 }
 
