@@ -93,6 +93,8 @@ inline std::unique_ptr<shell::App> bootApp(const std::vector<std::string>& args)
   auto app = std::make_unique<shell::App>(std::get<shell::CliOptions>(parsed));
   app->engine().log.setSink({});
   if (app->boot() != 0) return nullptr;
+  // As the game does after its first frame; these runs time later frames only.
+  app->startSound();
   return app;
 }
 

@@ -91,6 +91,45 @@ SDL_Texture* ballTexture(SDL_Renderer* r, int size) {
   return t;
 }
 
+// One frame drawn and shown; out of line so that callgrind can count it alone
+// (`--toggle-collect='*drawFrame*'`).
+[[gnu::noinline]] void drawFrame(SDL_Renderer* renderer, const Options& o, long frame, SDL_Texture* background,
+                                 SDL_Texture* ball, const std::vector<SDL_Texture*>& texts,
+                                 const std::vector<SDL_Rect>& textSizes) {
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, background, nullptr, nullptr);
+  if (o.busy) {
+    const double t = static_cast<double>(frame) / 60.0;
+    const float unit = static_cast<float>(o.width) / 320.0f;
+    if (ball != nullptr) {
+      SDL_SetTextureBlendMode(ball, SDL_BLENDMODE_BLEND);
+      for (int i = 0; i < 50; ++i) {
+        const float x = static_cast<float>(std::fmod(i * 37.0 + t * 40.0, 320.0)) * unit;
+        const float y = static_cast<float>(std::fmod(i * 53.0 + t * 25.0, 480.0)) * unit;
+        const SDL_FRect dst{x, y, 24 * unit, 24 * unit};
+        SDL_RenderCopyExF(renderer, ball, nullptr, &dst, t * 30.0 + i, nullptr, SDL_FLIP_NONE);
+      }
+      SDL_SetTextureBlendMode(ball, SDL_BLENDMODE_ADD);
+      for (int i = 0; i < 20; ++i) {
+        const float x = static_cast<float>(160 + 60 * std::cos(t * 2 + i)) * unit;
+        const float y = static_cast<float>(240 + 60 * std::sin(t * 3 + i)) * unit;
+        const SDL_FRect dst{x, y, 12 * unit, 12 * unit};
+        SDL_SetTextureAlphaMod(ball, static_cast<Uint8>(128 + 6 * i));
+        SDL_RenderCopyF(renderer, ball, nullptr, &dst);
+      }
+      SDL_SetTextureAlphaMod(ball, 255);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      SDL_Rect dst = textSizes[i];
+      dst.x = o.width / 10;
+      dst.y = static_cast<int>(i) * o.height / 11 + o.height / 40;
+      SDL_RenderCopy(renderer, texts[i], nullptr, &dst);
+    }
+  }
+  SDL_RenderPresent(renderer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,38 +195,7 @@ int main(int argc, char** argv) {
     while (SDL_PollEvent(&e) == 1)
       if (e.type == SDL_QUIT) quit = true;
 
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, background, nullptr, nullptr);
-    if (o.busy) {
-      const double t = static_cast<double>(frame) / 60.0;
-      const float unit = static_cast<float>(o.width) / 320.0f;
-      if (ball != nullptr) {
-        SDL_SetTextureBlendMode(ball, SDL_BLENDMODE_BLEND);
-        for (int i = 0; i < 50; ++i) {
-          const float x = static_cast<float>(std::fmod(i * 37.0 + t * 40.0, 320.0)) * unit;
-          const float y = static_cast<float>(std::fmod(i * 53.0 + t * 25.0, 480.0)) * unit;
-          const SDL_FRect dst{x, y, 24 * unit, 24 * unit};
-          SDL_RenderCopyExF(renderer, ball, nullptr, &dst, t * 30.0 + i, nullptr, SDL_FLIP_NONE);
-        }
-        SDL_SetTextureBlendMode(ball, SDL_BLENDMODE_ADD);
-        for (int i = 0; i < 20; ++i) {
-          const float x = static_cast<float>(160 + 60 * std::cos(t * 2 + i)) * unit;
-          const float y = static_cast<float>(240 + 60 * std::sin(t * 3 + i)) * unit;
-          const SDL_FRect dst{x, y, 12 * unit, 12 * unit};
-          SDL_SetTextureAlphaMod(ball, static_cast<Uint8>(128 + 6 * i));
-          SDL_RenderCopyF(renderer, ball, nullptr, &dst);
-        }
-        SDL_SetTextureAlphaMod(ball, 255);
-      }
-      for (std::size_t i = 0; i < texts.size(); ++i) {
-        SDL_Rect dst = textSizes[i];
-        dst.x = o.width / 10;
-        dst.y = static_cast<int>(i) * o.height / 11 + o.height / 40;
-        SDL_RenderCopy(renderer, texts[i], nullptr, &dst);
-      }
-    }
-    SDL_RenderPresent(renderer);
+    drawFrame(renderer, o, frame, background, ball, texts, textSizes);
     if (frame == 0) {
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
       std::fprintf(stderr, "first-frame-ms %.1f\n", ms);

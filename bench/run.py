@@ -21,7 +21,9 @@ TUXMATH = shutil.which("tuxmath") or "/usr/games/tuxmath"
 RUNS = max(5, int(os.environ.get("BENCH_RUNS", "5")))
 SIZE = ("640", "960")
 FRAMES = 180          # timed frames per frame-cost run (3 s at 60 Hz)
-WINDOW_S = 30.0       # the window runs' measured span
+WINDOW_S = 30.0       # the menu runs' measured span
+GAME_S = 60.0         # the game runs' measured span
+CALLGRIND_FRAMES = 300
 MENU_SETTLE_S = 6.0   # past our loading screen and TuxMath's title
 RETRIES = 3           # window runs tried again when a program fails to start
 ROWS = []
@@ -175,6 +177,7 @@ def measure_first_frame(env, data):
     note(f"first frame ms, ours {['%.0f' % v for v in ours]}, reference {['%.0f' % v for v in ref]}")
     row(2, "process start to first frame (software, 640x960)", median(ours), median(ref), "ms", 1.2)
     row(3, "process start to first frame of the loading screen", median(ours), median(ref), "ms", 1.3)
+    row(14, "process start to first frame vs the bare reference program", median(ours), median(ref), "ms", 1.2)
 
 
 def measure_frames(env):
@@ -245,6 +248,8 @@ def measure_menu(env, tmp):
         median(cpu_tux) * per60, "s", 1.0)
     row(10, f"peak memory, window run {WINDOW_S:.0f} s at the menu vs TuxMath", median(mem_ours), median(mem_tux),
         "MB", 0.5)
+    row(14, "idle menu CPU vs TuxMath's menu (stays as cheap: 0.14)", median(cpu_ours) * per60,
+        median(cpu_tux) * per60, "s", 0.14)
 
 
 def tux_start_game(pid):
@@ -258,53 +263,103 @@ def tux_start_game(pid):
 DISPLAY_ENV = {}
 
 
+def game_field(line, key):
+    return out_field(line, key)
+
+
 def measure_game(env, tmp):
-    """Our automatic game in a window, TuxMath in a game, and the reference drawing its busy
-    frame, all at once in the same Xvfb."""
-    cpu_ours, cpu_ref, cpu_tux, mem_ours, mem_tux, inproc = [], [], [], [], [], []
+    """Our automatic game in a window (one where every question is answered and one where
+    nobody answers), TuxMath in a game, and the reference drawing its busy frame, all at
+    once in the same Xvfb, for GAME_S seconds."""
+    cpu_ours, cpu_idle, cpu_ref, cpu_tux, mem_ours, mem_tux, p99, inproc = [], [], [], [], [], [], [], []
     for i in range(RUNS + RETRIES):
         if len(cpu_ours) == RUNS:
             break
         home = os.path.join(tmp, f"tux-game-{i}")
         os.makedirs(home, exist_ok=True)
-        ours = spawn([DRIVER, "game", "--seconds", str(WINDOW_S), "--window", "x".join(SIZE)], env,
-                     f"game-{i}-ours", stdout=subprocess.PIPE, text=True)
+        game = [DRIVER, "game", "--seconds", str(GAME_S), "--window", "x".join(SIZE)]
+        ours = spawn(game, env, f"game-{i}-ours", stdout=subprocess.PIPE, text=True)
+        idle = spawn(game + ["--idle"], env, f"game-{i}-idle", stdout=subprocess.PIPE, text=True)
         tux = spawn([TUXMATH, "--windowed", "--nosound"], dict(env, HOME=home), f"game-{i}-tuxmath")
         ref = spawn([REFERENCE, *SIZE, "--software", "--busy"], env, f"game-{i}-reference")
         try:
             time.sleep(5.0)
             tux_start_game(tux.pid)
-            line = ours.stdout.readline()
-            if not line.startswith("game-start"):
-                raise RuntimeError("our automatic game did not start")
+            for p in (ours, idle):
+                if not p.stdout.readline().startswith("game-start"):
+                    raise RuntimeError("our automatic game did not start")
             t0 = time.monotonic()
-            a = (cpu_of(ours.pid), cpu_of(ref.pid), cpu_of(tux.pid))
+            a = (cpu_of(ours.pid), cpu_of(idle.pid), cpu_of(ref.pid), cpu_of(tux.pid))
             line = ours.stdout.readline()
             took = time.monotonic() - t0
-            b = (cpu_of(ours.pid), cpu_of(ref.pid), cpu_of(tux.pid))
-            if not line.startswith("game-end"):
+            b = (cpu_of(ours.pid), cpu_of(idle.pid), cpu_of(ref.pid), cpu_of(tux.pid))
+            idle_line = idle.stdout.readline()
+            if not line.startswith("game-end") or not idle_line.startswith("game-end"):
                 raise RuntimeError("our automatic game did not end")
             alive(tux, ref)
+            # The idle game started a moment after the other: its own span, from its own figure.
             cpu_ours.append((b[0] - a[0]) * 60 / took)
-            cpu_ref.append((b[1] - a[1]) * 60 / took)
-            cpu_tux.append((b[2] - a[2]) * 60 / took)
+            cpu_idle.append(game_field(idle_line, "cpu-s-per-minute") or (b[1] - a[1]) * 60 / took)
+            cpu_ref.append((b[2] - a[2]) * 60 / took)
+            cpu_tux.append((b[3] - a[3]) * 60 / took)
             mem_ours.append(peak_kb(ours.pid) / 1024)
             mem_tux.append(peak_kb(tux.pid) / 1024)
-            inproc.append(line.strip())
+            p99.append(game_field(line, "frame-ms-p99") or float("nan"))
+            inproc.append(line.strip() + " | idle: " + idle_line.strip())
         except Exception as err:  # noqa: BLE001 - the other runs still count
             note(f"game run {i + 1}: {err}; tried again")
         finally:
             end(ours)
+            end(idle)
             end(tux)
             end(ref)
     if len(cpu_ours) < RUNS:
         raise RuntimeError(f"only {len(cpu_ours)} of {RUNS} game runs completed")
     note(f"our game runs: {inproc[len(inproc) // 2] if inproc else ''}")
-    note(f"TuxMath in a game, CPU s per minute: {median(cpu_tux):.3f}")
+    note(f"TuxMath in a game, CPU s per minute: {['%.3f' % v for v in cpu_tux]}")
+    note(f"ours in a game {['%.2f' % v for v in cpu_ours]}, nobody answering {['%.2f' % v for v in cpu_idle]}, "
+         f"frame p99 ms {['%.2f' % v for v in p99]}")
     row(10, "CPU s per minute in a game vs reference busy frame (--busy)", median(cpu_ours), median(cpu_ref), "s",
         1.0)
-    row(10, f"peak memory, window run {WINDOW_S:.0f} s in a game vs TuxMath", median(mem_ours), median(mem_tux), "MB",
+    row(10, f"peak memory, window run {GAME_S:.0f} s in a game vs TuxMath", median(mem_ours), median(mem_tux), "MB",
         0.5)
+    row(14, f"CPU s per minute, {GAME_S:.0f} s automatic game (software) vs TuxMath in a game", median(cpu_ours),
+        median(cpu_tux), "s", 6.0)
+    row(14, f"CPU s per minute, {GAME_S:.0f} s game where nobody answers vs TuxMath in a game", median(cpu_idle),
+        median(cpu_tux), "s", 6.0)
+    row(14, "drawn frame time p99 over a game, busiest moments included (< 4 ms)", median(p99), 4.0, "ms", 1.0,
+        limit=True)
+    row(14, "peak memory in a game vs TuxMath in a game", median(mem_ours), median(mem_tux), "MB", 0.5)
+
+
+def callgrind_instructions(cmd, env, function, log):
+    """Instructions valgrind's callgrind counts inside `function` (and what it calls)."""
+    out = os.path.join(LOGS, log + ".callgrind")
+    os.makedirs(LOGS, exist_ok=True)
+    with open(os.path.join(LOGS, log + ".log"), "w") as f:
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", "--collect-atstart=no",
+                        f"--toggle-collect={function}", *cmd], env=env, stdout=f, stderr=f, check=True)
+    with open(out) as f:
+        for line in f:
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"callgrind gave no total for {os.path.basename(cmd[0])}")
+
+
+def measure_instructions(env):
+    """Instructions per drawn frame, offscreen with the software renderer: an automatic game's
+    first CALLGRIND_FRAMES changed frames against the reference's busy frame."""
+    if not shutil.which("valgrind"):
+        failed(14, "instructions per in-game frame", "valgrind is not installed")
+        return
+    off = dict(env, SDL_VIDEODRIVER="offscreen")
+    ours = callgrind_instructions([DRIVER, "frames", "--frames", str(CALLGRIND_FRAMES), "--window", "x".join(SIZE)],
+                                  off, "*drawnFrame*", "callgrind-game")
+    ref_frames = 60
+    ref = callgrind_instructions([REFERENCE, *SIZE, "--software", "--busy", "--frames", str(ref_frames)], off,
+                                 "*drawFrame*", "callgrind-reference")
+    row(14, f"instructions per in-game frame (callgrind, {CALLGRIND_FRAMES} frames) vs reference busy frame",
+        ours / CALLGRIND_FRAMES / 1e6, ref / ref_frames / 1e6, "M", 1.5)
 
 
 # ---- Google Benchmark programs ----
@@ -407,7 +462,8 @@ def main():
         env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
         steps = [(2, "first frames", lambda: measure_first_frame(env, os.path.join(tmp, "data"))),
-                 (4, "frame costs", lambda: measure_frames(env))]
+                 (4, "frame costs", lambda: measure_frames(env)),
+                 (14, "instructions per frame (callgrind)", lambda: measure_instructions(env))]
         if os.path.exists(TUXMATH):
             steps.append((10, "window runs at the menu", lambda: measure_menu(env, tmp)))
             if shutil.which("xdotool"):

@@ -2,14 +2,19 @@
 //
 //   window_driver gallery [--frames N] [--window WxH]   the gallery, redrawn every frame
 //   window_driver play    [--frames N] [--window WxH]   the busiest play frame, updated and drawn
-//   window_driver game    [--seconds S] [--window WxH]  automatic games in real time
+//   window_driver game    [--seconds S] [--window WxH] [--idle]  automatic games in real time
+//                         (--idle: nobody answers)
+//   window_driver frames  [--frames N] [--window WxH]   an automatic game on the virtual clock, for callgrind
 //
 // gallery and play pace their frames at 60 Hz, as the reference program does, and print
 // "first-timed-frame" on stderr after the first timed frame, so that the caller can take
 // the process's CPU time there and at the exit. game prints "game-start" and, S seconds
-// later, "game-end" on stdout, then idles until it is ended.
+// later, "game-end" on stdout, then idles until it is ended. frames draws N changed 60 Hz
+// frames of automatic games as fast as it can, every drawing inside drawnFrame(), so that
+// `valgrind --tool=callgrind --toggle-collect='*drawnFrame*'` counts just those.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +48,7 @@ struct Options {
   long frames = 240;
   double seconds = 30;
   std::string window = "640x960";
+  bool idle = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -56,11 +62,14 @@ bool parse(int argc, char** argv, Options& o) {
       o.seconds = std::atof(argv[++i]);
     } else if (a == "--window" && i + 1 < argc) {
       o.window = argv[++i];
+    } else if (a == "--idle") {
+      o.idle = true;
     } else {
       return false;
     }
   }
-  return (o.mode == "gallery" || o.mode == "play" || o.mode == "game") && o.frames > 0 && o.seconds > 0;
+  return (o.mode == "gallery" || o.mode == "play" || o.mode == "game" || o.mode == "frames") && o.frames > 0 &&
+         o.seconds > 0;
 }
 
 std::vector<std::string> windowArgs(const Options& o, const std::filesystem::path& data) {
@@ -261,6 +270,8 @@ class RealTimeLoop {
       if (e_.stage.dirty()) {
         b.present(e_.stage);
         e_.stage.clearDirty();
+        // A drawn frame's whole time: the game's step, the drawing and the present.
+        frameMs_.push_back(b.realTimeMs() - real);
       }
       if (real >= end) break;
       double waitMs = Engine::kFrameMs - (b.realTimeMs() - real);
@@ -278,12 +289,24 @@ class RealTimeLoop {
     }
   }
 
+  // The drawn frames' times in ms, in the order drawn.
+  const std::vector<double>& frameMs() const { return frameMs_; }
+
  private:
   Engine& e_;
   engine::TimeUs base_;
   double start_, last_;
   std::vector<engine::InputEvent> events_;
+  std::vector<double> frameMs_;
 };
+
+// The p-th percentile (0..100) of `v`, nearest rank; 0 for none.
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
+  return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
 
 // Ends the automatic player's game from inside a wait once the measured span is over.
 struct TimeUp {};
@@ -319,8 +342,10 @@ int gameMode(const Options& o) {
                     });
   AutoPlayer::Options po;
   po.keepStates = false;
+  if (o.idle) po.mark = [](int) { return AutoPlayer::Mark::None; };
   int games = 0;
   const auto begin = Clock::now();
+  const std::size_t framesBefore = loop.frameMs().size();
   const double cpu0 = processCpuSeconds();
   until = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
   std::printf("game-start\n");
@@ -335,8 +360,13 @@ int gameMode(const Options& o) {
   }
   const double took = std::chrono::duration<double>(Clock::now() - begin).count();
   const double cpu = processCpuSeconds() - cpu0;
-  std::printf("game-end seconds %.1f games-finished %d cpu-s-per-minute %.3f player-share %.3f peak-kb %ld\n", took,
-              games, cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"));
+  const std::vector<double> frames(loop.frameMs().begin() + static_cast<std::ptrdiff_t>(framesBefore),
+                                   loop.frameMs().end());
+  std::printf(
+      "game-end seconds %.1f games-finished %d cpu-s-per-minute %.3f player-share %.3f peak-kb %ld frames-drawn %zu "
+      "frame-ms-p99 %.3f frame-ms-max %.3f\n",
+      took, games, cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"), frames.size(),
+      percentile(frames, 99), frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()));
   std::fflush(stdout);
   // Still and silent until the caller has read the figures and ends the run.
   std::vector<engine::InputEvent> events;
@@ -346,6 +376,50 @@ int gameMode(const Options& o) {
     for (const auto& ev : events)
       if (ev.kind == engine::InputEvent::Kind::Quit) return 0;
   }
+  return 0;
+}
+
+// Out of line and unique in name, so that callgrind can count only what it runs.
+[[gnu::noinline]] void drawnFrame(Engine& e) {
+  e.backend()->present(e.stage);
+  e.stage.clearDirty();
+}
+
+int framesMode(const Options& o) {
+  TempFolder data;
+  prepareSaved(data.path(), allLevelsOpen());
+  auto app = bootApp(windowArgs(o, data.path()));
+  if (!app) return 1;
+  Engine& e = app->engine();
+  long drawn = 0, steps = 0;
+  // Each wait becomes 60 Hz steps of the virtual clock, each drawn when something changed.
+  Driver d(*app, [&](double ms) {
+    const engine::TimeUs end = e.clock.now() + msToUs(ms);
+    while (e.clock.now() < end) {
+      e.advanceTo(std::min(end, e.clock.now() + msToUs(Engine::kFrameMs)));
+      ++steps;
+      if (e.stage.dirty()) {
+        drawnFrame(e);
+        if (++drawn >= o.frames) throw TimeUp{};
+      }
+    }
+  });
+  d.reachMenu();
+  if (!d.enterLevel("Division", 15)) return 1;
+  drawn = steps = 0;
+  AutoPlayer player([&] { return d.state(); }, [&](const std::string& line) { return d.run(line); });
+  AutoPlayer::Options po;
+  po.keepStates = false;
+  int games = 0;
+  try {
+    for (;;) {
+      player.playGame(po);
+      ++games;
+      d.run("wait 500");
+    }
+  } catch (const TimeUp&) {
+  }
+  std::printf("frames-drawn %ld of %ld steps games-finished %d\n", drawn, steps, games);
   return 0;
 }
 
@@ -359,12 +433,14 @@ int main(int argc, char** argv) {
   if (!zorbel::bench::parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: window_driver gallery|play [--frames N] [--window WxH]\n"
-                 "       window_driver game [--seconds S] [--window WxH]\n");
+                 "       window_driver game [--seconds S] [--window WxH] [--idle]\n"
+                 "       window_driver frames [--frames N] [--window WxH]\n");
     return 2;
   }
   try {
     if (o.mode == "gallery") return zorbel::bench::galleryMode(o);
     if (o.mode == "play") return zorbel::bench::playMode(o);
+    if (o.mode == "frames") return zorbel::bench::framesMode(o);
     return zorbel::bench::gameMode(o);
   } catch (const zorbel::bench::Stop&) {
     return 0;

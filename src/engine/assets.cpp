@@ -26,6 +26,20 @@ std::optional<std::pair<int, int>> readPngSize(const std::filesystem::path& file
   return std::pair<int, int>{static_cast<int>(w), static_cast<int>(hh)};
 }
 
+namespace {
+
+// A PNG may come with an uncompressed BMP twin of the same name, which decodes many
+// times faster; the twin is drawn when it is there.
+std::filesystem::path withRawTwin(std::filesystem::path file) {
+  if (file.extension() != ".png") return file;
+  std::filesystem::path twin = file;
+  twin.replace_extension(".bmp");
+  std::error_code ec;
+  return std::filesystem::is_regular_file(twin, ec) ? twin : file;
+}
+
+}  // namespace
+
 std::filesystem::path Assets::bestImageFile(const std::string& file, double pixelScale) const {
   const int want = std::isfinite(pixelScale) ? static_cast<int>(std::ceil(std::clamp(pixelScale, 0.0, 8.0) - 0.01)) : 1;
   const std::filesystem::path plain = root_ / file;
@@ -35,10 +49,10 @@ std::filesystem::path Assets::bestImageFile(const std::string& file, double pixe
     for (int s = std::min(want, 4); s >= 2; --s) {
       std::filesystem::path alt = plain.parent_path() / (stem + "@" + std::to_string(s) + "x" + ext);
       std::error_code ec;
-      if (std::filesystem::exists(alt, ec)) return alt;
+      if (std::filesystem::exists(alt, ec)) return withRawTwin(alt);
     }
   }
-  return plain;
+  return withRawTwin(plain);
 }
 
 std::optional<std::pair<int, int>> Assets::imageSize(const std::string& file) const {

@@ -27,7 +27,8 @@ class Assets {
   double contentScale() const { return contentScale_; }
   // The file to load for an image at the current content scale.
   std::filesystem::path bestImageFile(const std::string& file) const { return bestImageFile(file, contentScale_); }
-  // The same for a picture drawn at `pixelScale` device pixels per content unit.
+  // The same for a picture drawn at `pixelScale` device pixels per content unit: the nearest
+  // @Nx file at or below it, or that file's uncompressed .bmp twin where there is one.
   std::filesystem::path bestImageFile(const std::string& file, double pixelScale) const;
   // Pixel size of the plain (1x) file, read from its header; nothing when it is missing.
   std::optional<std::pair<int, int>> imageSize(const std::string& file) const;

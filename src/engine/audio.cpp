@@ -8,6 +8,13 @@
 
 namespace zorbel::engine {
 
+void Audio::setDevice(std::unique_ptr<Device> d) {
+  device_ = std::move(d);
+  if (!device_) return;
+  for (const auto& file : loaded_)
+    if (!device_->load(file)) log_.line("unreadable sound: " + file.string());
+}
+
 void Audio::setVolume(double v) { volume_ = std::clamp(v, 0.0, 1.0); }
 
 bool Audio::load(const std::filesystem::path& file) {
@@ -20,6 +27,7 @@ bool Audio::load(const std::filesystem::path& file) {
     log_.line("unreadable sound: " + file.string());
     return false;
   }
+  if (!device_) loaded_.push_back(file);
   return true;
 }
 

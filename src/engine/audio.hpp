@@ -21,7 +21,8 @@ class Audio {
   };
 
   explicit Audio(Log& log) : log_(log) {}
-  void setDevice(std::unique_ptr<Device> d) { device_ = std::move(d); }
+  // The device that plays; cues loaded before it came are loaded into it now.
+  void setDevice(std::unique_ptr<Device> d);
 
   // Master volume, held within 0..1.
   void setVolume(double v);
@@ -40,6 +41,7 @@ class Audio {
   std::unique_ptr<Device> device_;
   double volume_ = 1;
   std::vector<std::string> played_;
+  std::vector<std::filesystem::path> loaded_;  // cues asked for ahead of use
   std::filesystem::path recordRoot_;
 };
 

@@ -140,14 +140,20 @@ Automation::Automation(Engine& engine) : engine_(engine) {
     return ok({{"hit", name}});
   });
   addCommand("key", [this](const Args& a) -> json {
-    if (a.empty() || a.size() > 2) return error("usage: key NAME [down|up]");
-    if (!Keys::normalise(a[0])) return error("no key named " + a[0].substr(0, 64));
-    if (a.size() == 2 && a[1] != "down" && a[1] != "up") return error("key phase must be down or up");
+    if (a.empty()) return error("usage: key NAME [down|up]");
+    // SDL spells one key the game uses with a blank ("Keypad Enter").
+    std::optional<std::string> phase;
+    std::size_t words = a.size();
+    if (words > 1 && (a.back() == "down" || a.back() == "up")) phase = a[--words];
+    std::string name = a[0];
+    for (std::size_t i = 1; i < words; ++i) name += " " + a[i];
+    auto key = Keys::normalise(name);
+    if (!key || (words > 1 && *key != "keypad enter")) return error("no key named " + name.substr(0, 64));
     engine_.sampleNow();
     InputEvent ev(InputEvent::Kind::Key);
-    ev.key = a[0];
+    ev.key = name;
     for (bool down : {true, false}) {
-      if (a.size() == 2 && (a[1] == "down") != down) continue;
+      if (phase && (*phase == "down") != down) continue;
       ev.down = down;
       engine_.dispatch(ev);
     }

@@ -26,6 +26,7 @@ class Sprite : public Image {
   Sprite(std::vector<SpriteFrame> frames, double w, double h);
 
   std::size_t frameCount() const { return frames_.size(); }
+  const std::vector<SpriteFrame>& frames() const { return frames_; }
   // The index of the frame shown, from 0.
   std::size_t frame() const { return current_; }
 

@@ -138,6 +138,7 @@ std::unique_ptr<DisplayObject> PlayEffects::makeMarker() {
   auto marker = ctx_.engine.assets.newImage("bomb.png", 60, 60);
   marker->setScale(0.5);
   marker->setVisible(false);
+  marker->setPrepared(true);
   marker->setName("marker");
   return marker;
 }
@@ -177,6 +178,8 @@ std::unique_ptr<DisplayObject> PlayEffects::makeShimmer(double x, double y) {
   shimmer->setAlpha(0.3);
   shimmer->setPosition(x, y);
   shimmer->setName("shimmer");
+  // 48 of them, scaled and faded: far cheaper drawn from frames made at that size and opacity.
+  shimmer->setPrepared(true);
   return shimmer;
 }
 
@@ -187,6 +190,7 @@ std::unique_ptr<DisplayObject> PlayEffects::makeCubeLook() {
   look->setScale(0.8);
   look->setRotation(200);
   look->setName("cubeLook");
+  look->setPrepared(true);
   return look;
 }
 
@@ -199,6 +203,7 @@ void PlayEffects::explodeAni(Group& scene, double x, double y) {
   boom->setAlpha(0.6);
   boom->setPosition(x, y);
   boom->setName("explosion");
+  boom->setPrepared(true);
   scene.insert(std::move(boom));
 }
 

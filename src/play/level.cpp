@@ -236,6 +236,8 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   bar->setPosition(0, 425);
   bar->setGradient(kBarFillTop, kBarFillBottom);
   bar->setName("bar");
+  // Gradients are drawn a row at a time: once into a texture instead of every frame.
+  bar->setPrepared(true);
 
   // The target marker, hidden until a question points at a space.
   auto marker = effects_.makeMarker();
@@ -288,6 +290,7 @@ void level::buildBoard() {
     square->setPosition(x, y);
     square->setAlpha(Board::rowOpacity(row));
     square->setGradient(kNormalFillTop, kNormalFillBottom);
+    square->setPrepared(true);
     if (id == first) {
       s.lastSpaceSelected = id;
       debugLine(" levelStepper " + std::to_string(id) + " lastSpaceSelected" + std::to_string(id));

@@ -32,9 +32,20 @@ nlohmann::json jsonOrNull(const std::optional<std::int64_t>& v) { return v ? nlo
 
 }  // namespace
 
+namespace {
+
+// 256 bits from the system: one 32-bit word would let two runs draw the same run of ids.
+std::mt19937_64 idSource() {
+  std::random_device device;
+  std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+  return std::mt19937_64(seed);
+}
+
+}  // namespace
+
 // Game ids are drawn at random, so two runs on one data folder (or two at once) never share one.
 Recorder::Recorder(engine::Store& store, const engine::Clock& clock)
-    : store_(store), clock_(clock), ids_(std::random_device{}()) {
+    : store_(store), clock_(clock), ids_(idSource()) {
   createTables(store_);
 }
 

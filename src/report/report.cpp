@@ -2,11 +2,8 @@
 #include "report/report.hpp"
 
 #include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <system_error>
 
-#include <unistd.h>
+#include "engine/files.hpp"
 
 namespace zorbel::report {
 
@@ -17,38 +14,6 @@ std::optional<Format> formatOf(const std::filesystem::path& file) {
   if (ext == ".csv") return Format::Csv;
   return std::nullopt;
 }
-
-namespace {
-
-// Into a temporary file beside the target, then renamed over it: a reader never sees half a report.
-std::optional<std::string> writeWhole(const std::filesystem::path& out, const std::string& text) {
-  const std::filesystem::path dir = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
-  std::string name = ".";
-  name += out.filename().string();
-  name += ".tmp-";
-  name += std::to_string(::getpid());
-  const std::filesystem::path tmp = dir / name;
-  std::error_code ec;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return "cannot create " + tmp.string();
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    if (!f) {
-      std::filesystem::remove(tmp, ec);
-      return "cannot write " + tmp.string();
-    }
-  }
-  std::filesystem::rename(tmp, out, ec);
-  if (ec) {
-    const std::string why = ec.message();
-    std::filesystem::remove(tmp, ec);
-    return why;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 int writeReport(const std::filesystem::path& storeFile, const std::filesystem::path& out, std::ostream& err) {
   const auto format = formatOf(out);
@@ -68,7 +33,9 @@ int writeReport(const std::filesystem::path& storeFile, const std::filesystem::p
         << ")\n";
   }
   const std::string text = *format == Format::Html ? htmlReport(data) : csvReport(data);
-  if (auto why = writeWhole(out, text)) {
+  // Into a new temporary file beside the target, then renamed over it: a reader never sees half
+  // a report, and a link planted at the temporary name is never followed.
+  if (auto why = engine::writeFileAtomically(out, text, 0644)) {
     err << "zorbel: the report cannot be written to " << out.string() << ": " << *why << "\n";
     return 2;
   }

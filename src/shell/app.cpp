@@ -177,8 +177,8 @@ int App::boot() {
     return 1;
   }
   if (!options_.headless) {
-    // Headless runs stay silent and only record links; a window run uses the real device.
-    e.audio.setDevice(makeSdlAudioDevice(e.log));
+    // Headless runs stay silent and only record links; a window run uses the real devices
+    // (the sound device once the first frame is shown: see startSound).
     e.urls.setOpener(makeSdlUrlOpener(e.log));
   }
   StartupOptions so;
@@ -203,6 +203,12 @@ int App::boot() {
   main_->start();
   wireDesktopKeys(e, main_->gui(), main_->ads(), keysLife_);
   return 0;
+}
+
+void App::startSound() {
+  if (options_.headless || soundStarted_) return;
+  soundStarted_ = true;
+  engine_->audio.setDevice(makeSdlAudioDevice(engine_->log));
 }
 
 std::vector<std::string> App::recordedOptions() const {
@@ -238,7 +244,7 @@ int App::run() {
 
 int App::play() {
   if (!options_.headless) {
-    std::function<void(double)> first;
+    std::function<void(double)> first = [this](double) { startSound(); };
     if (options_.firstFrameExit) {
       first = [this](double) {
         timespec now{};

@@ -25,6 +25,9 @@ class App {
   int run();
   // Opens the drawing backend and runs start-up; a non-zero exit status when it cannot.
   int boot();
+  // A window run's sound device, opened once the first frame is shown, so that the mixer
+  // and its decoders are not loaded before it; does nothing headless or a second time.
+  void startSound();
 
   engine::Engine& engine() { return *engine_; }
   engine::Automation& automation() { return *automation_; }
@@ -38,6 +41,7 @@ class App {
   std::unique_ptr<Main> main_;
   std::shared_ptr<int> keysLife_ = std::make_shared<int>(0);  // the keys reach main_ while it lives
   Recorder recorder_;
+  bool soundStarted_ = false;
   std::ifstream script_;
 
   void addStateParts();

@@ -70,7 +70,7 @@ void Recorder::finish(engine::TimeUs now) {
 
 namespace {
 
-// Today's header: words after the marker, a blank inside a value written %20 and a % as %25.
+// The header of older recordings: words after the marker, a blank inside a value written %20 and a % as %25.
 std::vector<std::string> wordHeader(const std::string& rest) {
   std::vector<std::string> words = engine::Automation::split(rest);
   for (auto& w : words) {

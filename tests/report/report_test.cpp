@@ -147,7 +147,7 @@ TEST_F(ReportTest, HandEditedRowsOutOfRangeAreSkippedWithOneLineNamingHowMany) {
   EXPECT_EQ(records[1][10], "none");
 }
 
-TEST_F(ReportTest, PageSumsUpEachOperationAndLevelAndEscapesWhatItShows) {
+TEST_F(ReportTest, PageSumsUpEachOperationAndLevelAndFetchesNothing) {
   fillKnown(store());
   ASSERT_EQ(run(dir.path() / "r.html"), 0) << err.str();
   const std::string html = readWhole(dir.path() / "r.html");

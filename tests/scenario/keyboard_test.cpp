@@ -190,6 +190,8 @@ TEST(Keys, CtrlQEndsTheRunAsClosingTheWindowDoes) {
 
 TEST(Keys, BadNamesAreRefused) {
   Harness h({"--ads", "off"});
+  EXPECT_TRUE(h.run("key Keypad Enter")["ok"].get<bool>());
+  EXPECT_TRUE(h.run("key Keypad Enter up")["ok"].get<bool>());
   for (const char* line : {"key", "key Hyper+Q", "key Ctrl+", "key Return sideways", "pad x", "pad", "window",
                            "window resized", "window resized 0x100", "window resized 1e10x5", "window shaken"})
     EXPECT_FALSE(h.run(line)["ok"].get<bool>()) << line;

@@ -284,6 +284,31 @@ TEST_F(Program, AHeadlessScriptFromStdinAnswersEachCommandAndEndsWithStatusZero)
   EXPECT_DOUBLE_EQ(answers[2]["t"].get<double>(), 100.0);
 }
 
+// The mixer and libcurl are opened at run time, not linked: a window run shows its first
+// frame before SDL_mixer is loaded, loads it right after, and loads libcurl only for a request.
+TEST_F(Program, TheFirstFrameComesBeforeTheMixerAndLibcurlAreLoaded) {
+  const std::string env = "LD_DEBUG=files SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
+  const std::string window = " --software --window 320x480 --ads off --data '" + (dir_ / "data").string() + "'";
+  auto loaded = [this](const char* lib) { return err.find(std::string("file=") + lib) != std::string::npos; };
+  const std::string program = std::string("'") + ZORBEL_BINARY + "'";
+
+  ASSERT_EQ(std::system((env + program + " --first-frame-exit" + window + " >/dev/null 2>'" +
+                         (dir_ / "err").string() + "'").c_str()),
+            0);
+  err = slurp(dir_ / "err");
+  ASSERT_NE(err.find("first-frame-ms"), std::string::npos) << err.substr(0, 2000);
+  EXPECT_TRUE(loaded("libSDL2-2.0.so.0"));  // proof that the loader's report was read
+  EXPECT_FALSE(loaded("libSDL2_mixer"));
+  EXPECT_FALSE(loaded("libcurl"));
+
+  ASSERT_EQ(std::system((env + program + " --quit-after 300" + window + " >/dev/null 2>'" +
+                         (dir_ / "err").string() + "'").c_str()),
+            0);
+  err = slurp(dir_ / "err");
+  EXPECT_TRUE(loaded("libSDL2_mixer-2.0.so.0"));
+  EXPECT_FALSE(loaded("libcurl"));
+}
+
 TEST_F(Program, AScriptThatCannotBeReadExitsWithStatusTwoAndOneLine) {
   std::filesystem::create_directories(dir_ / "folder");
   std::ofstream(dir_ / "bad-header.txt") << "#!zorbel {\"options\": [1]}\nstate\n";

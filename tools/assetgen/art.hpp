@@ -25,9 +25,10 @@ class AssetLog {
   void failed() { ++failures_; }
   // Records ok ? nothing : one failure, and passes ok on.
   bool check(bool ok);
-  // Paints all four densities of base into root/relDir and records them.
+  // Paints all four densities of base into root/relDir and records them; with rawTwin
+  // each also as an uncompressed BMP (see writePng).
   bool pngSet(const std::filesystem::path& relDir, std::string_view base, int width, int height,
-              const Painter& paint);
+              const Painter& paint, bool rawTwin = false);
   // Makes root/relDir (and its parents); a failure is printed and counted.
   bool makeDir(const std::filesystem::path& relDir);
   // root/relDir, where "." or an empty relDir is root itself.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <numbers>
 #include <thread>
 
@@ -14,6 +16,8 @@ namespace {
 
 // The game font; the toy API finds it through fontconfig when it is installed.
 constexpr const char* kFontFamily = "Quicksand";
+
+// ---- fonts, gradients and BMP files ----
 
 void selectFont(cairo_t* cr, double size) {
   cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
@@ -27,7 +31,61 @@ void addStops(cairo_pattern_t* p, std::initializer_list<GradientStop> stops) {
   }
 }
 
+// An uncompressed top-down 32-bit BMP with an alpha mask (BITMAPV4HEADER): SDL reads it
+// with one copy per row. Cairo's pixels are premultiplied; the file's are not.
+bool writeBmp(const std::filesystem::path& file, cairo_surface_t* surface) {
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::string out;
+  auto u16 = [&out](std::uint32_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8 & 0xFF));
+  };
+  auto u32 = [&u16](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  const std::uint32_t headerBytes = 14 + 108;
+  const std::uint32_t pixelBytes = static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h) * 4;
+  out += "BM";
+  u32(headerBytes + pixelBytes);
+  u32(0);
+  u32(headerBytes);
+  u32(108);                                  // BITMAPV4HEADER
+  u32(static_cast<std::uint32_t>(w));
+  u32(static_cast<std::uint32_t>(-h));       // negative: rows from the top
+  u16(1);
+  u16(32);
+  u32(3);                                    // BI_BITFIELDS
+  u32(pixelBytes);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) u32(mask);
+  out += "BGRs";                             // LCS_sRGB, stored little-endian
+  out.append(48, '\0');                      // endpoints and gamma, unused for sRGB
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = row[x], a = p >> 24;
+      auto channel = [&](int shift) {
+        const std::uint32_t c = p >> shift & 0xFF;
+        return a == 0 ? 0u : a == 255 ? c : std::min(255u, (c * 255 + a / 2) / a);
+      };
+      u32(a << 24 | channel(16) << 16 | channel(8) << 8 | channel(0));
+    }
+  }
+  std::ofstream f(file, std::ios::binary);
+  f.write(out.data(), static_cast<std::streamsize>(out.size()));
+  if (!f) {
+    std::fprintf(stderr, "assetgen: cannot write %s\n", file.string().c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+// ---- colours, easing and PNG files ----
 
 Rgba rgb255(int r, int g, int b, double a) {
   return Rgba{r / 255.0, g / 255.0, b / 255.0, a};
@@ -67,7 +125,7 @@ std::string densityFileName(std::string_view base, int factor) {
 }
 
 bool writePng(const std::filesystem::path& file, int width, int height, int factor,
-              const Painter& paint) {
+              const Painter& paint, bool rawTwin) {
   SurfacePtr surface(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * factor, height * factor));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
@@ -92,12 +150,13 @@ bool writePng(const std::filesystem::path& file, int width, int height, int fact
                  cairo_status_to_string(st));
     return false;
   }
+  if (rawTwin) return writeBmp(std::filesystem::path(file).replace_extension(".bmp"), surface.get());
   return true;
 }
 
 bool writePngDensities(const std::filesystem::path& dir, std::string_view base, int width,
                        int height, const Painter& paint,
-                       std::vector<std::filesystem::path>* written) {
+                       std::vector<std::filesystem::path>* written, bool rawTwin) {
   // Compressing the PNGs is most of the generator's time, so the four densities
   // are written side by side; painters only touch their own context.
   std::array<bool, kMaxDensity> ok{};
@@ -105,7 +164,8 @@ bool writePngDensities(const std::filesystem::path& dir, std::string_view base, 
     std::vector<std::jthread> workers;
     for (int factor = 1; factor <= kMaxDensity; ++factor) {
       workers.emplace_back([&, factor] {
-        ok[factor - 1] = writePng(dir / densityFileName(base, factor), width, height, factor, paint);
+        ok[factor - 1] =
+            writePng(dir / densityFileName(base, factor), width, height, factor, paint, rawTwin);
       });
     }
   }
@@ -113,6 +173,8 @@ bool writePngDensities(const std::filesystem::path& dir, std::string_view base, 
   for (int factor = 1; factor <= kMaxDensity; ++factor) {
     if (ok[factor - 1] && written != nullptr) {
       written->push_back(dir / densityFileName(base, factor));
+      if (rawTwin)
+        written->push_back(std::filesystem::path(dir / densityFileName(base, factor)).replace_extension(".bmp"));
     }
     all = all && ok[factor - 1];
   }
@@ -120,6 +182,8 @@ bool writePngDensities(const std::filesystem::path& dir, std::string_view base, 
 }
 
 void setColour(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+// ---- paths and fills ----
 
 void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double radius) {
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2.0);
@@ -200,6 +264,8 @@ void softGlow(cairo_t* cr, double cx, double cy, double radius, const Rgba& cent
   fillWith(cr, p);
 }
 
+// ---- text ----
+
 double textWidth(cairo_t* cr, std::string_view text, double size) {
   const std::string s(text);
   selectFont(cr, size);
@@ -244,6 +310,8 @@ void drawTextCentred(cairo_t* cr, std::string_view text, double cx, double cy, d
 }
 
 Rng::Rng(std::uint32_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}
+
+// ---- random ----
 
 std::uint32_t Rng::next() {
   // splitmix64: tiny, and the same sequence on every compiler.

@@ -613,7 +613,8 @@ void paintGardenAdvert(cairo_t* cr) {
 
 void writeGameArt(AssetLog& log) {
   const std::filesystem::path top(".");
-  log.pngSet(top, "background", 320, 480, paintBackground);
+  // The play screen waits for its background: an uncompressed twin decodes it fast.
+  log.pngSet(top, "background", 320, 480, paintBackground, true);
   log.pngSet(top, "bomb", 60, 60, paintTarget);
   log.pngSet(top, "flame2", 128, 128, paintFlame);
   log.pngSet(top, "smoke", 128, 128, paintSmoke);

@@ -43,9 +43,9 @@ bool AssetLog::check(bool ok) {
 }
 
 bool AssetLog::pngSet(const std::filesystem::path& relDir, std::string_view base, int width,
-                      int height, const Painter& paint) {
+                      int height, const Painter& paint, bool rawTwin) {
   std::vector<std::filesystem::path> written;
-  const bool ok = writePngDensities(dirOf(relDir), base, width, height, paint, &written);
+  const bool ok = writePngDensities(dirOf(relDir), base, width, height, paint, &written, rawTwin);
   for (const auto& f : written) wrote(f);
   return check(ok);
 }

@@ -64,6 +64,11 @@ class DisplayObject {
   void setAnchor(double ax, double ay);
   void setBlend(BlendMode m) { if (m != blend_) { blend_ = m; invalidate(); } }
 
+  // Asks a software backend to draw it from art made once for its size, scale, turn and
+  // own opacity: worth it when those stay as they are (its place may change).
+  void setPrepared(bool p) { prepared_ = p; }
+  bool prepared() const { return prepared_; }
+
   // Size before scaling, in content units; groups report the bounds of their children.
   virtual double width() const { return 0; }
   virtual double height() const { return 0; }
@@ -107,6 +112,7 @@ class DisplayObject {
   double anchorX_ = 0.5, anchorY_ = 0.5;
   bool visible_ = true;
   bool dirty_ = true;
+  bool prepared_ = false;
   BlendMode blend_ = BlendMode::Normal;
   TouchHandler touch_;
   std::string name_;

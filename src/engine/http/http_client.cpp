@@ -7,19 +7,14 @@
 #include <array>
 #include <utility>
 
+#include "engine/http/curl_library.hpp"
+
 namespace zorbel::engine {
 
 namespace {
 
-// libcurl wants one global initialisation before the first handle; it is never undone,
-// since handles may still be cleaned up while the program ends.
-bool globalInit() {
-  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ok;
-}
-
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -53,34 +48,40 @@ struct HttpClient::Transfer {
 };
 
 void HttpClient::MultiDeleter::operator()(void* multi) const {
-  curl_multi_cleanup(static_cast<CURLM*>(multi));
+  curl().multi_cleanup(static_cast<CURLM*>(multi));
 }
 
 void HttpClient::ListDeleter::operator()(void* list) const {
-  curl_slist_free_all(static_cast<curl_slist*>(list));
+  curl().slist_free_all(static_cast<curl_slist*>(list));
 }
 
-HttpClient::HttpClient(Log& log) : log_(log) {
-  if (!globalInit()) {
-    log_.line("http: libcurl could not be initialised; every request will fail");
-    return;
+HttpClient::HttpClient(Log& log) : log_(log) {}
+
+bool HttpClient::ready() {
+  if (triedCurl_) return multi_ != nullptr;
+  triedCurl_ = true;
+  const Curl& c = curl();
+  if (!c.ok) {
+    log_.line("http: " + c.error + "; every request will fail");
+    return false;
   }
-  multi_.reset(curl_multi_init());
+  multi_.reset(c.multi_init());
   if (!multi_) {
     log_.line("http: libcurl could not make a transfer set; every request will fail");
-    return;
+    return false;
   }
   // An empty POST needs no body description and no wait for "100 Continue".
-  curl_slist* list = curl_slist_append(nullptr, "Expect:");
+  curl_slist* list = c.slist_append(nullptr, "Expect:");
   if (list != nullptr) {
     headerList_.reset(list);
-    static_cast<void>(curl_slist_append(list, "Content-Type:"));  // on failure the list stays as it was
+    static_cast<void>(c.slist_append(list, "Content-Type:"));  // on failure the list stays as it was
   }
+  return true;
 }
 
 HttpClient::~HttpClient() {
   for (auto& [easy, transfer] : transfers_) {
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_.get()), transfer->easy.get());
+    curl().multi_remove_handle(static_cast<CURLM*>(multi_.get()), transfer->easy.get());
   }
   transfers_.clear();  // easy handles go before the multi handle and the header list
 }
@@ -95,7 +96,7 @@ void HttpClient::fail(Callback done, std::string error) {
 void HttpClient::request(std::string url, std::string method, Callback done) {
   records_.push_back({method, url});
 
-  if (!multi_) return fail(std::move(done), "http: libcurl is not available");
+  if (!ready()) return fail(std::move(done), "http: libcurl is not available");
   if (url.find('\0') != std::string::npos) return fail(std::move(done), "http: URL contains a NUL byte");
   if (method != "GET" && method != "HEAD" && method != "POST") {
     return fail(std::move(done), "http: unsupported method");
@@ -103,12 +104,13 @@ void HttpClient::request(std::string url, std::string method, Callback done) {
 
   auto transfer = std::make_unique<Transfer>();
   transfer->done = std::move(done);
-  transfer->easy.reset(curl_easy_init());
+  const Curl& c = curl();
+  transfer->easy.reset(c.easy_init());
   CURL* easy = transfer->easy.get();
   if (easy == nullptr) return fail(std::move(transfer->done), "http: libcurl could not make a transfer");
 
   bool ok = true;
-  auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+  auto set = [&](CURLoption option, auto value) { ok = ok && c.easy_setopt(easy, option, value) == CURLE_OK; };
   set(CURLOPT_ERRORBUFFER, transfer->errorText.data());
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -133,40 +135,41 @@ void HttpClient::request(std::string url, std::string method, Callback done) {
   }
   if (!ok) return fail(std::move(transfer->done), "http: libcurl refused the request's options");
 
-  const CURLMcode added = curl_multi_add_handle(static_cast<CURLM*>(multi_.get()), easy);
+  const CURLMcode added = c.multi_add_handle(static_cast<CURLM*>(multi_.get()), easy);
   if (added != CURLM_OK) {
-    return fail(std::move(transfer->done), std::string("http: ") + curl_multi_strerror(added));
+    return fail(std::move(transfer->done), std::string("http: ") + c.multi_strerror(added));
   }
   transfers_.emplace(easy, std::move(transfer));
 }
 
 void HttpClient::collectFinished() {
+  const Curl& c = curl();
   auto* multi = static_cast<CURLM*>(multi_.get());
   int running = 0;
-  const CURLMcode performed = curl_multi_perform(multi, &running);
+  const CURLMcode performed = c.multi_perform(multi, &running);
   if (performed != CURLM_OK && !reportedPerformError_) {
     reportedPerformError_ = true;  // once: this would repeat every frame
-    log_.line(std::string("http: libcurl failed to drive the transfers: ") + curl_multi_strerror(performed));
+    log_.line(std::string("http: libcurl failed to drive the transfers: ") + c.multi_strerror(performed));
   }
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+  while (CURLMsg* message = c.multi_info_read(multi, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     auto found = transfers_.find(message->easy_handle);
     if (found == transfers_.end()) continue;
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     transfers_.erase(found);
-    curl_multi_remove_handle(multi, transfer->easy.get());
+    c.multi_remove_handle(multi, transfer->easy.get());
 
     const CURLcode result = message->data.result;
     Finished finished{std::move(transfer->done), std::move(transfer->response)};
     if (result != CURLE_OK) {
       std::string why = transfer->bodyTooLarge ? "response body too large" : transfer->errorText.data();
-      if (why.empty()) why = curl_easy_strerror(result);
+      if (why.empty()) why = c.easy_strerror(result);
       finished.response = HttpResponse{};
       finished.response.isError = true;
       finished.response.error = std::move(why);
     } else {
-      curl_easy_getinfo(transfer->easy.get(), CURLINFO_RESPONSE_CODE, &finished.response.status);
+      c.easy_getinfo(transfer->easy.get(), CURLINFO_RESPONSE_CODE, &finished.response.status);
     }
     finished_.push_back(std::move(finished));
   }

@@ -77,6 +77,8 @@ class HttpClient {
   };
 
   void fail(Callback done, std::string error);
+  // Loads libcurl and makes the transfer set on first use; false (said once) when it cannot.
+  bool ready();
   void collectFinished();
 
   Log& log_;
@@ -89,6 +91,7 @@ class HttpClient {
   long connectMs_ = 5000;
   long totalMs_ = 15000;
   bool reportedPerformError_ = false;
+  bool triedCurl_ = false;
   // Lets poll() notice that a callback destroyed this client.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -1,7 +1,8 @@
 // Building request URLs: host checks, query encoding and joining the parts.
 #include "engine/http/http_url.hpp"
 
-#include <curl/curl.h>
+#include "engine/http/curl_library.hpp"
+
 
 #include <arpa/inet.h>
 
@@ -44,7 +45,7 @@ bool isDnsName(std::string_view h) {
 }
 
 struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  void operator()(CURLU* u) const { curl().url_cleanup(u); }
 };
 
 bool isPlainValue(const std::string& v) {
@@ -87,26 +88,28 @@ std::optional<std::string> buildUrl(std::string_view scheme, std::string_view ho
     port = std::string(hostAndPort.substr(colon + 1));
   }
 
-  const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  const Curl& c = curl();
+  if (!c.ok) return std::nullopt;
+  const std::unique_ptr<CURLU, UrlDeleter> url(c.url());
   if (!url) return std::nullopt;
-  bool ok = curl_url_set(url.get(), CURLUPART_SCHEME, std::string(scheme).c_str(), 0) == CURLUE_OK &&
-            curl_url_set(url.get(), CURLUPART_HOST, std::string(host).c_str(), 0) == CURLUE_OK &&
-            (port.empty() || curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK) &&
-            curl_url_set(url.get(), CURLUPART_PATH, std::string(path).c_str(), CURLU_URLENCODE) == CURLUE_OK;
+  bool ok = c.url_set(url.get(), CURLUPART_SCHEME, std::string(scheme).c_str(), 0) == CURLUE_OK &&
+            c.url_set(url.get(), CURLUPART_HOST, std::string(host).c_str(), 0) == CURLUE_OK &&
+            (port.empty() || c.url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK) &&
+            c.url_set(url.get(), CURLUPART_PATH, std::string(path).c_str(), CURLU_URLENCODE) == CURLUE_OK;
   for (const auto& part : query) {
     if (!ok) break;
     const bool plainName = !part.name.empty() && std::all_of(part.name.begin(), part.name.end(), isAlnum);
     if (!plainName || (!part.encode && !isPlainValue(part.value))) return std::nullopt;
     // With URLENCODE libcurl encodes what follows the first '=', so the value cannot add a pair.
     const std::string pair = part.name + "=" + part.value;
-    ok = curl_url_set(url.get(), CURLUPART_QUERY, pair.c_str(),
-                      CURLU_APPENDQUERY | (part.encode ? CURLU_URLENCODE : 0)) == CURLUE_OK;
+    ok = c.url_set(url.get(), CURLUPART_QUERY, pair.c_str(),
+                   CURLU_APPENDQUERY | (part.encode ? CURLU_URLENCODE : 0)) == CURLUE_OK;
   }
   if (!ok) return std::nullopt;
   char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
+  if (c.url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
   std::string out(text);
-  curl_free(text);
+  c.free(text);
   return out;
 }
 

@@ -14,22 +14,55 @@
 #include "engine/audio.hpp"
 #include "engine/log.hpp"
 #include "engine/sdl/sdl_handles.hpp"
+#include "engine/shared_library.hpp"
 
 namespace zorbel::engine {
 
 namespace {
 
+// SDL_mixer's functions, looked up when the sound device is made (after the first frame):
+// the mixer and its decoders are many libraries to load before a program can show anything.
+struct Mixer {
+  decltype(&::Mix_Init) Init = nullptr;
+  decltype(&::Mix_Quit) Quit = nullptr;
+  decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&::Mix_VolumeChunk) VolumeChunk = nullptr;
+  decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+  bool ok = false;
+  std::string error;
+};
+
+const Mixer& mixer() {
+  static const Mixer loaded = [] {
+    Mixer m;
+    static SharedLibrary library;
+    if (!library.open({"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"}, m.error)) return m;
+    m.ok = library.bind(m.Init, "Mix_Init") && library.bind(m.Quit, "Mix_Quit") &&
+           library.bind(m.OpenAudio, "Mix_OpenAudio") && library.bind(m.CloseAudio, "Mix_CloseAudio") &&
+           library.bind(m.AllocateChannels, "Mix_AllocateChannels") &&
+           library.bind(m.LoadWAV_RW, "Mix_LoadWAV_RW") && library.bind(m.FreeChunk, "Mix_FreeChunk") &&
+           library.bind(m.VolumeChunk, "Mix_VolumeChunk") && library.bind(m.PlayChannelTimed, "Mix_PlayChannelTimed");
+    if (!m.ok) m.error = "SDL_mixer lacks a function this program needs";
+    return m;
+  }();
+  return loaded;
+}
+
 struct ChunkDeleter {
-  void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+  void operator()(Mix_Chunk* c) const { mixer().FreeChunk(c); }
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
 // Mix_OpenAudio / Mix_CloseAudio for the device's lifetime.
 class MixerSession {
  public:
-  MixerSession() : ok_(Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {}
+  MixerSession() : ok_(mixer().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {}
   ~MixerSession() {
-    if (ok_) Mix_CloseAudio();
+    if (ok_) mixer().CloseAudio();
   }
   MixerSession(const MixerSession&) = delete;
   MixerSession& operator=(const MixerSession&) = delete;
@@ -58,11 +91,15 @@ void silenceAlsa() {
 class SdlAudioDevice final : public Audio::Device {
  public:
   bool start(std::string& error) {
+    if (!mixer().ok) {
+      error = mixer().error;
+      return false;
+    }
     if (!openDriver()) {
       error = "no audio device";
       return false;
     }
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+    if ((mixer().Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
       error = "no MP3 support (" + sdl::lastError() + ")";
       return false;
     }
@@ -72,14 +109,14 @@ class SdlAudioDevice final : public Audio::Device {
       error = "no audio device";
       return false;
     }
-    Mix_AllocateChannels(16);
+    mixer().AllocateChannels(16);
     return true;
   }
 
   ~SdlAudioDevice() override {
     chunks_.clear();
     mixer_.reset();
-    if (mixInit_) Mix_Quit();
+    if (mixInit_) mixer().Quit();
   }
 
   bool load(const std::filesystem::path& file) override { return chunk(file) != nullptr; }
@@ -87,9 +124,9 @@ class SdlAudioDevice final : public Audio::Device {
   void play(const std::filesystem::path& file, double volume) override {
     Mix_Chunk* c = chunk(file);
     if (c == nullptr) return;
-    Mix_VolumeChunk(c, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
+    mixer().VolumeChunk(c, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
     // With every channel busy the cue is simply not heard, as on a phone.
-    Mix_PlayChannel(-1, c, 0);
+    mixer().PlayChannelTimed(-1, c, 0, -1);
   }
 
  private:
@@ -99,7 +136,7 @@ class SdlAudioDevice final : public Audio::Device {
     // The file is closed here, not by the mixer, which forgets to for some short files.
     ChunkPtr c;
     if (SDL_RWops* rw = SDL_RWFromFile(key.c_str(), "rb")) {
-      c.reset(Mix_LoadWAV_RW(rw, 0));
+      c.reset(mixer().LoadWAV_RW(rw, 0));
       SDL_RWclose(rw);
     }
     // A file that failed stays failed: Audio reports it once, and no frame retries it.
@@ -120,7 +157,10 @@ class SdlAudioDevice final : public Audio::Device {
       if (audio_->ok()) return true;
       audio_.reset();
     }
-    return false;
+    // Then whatever else SDL knows (sndio, OSS ...), in its own order.
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    audio_.emplace(SDL_INIT_AUDIO);
+    return audio_->ok();
   }
 
   std::optional<sdl::SubsystemSession> audio_;

@@ -13,6 +13,7 @@
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/display/text.hpp"
+#include "engine/sprite.hpp"
 
 namespace zorbel::engine::sdl {
 
@@ -77,7 +78,7 @@ bool allOpaque(const SDL_Surface& s) {
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts)
-    : renderer_(renderer), assets_(assets), fonts_(fonts) {
+    : renderer_(renderer), assets_(assets), fonts_(fonts), prepared_(renderer) {
   // Smooth scaling is free on a GPU but doubles the cost of a busy frame in software,
   // where pictures come at the screen's own scale anyway.
   SDL_RendererInfo info{};
@@ -93,12 +94,19 @@ void Painter::forgetTextures() {
   images_.clear();
   texts_.clear();
   textOrder_.clear();
+  prepared_.clear();
 }
 
 void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
   const double sx = pixelsW / Stage::kContentWidth, sy = pixelsH / Stage::kContentHeight;
   screen_ = Affine::scale(sx, sy);
   pixelScale_ = std::max(sx, sy);
+  if (pixelsW != pixelsW_ || pixelsH != pixelsH_) {
+    // Prepared art is made for one pixel size.
+    prepared_.clear();
+    pixelsW_ = pixelsW;
+    pixelsH_ = pixelsH;
+  }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -111,6 +119,7 @@ void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, dou
   // An emitter's own opacity only goes into particles born from now on.
   if (alpha <= 0 && !(node.kind() == NodeKind::Particles && parentAlpha > 0)) return;
   const Affine world = parentWorld * node.localTransform();
+  if (software_ && node.prepared() && drawPrepared(node, world, alpha)) return;
   switch (node.kind()) {
     case NodeKind::Group:
       if (const auto* g = dynamic_cast<const Group*>(&node))
@@ -155,7 +164,7 @@ void Painter::drawImageNode(const Image& node, const Affine& world, double alpha
        tex.opaque);
 }
 
-const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
+const std::string& Painter::drawnFile(const std::string& file) {
   // The art is picked by the pixels it lands on, which a window resize changes; choosing
   // the file asks the disk, so the choice is kept per scale.
   if (resolvedScale_ != pixelScale_) {
@@ -165,7 +174,11 @@ const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
   auto chosen = resolved_.find(file);
   if (chosen == resolved_.end())
     chosen = resolved_.emplace(file, assets_.bestImageFile(file, pixelScale_).string()).first;
-  const std::string& path = chosen->second;
+  return chosen->second;
+}
+
+const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
+  const std::string& path = drawnFile(file);
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   ImageTexture entry;
   SurfacePtr loaded(IMG_Load(path.c_str()));
@@ -212,6 +225,79 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
     const SDL_FPoint pivot{0, 0};
     SDL_RenderCopyExF(renderer_, texture, source, &dst, degrees, &pivot, flip);
   }
+}
+
+bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, double alpha) {
+  // Only the node's own constant opacity is baked in: under a fading parent it is drawn directly.
+  if (std::fabs(alpha - node.alpha()) > 1e-9 || node.blend() != BlendMode::Normal) return false;
+  const Affine m = screen_ * world;
+  const PreparedArt::Piece* piece = nullptr;
+  int x = 0, y = 0;
+  if (node.kind() == NodeKind::Image || node.kind() == NodeKind::Sprite) {
+    const auto* im = dynamic_cast<const Image*>(&node);
+    if (im == nullptr || im->missing()) return false;
+    const double ux = m.a * im->width(), uy = m.b * im->width(), vx = m.c * im->height(), vy = m.d * im->height();
+    if (ux * vy - uy * vx <= 0) return false;  // mirrored or flat
+    const Uint8 alphaMod = toByte(alpha);
+    if (alphaMod == 0) return true;
+    // The pixel box SDL would give the direct copy: it truncates the float rectangle.
+    const Point o = m.apply({0, 0});
+    const float fx = static_cast<float>(o.x), fy = static_cast<float>(o.y);
+    const int w = static_cast<int>(static_cast<float>(std::hypot(ux, uy)));
+    const int h = static_cast<int>(static_cast<float>(std::hypot(vx, vy)));
+    const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
+    bool made = false;
+    piece = prepared_.picture(drawnFile(im->file()), w, h, degrees, alphaMod, &made);
+    // Every frame of an animation at once, so that no later frame pays for its preparing.
+    if (made)
+      if (const auto* sprite = dynamic_cast<const Sprite*>(&node))
+        for (const SpriteFrame& f : sprite->frames())
+          if (!f.missing) prepared_.picture(drawnFile(f.file), w, h, degrees, alphaMod);
+    // Made after the first one, the others may have moved the set; look the drawn one up again.
+    if (made) piece = prepared_.picture(drawnFile(im->file()), w, h, degrees, alphaMod);
+    x = static_cast<int>(fx);
+    y = static_cast<int>(fy);
+  } else if (node.kind() == NodeKind::Rect) {
+    const auto* r = dynamic_cast<const Rect*>(&node);
+    if (r == nullptr || !(r->width() > 0) || !(r->height() > 0)) return false;
+    if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0)) return false;
+    // Rows are written unblended into the piece, so an outline must cover what it lies on.
+    const Color stroke = r->stroke();
+    if (stroke.a > 0 && r->strokeWidth() > 0 && !(stroke.a == 255 && alpha >= 1)) return false;
+    const double x0 = m.tx, y0 = m.ty;
+    x = static_cast<int>(std::floor(x0));
+    y = static_cast<int>(std::floor(y0));
+    const int w = static_cast<int>(std::ceil(x0 + m.a * r->width())) - x + 1;
+    const int h = static_cast<int>(std::ceil(y0 + m.d * r->height())) - y + 1;
+    const Color top = r->top(), bottom = r->bottom();
+    // Geometry and colours as bytes: the key is built every frame.
+    boxKey_.assign("box");
+    const auto add = [this](const auto& v) { boxKey_.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (double v : {x0 - x, y0 - y, m.a, m.d, r->width(), r->height(), r->cornerRadius(), r->strokeWidth(), alpha})
+      add(v);
+    for (Color c : {top, bottom, stroke}) {
+      add(c.r);
+      add(c.g);
+      add(c.b);
+      add(c.a);
+    }
+    Affine shifted = m;
+    shifted.tx -= x;
+    shifted.ty -= y;
+    piece = prepared_.box(boxKey_, w, h, [&](SDL_Renderer* target) {
+      SDL_Renderer* own = renderer_;
+      renderer_ = target;
+      fillRows(shifted, r->width(), r->height(), top, bottom, r->cornerRadius(), alpha, stroke, r->strokeWidth(),
+               SDL_BLENDMODE_NONE);
+      renderer_ = own;
+    });
+  } else {
+    return false;
+  }
+  if (piece == nullptr) return false;
+  const SDL_Rect dst{x + piece->dx, y + piece->dy, piece->w, piece->h};
+  SDL_RenderCopy(renderer_, piece->texture.get(), nullptr, &dst);
+  return true;
 }
 
 // ---- shapes ----

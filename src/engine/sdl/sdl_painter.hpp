@@ -8,6 +8,7 @@
 #include "engine/display/canvas.hpp"
 #include "engine/sdl/sdl_fonts.hpp"
 #include "engine/sdl/sdl_handles.hpp"
+#include "engine/sdl/sdl_prepared.hpp"
 
 namespace zorbel::engine {
 class Assets;
@@ -89,6 +90,10 @@ class Painter final : public Canvas {
   void drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
   void drawImageNode(const Image& node, const Affine& world, double alpha);
   const ImageTexture& imageTexture(const std::string& file);
+  // The file drawn for an asset name at the current content scale.
+  const std::string& drawnFile(const std::string& file);
+  // A node marked prepared drawn from art made for its geometry; false when it must be drawn directly.
+  bool drawPrepared(const DisplayObject& node, const Affine& world, double alpha);
   const TextTexture* textTexture(const std::string& text, const std::string& font, int pixels);
   void placeholder(const Affine& world, double w, double h, double alpha);
   // Fills an upright box as rectangles of pixel rows; false when `m` turns or mirrors it.
@@ -119,6 +124,9 @@ class Painter final : public Canvas {
   std::vector<int> indices_;
   std::vector<Point> outer_, inner_;
   RowSpans spans_;
+  PreparedArt prepared_;
+  std::string boxKey_;
+  int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
 
 }  // namespace zorbel::engine::sdl

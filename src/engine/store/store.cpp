@@ -9,6 +9,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "engine/store/sqlite_util.hpp"
+
 namespace zorbel::engine {
 
 namespace {
@@ -52,18 +54,8 @@ class StmtUse {
   sqlite3_stmt* s_;
 };
 
-std::string describe(sqlite3* db, int rc) {
-  std::string out = sqlite3_errstr(rc);
-  if (db != nullptr) {
-    const char* msg = sqlite3_errmsg(db);
-    if (msg != nullptr && out != msg) out += std::string(" (") + msg + ")";
-  }
-  return out;
-}
-
-int bindText(sqlite3_stmt* s, int index, std::string_view text) {
-  return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
+using sqlite::bindText;
+using sqlite::describe;
 
 std::string columnText(sqlite3_stmt* s, int col) {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
@@ -277,15 +269,7 @@ std::optional<std::string> Store::writeQueued() {
     }
     StmtUse use(it->second.get());
     sqlite3_stmt* st = use.get();
-    int rc = SQLITE_OK;
-    for (std::size_t p = 0; p < w.params.size() && rc == SQLITE_OK; ++p) {
-      const int index = static_cast<int>(p + 1);
-      const SqlValue& v = w.params[p];
-      if (const auto* n = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(st, index, *n);
-      else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st, index, *d);
-      else if (const auto* t = std::get_if<std::string>(&v)) rc = bindText(st, index, *t);
-      else rc = sqlite3_bind_null(st, index);
-    }
+    int rc = sqlite::bindAll(st, w.params);
     if (rc == SQLITE_OK) {
       rc = sqlite3_step(st);
       if (rc == SQLITE_ROW || rc == SQLITE_DONE) continue;

@@ -1,7 +1,7 @@
 // Opening a store's file read-only for tools that must change nothing.
 #include "engine/store/store_reader.hpp"
 
-#include <sqlite3.h>
+#include "engine/store/sqlite_util.hpp"
 
 #include <system_error>
 
@@ -11,14 +11,7 @@ namespace {
 
 sqlite3_stmt* stmtOf(void* p) { return static_cast<sqlite3_stmt*>(p); }
 
-std::string describe(sqlite3* db, int rc) {
-  std::string out = sqlite3_errstr(rc);
-  if (db != nullptr) {
-    const char* msg = sqlite3_errmsg(db);
-    if (msg != nullptr && out != msg) out += std::string(" (") + msg + ")";
-  }
-  return out;
-}
+using sqlite::describe;
 
 struct StmtDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -73,15 +66,7 @@ std::optional<std::string> StoreReader::query(std::string_view sql, const std::v
   int rc = sqlite3_prepare_v2(db_->handle, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
   std::unique_ptr<sqlite3_stmt, StmtDeleter> stmt(raw);
   if (rc != SQLITE_OK) return describe(db_->handle, rc);
-  for (std::size_t p = 0; p < params.size() && rc == SQLITE_OK; ++p) {
-    const int index = static_cast<int>(p + 1);
-    const SqlValue& v = params[p];
-    if (const auto* n = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(raw, index, *n);
-    else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(raw, index, *d);
-    else if (const auto* t = std::get_if<std::string>(&v))
-      rc = sqlite3_bind_text64(raw, index, t->data(), t->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    else rc = sqlite3_bind_null(raw, index);
-  }
+  rc = sqlite::bindAll(raw, params);
   if (rc != SQLITE_OK) return describe(db_->handle, rc);
   const Row row(raw);
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) each(row);

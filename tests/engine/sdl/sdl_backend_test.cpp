@@ -270,6 +270,90 @@ TEST_F(SdlBackendTest, ScreenshotDrawsTheStageStretchedToTheScreen) {
   EXPECT_EQ(edge.r, edge.g);
 }
 
+// Art marked prepared is drawn from textures made for its geometry; the pixels must stay the
+// direct draw's, to a rounding step or two of the final blend, with nothing moved by a pixel.
+TEST_F(SdlBackendTest, PreparedArtDrawsWhatTheDirectDrawDoes) {
+  // Every pixel different and some translucent, so a shifted or resampled copy shows.
+  writeImage("pattern.png", 30, 30, [](int x, int y) {
+    return Color{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8),
+                 static_cast<std::uint8_t>((x + y) * 4), static_cast<std::uint8_t>(x < 4 ? 0 : 120 + 4 * y)};
+  });
+  writeImage("pattern2.png", 30, 30, [](int x, int y) {
+    return Color{static_cast<std::uint8_t>(255 - x * 8), 40, static_cast<std::uint8_t>(y * 8), 200};
+  });
+  writeImage("ground.png", 40, 40, [](int x, int y) {
+    return ((x / 5 + y / 5) % 2) != 0 ? Color{230, 230, 230, 255} : Color{30, 60, 90, 255};
+  });
+  start(640, 960);
+  Group& scene = stage.sceneLayer();
+  addImage(scene, "ground.png", 0, 0, 320, 480);
+  std::vector<DisplayObject*> marked;
+  struct Case {
+    const char* what;
+    double x, y, scale, degrees, alpha;
+  };
+  const Case cases[] = {
+      {"scaled up and faded, off the pixel grid", 40.3, 40.7, 1.35, 0, 0.3},
+      {"scaled down, opaque", 120, 40, 0.7, 0, 1},
+      {"turned and scaled, as the cubes are", 200.6, 60.2, 0.8, 200, 1},
+      {"turned a little and faded", 60, 160, 1.2, 17, 0.6},
+  };
+  for (const Case& c : cases) {
+    auto& im = scene.insert(assets.newImage("pattern.png", 30, 30));
+    im.setPosition(c.x, c.y);
+    im.setScale(c.scale);
+    im.setRotation(c.degrees);
+    im.setAlpha(c.alpha);
+    marked.push_back(&im);
+  }
+  // A later frame of a sprite is drawn from its own prepared frame.
+  auto& sprite = scene.insert(
+      std::make_unique<Sprite>(std::vector<SpriteFrame>{{"pattern.png"}, {"pattern2.png"}}, 45, 45));
+  sprite.setPosition(200.4, 160.9);
+  sprite.setScale(1.35);
+  sprite.setAlpha(0.3);
+  marked.push_back(&sprite);
+  // Gradient boxes: translucent, off the grid, rounded with an outline.
+  auto& box = addRect(scene, 20.25, 250.5, 45, 45, {});
+  box.setGradient({150, 150, 100, 255}, {0, 0, 0, 255});
+  box.setAlpha(0.8);
+  auto& bar = addRect(scene, 0, 320, 320, 60, {});
+  bar.setGradient({0, 0, 0, 255}, {100, 100, 100, 255});
+  auto& rounded = addRect(scene, 100.5, 250, 120, 50, {});
+  rounded.setGradient({255, 200, 0, 255}, {0, 80, 255, 255});
+  rounded.setCornerRadius(12);
+  rounded.setStroke({255, 255, 255, 255}, 3);
+  for (DisplayObject* n : {static_cast<DisplayObject*>(&box), static_cast<DisplayObject*>(&bar),
+                           static_cast<DisplayObject*>(&rounded)})
+    marked.push_back(n);
+
+  auto compare = [&](const char* when, bool fromPrepared) {
+    for (DisplayObject* n : marked) n->setPrepared(false);
+    const PixelImage direct = shoot();
+    for (DisplayObject* n : marked) n->setPrepared(true);
+    const PixelImage prepared = shoot();
+    int worst = 0, differing = 0;
+    for (std::size_t i = 0; i < direct.pixels.size(); ++i) {
+      const Color a = direct.pixels[i], b = prepared.pixels[i];
+      const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      worst = std::max(worst, d);
+      differing += d > 0 ? 1 : 0;
+    }
+    EXPECT_LE(worst, 2) << when;
+    // Drawn from prepared art, the final blend rounds differently somewhere; drawn directly, nowhere.
+    if (fromPrepared)
+      EXPECT_GT(differing, 0) << when;
+    else
+      EXPECT_EQ(differing, 0) << when;
+  };
+  compare("first frames", true);
+  sprite.play(1, 1);
+  compare("the sprite's second frame", true);
+  // Under a fading parent the opacity is not the baked one, so it is drawn directly.
+  scene.setAlpha(0.5);
+  compare("under a fading parent", false);
+}
+
 TEST_F(SdlBackendTest, RoundedRectHasRoundCornersAndAnOutline) {
   start(640, 960);
   auto& r = addRect(stage.sceneLayer(), 40, 40, 200, 100, {255, 255, 255, 255});

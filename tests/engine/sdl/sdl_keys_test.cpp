@@ -10,7 +10,7 @@
 
 #include "engine/backend.hpp"
 #include "engine/engine.hpp"
-#include "temp_dir.hpp"
+#include "sdl_window_fixture.hpp"
 
 namespace zorbel::engine {
 namespace {
@@ -76,48 +76,11 @@ std::string describe(const InputEvent& ev) {
   return out.str();
 }
 
-// A window with the dummy driver, which shows nowhere and hears only what the test pushes.
-class SdlKeys : public ::testing::Test {
+class SdlKeys : public SdlWindowTest {
  protected:
-  void start(int windowW, int windowH) {
-    if (const char* old = std::getenv("SDL_VIDEODRIVER")) oldDriver_ = old;
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    EngineOptions o;
-    o.headless = false;
-    o.assetRoot = dir.path();
-    o.backend.headless = false;
-    o.backend.screenWidth = 640;
-    o.backend.screenHeight = 960;
-    o.backend.windowWidth = windowW;
-    o.backend.windowHeight = windowH;
-    engine.emplace(o);
-    engine->log.setSink({});
-    std::string error;
-    if (!engine->startBackend(error)) ADD_FAILURE() << error;
-  }
-  ~SdlKeys() override {
-    engine.reset();
-    if (oldDriver_) ::setenv("SDL_VIDEODRIVER", oldDriver_->c_str(), 1);
-    else ::unsetenv("SDL_VIDEODRIVER");
-  }
-
   std::vector<std::string> translate(const std::vector<SDL_Event>& events) {
-    std::vector<InputEvent> got;
-    Backend* backend = engine->backend();
-    if (backend == nullptr) return {"no backend"};
-    backend->waitEvents(0, got);  // what the window system sent on its own
-    got.clear();
-    for (SDL_Event e : events) EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    backend->waitEvents(0, got);
-    std::vector<std::string> out;
-    for (const InputEvent& ev : got)
-      if (ev.kind != InputEvent::Kind::Redraw) out.push_back(describe(ev));
-    return out;
+    return SdlWindowTest::translate(events, describe);
   }
-
-  std::optional<std::string> oldDriver_;
-  testing::TempDir dir;
-  std::optional<Engine> engine;
 };
 
 TEST_F(SdlKeys, KeysButtonsAndWindowChangesBecomeTheirEvents) {

@@ -1,0 +1,134 @@
+// Prepared art for the software renderer: textures baked at their on-screen size, turn and opacity.
+#include "engine/sdl/sdl_prepared.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zorbel::engine::sdl {
+
+namespace {
+
+SurfacePtr transparentTarget(int w, int h) {
+  // SDL hands out new surfaces cleared to zero: fully transparent.
+  return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+}
+
+bool allOpaque(const SDL_Surface& s) {
+  for (int y = 0; y < s.h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+    for (int x = 0; x < s.w; ++x)
+      if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
+// The alpha channel times mod / 255, rounded down as SDL's own modulation does.
+void modulateAlpha(SDL_Surface& s, Uint8 mod) {
+  for (int y = 0; y < s.h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s.pixels) + y * s.pitch);
+    for (int x = 0; x < s.w; ++x) {
+      const Uint32 a = (row[x] >> 24) * mod / 255;
+      row[x] = (row[x] & 0x00FFFFFFu) | (a << 24);
+    }
+  }
+}
+
+}  // namespace
+
+const PreparedArt::Piece* PreparedArt::keep(std::string key, Piece piece) {
+  if (pieces_.size() >= kMaxPieces) pieces_.clear();
+  const Piece& kept = pieces_.emplace(std::move(key), std::move(piece)).first->second;
+  return kept.texture ? &kept : nullptr;
+}
+
+const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, int h, double degrees, Uint8 alphaMod,
+                                               bool* made) {
+  const bool turned = std::fabs(degrees) >= 1e-3;
+  if (!turned) degrees = 0;
+  // The file, then the shape's bytes.
+  key_.assign(file);
+  key_.push_back('\x1f');
+  const auto add = [this](const auto& v) { key_.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(w);
+  add(h);
+  add(degrees);
+  add(alphaMod);
+  if (made != nullptr) *made = false;
+  if (auto it = pieces_.find(key_); it != pieces_.end()) return it->second.texture ? &it->second : nullptr;
+  if (made != nullptr) *made = true;
+  std::string key = key_;
+
+  Piece piece;
+  if (w <= 0 || h <= 0) return keep(std::move(key), std::move(piece));
+  SurfacePtr loaded(IMG_Load(file.c_str()));
+  SurfacePtr argb(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
+  if (!argb) return keep(std::move(key), std::move(piece));
+  // Room for the turned box, which SDL turns about the box's top-left corner.
+  int ox = 0, oy = 0, tw = w, th = h;
+  if (turned) {
+    const double t = degrees * std::numbers::pi / 180.0, c = std::cos(t), s = std::sin(t);
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (const auto& [px, py] : {std::pair{w, 0}, std::pair{0, h}, std::pair{w, h}}) {
+      const double x = px * c - py * s, y = px * s + py * c;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+    constexpr int kMargin = 2;
+    ox = kMargin - static_cast<int>(std::floor(x0));
+    oy = kMargin - static_cast<int>(std::floor(y0));
+    tw = static_cast<int>(std::ceil(x1)) + ox + kMargin;
+    th = static_cast<int>(std::ceil(y1)) + oy + kMargin;
+  }
+  SurfacePtr target = transparentTarget(tw, th);
+  RendererPtr r(target ? SDL_CreateSoftwareRenderer(target.get()) : nullptr);
+  TexturePtr src(r ? SDL_CreateTextureFromSurface(r.get(), argb.get()) : nullptr);
+  if (!src) return keep(std::move(key), std::move(piece));
+  // Without blending the picture's own pixels land on the target as they are.
+  SDL_SetTextureBlendMode(src.get(), SDL_BLENDMODE_NONE);
+  const SDL_FRect dst{static_cast<float>(ox), static_cast<float>(oy), static_cast<float>(w), static_cast<float>(h)};
+  if (turned) {
+    const SDL_FPoint pivot{0, 0};
+    SDL_RenderCopyExF(r.get(), src.get(), nullptr, &dst, degrees, &pivot, SDL_FLIP_NONE);
+    SDL_RenderFlush(r.get());
+    if (alphaMod != 255) modulateAlpha(*target, alphaMod);
+  } else {
+    // The same scaling loop that a modulated copy would take, so the same pixels are picked.
+    SDL_SetTextureAlphaMod(src.get(), alphaMod);
+    SDL_RenderCopyF(r.get(), src.get(), nullptr, &dst);
+    SDL_RenderFlush(r.get());
+  }
+  piece.texture.reset(SDL_CreateTextureFromSurface(renderer_, target.get()));
+  if (!piece.texture) return keep(std::move(key), std::move(piece));
+  piece.opaque = allOpaque(*target);
+  SDL_SetTextureBlendMode(piece.texture.get(), piece.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  piece.dx = -ox;
+  piece.dy = -oy;
+  piece.w = tw;
+  piece.h = th;
+  return keep(std::move(key), std::move(piece));
+}
+
+const PreparedArt::Piece* PreparedArt::box(const std::string& key, int w, int h,
+                                           const std::function<void(SDL_Renderer*)>& paint) {
+  if (auto it = pieces_.find(key); it != pieces_.end()) return it->second.texture ? &it->second : nullptr;
+  Piece piece;
+  SurfacePtr target = w > 0 && h > 0 ? transparentTarget(w, h) : nullptr;
+  RendererPtr r(target ? SDL_CreateSoftwareRenderer(target.get()) : nullptr);
+  if (!r) return keep(key, std::move(piece));
+  paint(r.get());
+  SDL_RenderFlush(r.get());
+  piece.texture.reset(SDL_CreateTextureFromSurface(renderer_, target.get()));
+  if (!piece.texture) return keep(key, std::move(piece));
+  piece.opaque = allOpaque(*target);
+  SDL_SetTextureBlendMode(piece.texture.get(), piece.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  piece.w = w;
+  piece.h = h;
+  return keep(key, std::move(piece));
+}
+
+}  // namespace zorbel::engine::sdl

@@ -1,0 +1,53 @@
+// Art prepared once for the way it is drawn, for the software renderer.
+#pragma once
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "engine/sdl/sdl_handles.hpp"
+
+namespace zorbel::engine::sdl {
+
+// Art made once for the way it is drawn, for the software renderer: its per-pixel loops are
+// five times cheaper for an unscaled, unmodulated, upright copy than for anything else, so
+// a constant scale, turn and opacity are baked into a texture of the on-screen pixel size.
+// Every piece is made by SDL's own software renderer, so the pixels stay the ones a direct
+// draw would give (to a rounding step of the final blend).
+class PreparedArt {
+ public:
+  // A prepared texture, copied 1:1 with its top-left at the draw's pixel origin plus (dx, dy).
+  struct Piece {
+    TexturePtr texture;
+    int dx = 0, dy = 0, w = 0, h = 0;
+    bool opaque = false;  // every pixel opaque: copied without blending
+  };
+
+  // Textures are made for `renderer`, which must be a software one.
+  explicit PreparedArt(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+  // The picture in `file` nearest-scaled to w x h pixels, turned by `degrees` about its
+  // top-left corner, its alpha times alphaMod / 255; null when it cannot be made. `made`
+  // tells whether it was made just now.
+  const Piece* picture(const std::string& file, int w, int h, double degrees, Uint8 alphaMod, bool* made = nullptr);
+  // A box that `paint` draws into a transparent w x h software target, under `key`;
+  // null when it cannot be made.
+  const Piece* box(const std::string& key, int w, int h, const std::function<void(SDL_Renderer*)>& paint);
+  // Drops every piece (the window's pixel size changed, or the renderer lost its textures).
+  void clear() { pieces_.clear(); }
+  std::size_t size() const { return pieces_.size(); }
+
+  // Pieces kept at most; past it the whole set is made again as it is drawn.
+  static constexpr std::size_t kMaxPieces = 1024;
+
+ private:
+  const Piece* keep(std::string key, Piece piece);
+
+  std::string key_;  // reused: a lookup a frame per piece must not allocate
+
+  SDL_Renderer* renderer_;
+  std::unordered_map<std::string, Piece> pieces_;  // a failed one has no texture
+};
+
+}  // namespace zorbel::engine::sdl

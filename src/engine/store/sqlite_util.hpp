@@ -1,0 +1,42 @@
+// What the store and its read-only reader both need of SQLite: error text and parameter binding.
+#pragma once
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/store/store.hpp"
+
+namespace zorbel::engine::sqlite {
+
+// SQLite's words for a result code, and the connection's own message when it says more.
+inline std::string describe(sqlite3* db, int rc) {
+  std::string out = sqlite3_errstr(rc);
+  if (db != nullptr) {
+    const char* msg = sqlite3_errmsg(db);
+    if (msg != nullptr && out != msg) out += std::string(" (") + msg + ")";
+  }
+  return out;
+}
+
+inline int bindText(sqlite3_stmt* s, int index, std::string_view text) {
+  return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// Binds ?1, ?2 ... in order; the first failure's code, or SQLITE_OK.
+inline int bindAll(sqlite3_stmt* s, const std::vector<SqlValue>& params) {
+  int rc = SQLITE_OK;
+  for (std::size_t p = 0; p < params.size() && rc == SQLITE_OK; ++p) {
+    const int index = static_cast<int>(p + 1);
+    const SqlValue& v = params[p];
+    if (const auto* n = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(s, index, *n);
+    else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(s, index, *d);
+    else if (const auto* t = std::get_if<std::string>(&v)) rc = bindText(s, index, *t);
+    else rc = sqlite3_bind_null(s, index);
+  }
+  return rc;
+}
+
+}  // namespace zorbel::engine::sqlite
