@@ -28,7 +28,7 @@ wait 1000
 tap Level1
 wait 3000
 state
-# the full-screen advert of the play screen closes with its button at the top right
+# the full-screen advert (--ads on) of the play screen closes with its button at the top right
 touch began 296 24
 touch ended 296 24
 wait 500
@@ -66,7 +66,7 @@ status=0
   valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
     --show-leak-kinds=definite --num-callers=40 --gen-suppressions=all \
     --suppressions="$root/tools/valgrind.supp" --log-file="$log" \
-    "$game" --headless --script session.txt --data "$work/data" --epoch 1700000000 \
+    "$game" --headless --script session.txt --data "$work/data" --epoch 1700000000 --ads on \
     >"$work/answers.txt" 2>"$work/stderr.txt") || status=$?
 
 summary=$(grep -E 'ERROR SUMMARY|definitely lost:' "$log" || true)

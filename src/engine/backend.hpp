@@ -1,5 +1,6 @@
 // The drawing and input backend interface (a window or nothing) and its options.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,8 +58,12 @@ struct BackendOptions {
   int screenHeight = 960;
   int windowWidth = 0;     // 0: the screen size, shrunk to fit the desktop
   int windowHeight = 0;
-  std::string title;  // the window title, given by the game
+  std::string title;        // the window title, given by the game
+  std::string windowClass;  // the X11 class and Wayland app id, given by the game; empty: SDL's own
+  std::filesystem::path iconFile;  // the window's icon (PNG); empty: none
   bool softwareRenderer = false;
+  // Every frame drawn in full, with no damage tracking (to check the incremental drawing).
+  bool fullRedraw = false;
   bool fullscreen = false;
 };
 
@@ -67,10 +72,16 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual const TextMeasurer& measurer() const = 0;
-  // Draws the stage into the window and shows it; headless, draws nothing.
+  // Draws what changed on the stage into the window and shows it; headless, into an
+  // offscreen frame of the (virtual) window's letterboxed content.
   virtual void present(Stage& stage) = 0;
   // Draws the stage offscreen at the screen size and writes it as a PNG.
   virtual bool screenshot(Stage& stage, const std::filesystem::path& file, std::string& error) = 0;
+  // The frame as the last present left it, 0xRRGGBB a pixel, row by row; false before the
+  // first frame or where the frame cannot be read back (a GPU window).
+  virtual bool shownFrame(std::vector<std::uint32_t>& pixels, int& w, int& h) = 0;
+  // The stage drawn now in full from nothing, at the size of the shown frame.
+  virtual bool fullFrame(Stage& stage, std::vector<std::uint32_t>& pixels, int& w, int& h) = 0;
   // Waits at most timeoutMs for input and appends what arrived.
   virtual void waitEvents(double timeoutMs, std::vector<InputEvent>& out) = 0;
   // Monotonic real time in milliseconds.

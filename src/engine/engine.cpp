@@ -52,9 +52,16 @@ void Engine::advanceTo(TimeUs target) {
     clock.advanceTo(frameTime(frameIndex_));
     ++frameIndex_;
     runFrame(kFrameMs);
+    if (drawFrames_) drawFrame();
   }
   clock.advanceTo(target);
   scenes.processPending();
+}
+
+void Engine::drawFrame() {
+  if (!backend_ || !stage.dirty()) return;
+  backend_->present(stage);
+  stage.clearDirty();
 }
 
 void Engine::dispatch(const InputEvent& ev) {
@@ -125,8 +132,7 @@ int Engine::runWindow(double quitAfterMs, std::function<void(double)> onFirstFra
       last = real;
     }
     if (stage.dirty()) {
-      backend_->present(stage);
-      stage.clearDirty();
+      drawFrame();
       if (!presented) {
         presented = true;
         if (onFirstFrame) onFirstFrame(backend_->realTimeMs());

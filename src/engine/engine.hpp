@@ -69,6 +69,10 @@ class Engine {
   void dispatch(const InputEvent& ev);
   // Sees every touch just before it is delivered, at the clock's time (for recording).
   void setTouchObserver(std::function<void(const InputEvent&)> fn) { touchObserver_ = std::move(fn); }
+  // Draws and shows the stage if anything on it changed since the last frame shown.
+  void drawFrame();
+  // Headless: draw every frame as a window would (checks and benchmarks of the drawing).
+  void setDrawFrames(bool on) { drawFrames_ = on; }
   // Brings transitions up to the current time without running a frame.
   void sampleNow() { transitions.sample(); }
   // A touch that begins and ends at a content point, as a finger would give it.
@@ -102,6 +106,7 @@ class Engine {
   std::unique_ptr<Backend> backend_;
   std::int64_t frameIndex_ = 1;
   bool quit_ = false;
+  bool drawFrames_ = false;
   bool minimized_ = false;
   bool focused_ = true;
   bool keyTap_ = false;  // the touch being delivered comes from a key, so the ring stays

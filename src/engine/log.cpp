@@ -17,9 +17,8 @@ void keepBounded(std::deque<std::string>& lines, std::string_view text) {
 
 Log::Sink Log::defaultSink() {
   return [](std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
   };
 }
 

@@ -20,7 +20,7 @@ class Log {
   // About 14k lines are an hour of real play: this keeps the last minutes of it.
   static constexpr std::size_t kKeptLines = 4096;
 
-  // Replaces where lines go (stdout by default); an empty sink keeps lines only.
+  // Replaces where lines go (stderr by default: stdout is for what a command asked for); an empty sink keeps lines only.
   void setSink(Sink sink) { sink_ = std::move(sink); }
 
   // One diagnostic line, without its newline.

@@ -16,6 +16,7 @@
 
 #include "engine/sdl/sdl_urls.hpp"
 #include "game/game_names.hpp"
+#include "shell/asset_dir.hpp"
 #include "menus/menu.hpp"
 #include "play/level.hpp"
 #include "shell/desktop_keys.hpp"
@@ -42,10 +43,6 @@ double processStartMs() {
   return 0;
 }
 
-std::filesystem::path assetRoot() {
-  if (const char* env = std::getenv("ZORBEL_ASSET_DIR"); env != nullptr && env[0] != '\0') return env;
-  return ZORBEL_ASSET_DIR;
-}
 
 }  // namespace
 
@@ -59,9 +56,11 @@ App::App(const CliOptions& options) : options_(options) {
   EngineOptions eo;
   eo.headless = options_.headless;
   eo.epochSeconds = options_.epoch.value_or(0);
-  eo.assetRoot = assetRoot();
+  eo.assetRoot = findAssetDir(std::getenv("ZORBEL_ASSET_DIR"), programFile(), ZORBEL_ASSET_DIR);
+  eo.backend.iconFile = eo.assetRoot / "icon.png";
   eo.backend.headless = options_.headless;
   eo.backend.title = game::kProductName;
+  eo.backend.windowClass = game::kWindowClass;
   eo.backend.screenWidth = device_.screenWidth;
   eo.backend.screenHeight = device_.screenHeight;
   if (options_.window) {
@@ -69,17 +68,13 @@ App::App(const CliOptions& options) : options_(options) {
     eo.backend.windowHeight = options_.window->second;
   }
   eo.backend.softwareRenderer = options_.softwareRenderer;
+  eo.backend.fullRedraw = options_.fullRedraw;
   eo.backend.fullscreen = options_.fullscreen;
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
-  // Headless, standard output carries only the automation's answers.
-  if (options_.headless) {
-    engine_->log.setSink([](std::string_view text) {
-      std::fwrite(text.data(), 1, text.size(), stderr);
-      std::fputc('\n', stderr);
-    });
-  }
+  if (!holdsAssets(eo.assetRoot))
+    engine_->log.line("no game assets in " + eo.assetRoot.string() + ": set ZORBEL_ASSET_DIR to their folder");
 }
 
 App::~App() = default;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "game/product_settings.hpp"
 #include "report/report.hpp"
 
 namespace zorbel::shell {
@@ -22,14 +23,32 @@ std::optional<DeviceProfile> findProfile(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {
+
+// One line per product and service setting, from the game's own table.
+std::string settingLines() {
+  std::string out;
+  for (const auto& s : game::productSettings) {
+    std::string line = std::string("  ") + s.variable;
+    line.resize(std::max<std::size_t>(line.size() + 1, 35), ' ');
+    line += "the " + std::string(s.name) + " setting";
+    if (s.secret) line += " (a secret: never printed)";
+    else if (s.fallback) line += " (default: " + std::string(*s.fallback) + ")";
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string usage() {
-  return "usage: zorbel [options]\n"
+  return "usage: zorbel [options]   (--opt=value works as --opt value)\n"
          "  --help                 show this help\n"
-         "  --version              print the version\n"
+         "  --version              print the program's name and version\n"
          "  --headless             no window; a virtual clock driven by --script\n"
          "  --script FILE|-        automation commands, one a line (headless)\n"
          "  --epoch SECONDS        the wall-clock second at start (default: now)\n"
-         "  --data DIR             folder for saved data\n"
+         "  --data DIR             saved data (default: ~/.local/share/Tarnwick/Zorbel, or in $XDG_DATA_HOME)\n"
          "  --config FILE          product and service settings (JSON)\n"
          "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop\n"
          "  --platform NAME        override the platform name\n"
@@ -37,15 +56,41 @@ std::string usage() {
          "  --screen WxH           override the screen size in device pixels\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
+         "  --full-redraw          draw every frame in full (to check the incremental drawing)\n"
          "  --fullscreen           start in fullscreen (F11 toggles it)\n"
          "  --url-fail SCHEME      links of this scheme fail to open (repeatable)\n"
          "  --gamenet ok|fail|silent  the game network's login result\n"
-         "  --ads on|off           whether the advert service has adverts\n"
+         "  --ads on|off           house adverts in the desktop advert service (default: off)\n"
          "  --record FILE          write the run's touches as an automation script\n"
          "  --gallery              show every kind of control, for review\n"
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
          "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n"
-         "  --report FILE          write the progress report of the data folder (FILE.html or FILE.csv) and end\n";
+         "  --report FILE          write the progress report of the data folder (FILE.html or FILE.csv) and end\n"
+         "\n"
+         "Environment (a variable wins over its key in the --config file):\n"
+         "  ZORBEL_ASSET_DIR                 the art, sounds and font (default: ../share/zorbel, else the build's)\n" +
+         settingLines() +
+         "\n"
+         "Automation commands (--headless --script), one JSON answer line each on standard output:\n"
+         "  wait MS                advance the clock by MS milliseconds\n"
+         "  tap NAME               touch the centre of the widget NAME\n"
+         "  tapspace ID            touch the centre of board space ID\n"
+         "  touch PHASE X Y        one raw touch: began, moved, ended or cancelled\n"
+         "  drag NAME DX DY        press on NAME, move by DX, DY, release\n"
+         "  alert N                press button N (from 1) of the front-most alert\n"
+         "  state                  one JSON snapshot of the game\n"
+         "  screenshot FILE        write the current frame as a PNG\n"
+         "  key NAME [down|up]     a key by its SDL name (Escape, Return, Up, F11, Ctrl+Q ...)\n"
+         "  pad NAME               a game-controller button (dpad-up, dpad-down, dpad-left, dpad-right, a, b)\n"
+         "  window EVENT           minimized, restored, focus-lost, focus-gained or resized WxH\n"
+         "  quit                   end the run\n"
+         "\n"
+         "Exit status:\n"
+         "  0                      the run ended normally\n"
+         "  1                      could not start (display, renderer, record file) or read the data for --report\n"
+         "  2                      a bad option or value, an unreadable script, or a report it cannot write\n"
+         "\n"
+         "Diagnostics go to standard error; standard output carries only what was asked for.\n";
 }
 
 namespace {
@@ -82,8 +127,20 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
                     "a value may not hold control characters"};
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    // "--opt=value" reads as "--opt value"; a flag given a value is refused below.
+    std::string a = args[i];
+    std::optional<std::string> inlineValue;
+    if (const auto eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+      inlineValue = a.substr(eq + 1);
+      a.resize(eq);
+    }
+    bool valueTaken = false;
     auto value = [&](std::string& out) -> bool {
+      valueTaken = true;
+      if (inlineValue) {
+        out = *inlineValue;
+        return true;
+      }
       if (i + 1 >= args.size()) return false;
       out = args[++i];
       return true;
@@ -99,6 +156,8 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       o.gallery = true;
     } else if (a == "--software") {
       o.softwareRenderer = true;
+    } else if (a == "--full-redraw") {
+      o.fullRedraw = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--script") {
@@ -154,6 +213,7 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     } else {
       return CliError{"unknown option: " + a};
     }
+    if (inlineValue && !valueTaken) return CliError{a + " takes no value"};
   }
   if (o.script && !o.headless) return CliError{"--script needs --headless"};
   return o;

@@ -26,9 +26,10 @@ struct CliOptions {
   std::optional<std::pair<int, int>> window;
   std::vector<std::string> urlFail;
   std::string gamenet = "ok";  // ok, fail, silent
-  bool ads = true;
+  bool ads = false;  // the desktop advert service has house adverts only when asked
   std::optional<std::filesystem::path> record;
   bool softwareRenderer = false;
+  bool fullRedraw = false;  // every frame drawn in full, no damage tracking
   bool fullscreen = false;
   std::optional<double> quitAfterMs;  // window runs: end after this much real time (benchmarks)
   bool firstFrameExit = false;        // window runs: print the time to the first frame and end

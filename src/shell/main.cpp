@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opts.version) {
-    std::puts(App::kVersion);
+    std::printf("zorbel %s\n", App::kVersion);
     return 0;
   }
   if (opts.report) {

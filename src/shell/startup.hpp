@@ -13,7 +13,7 @@ namespace zorbel::shell {
 struct StartupOptions {
   std::filesystem::path dataDir;
   std::optional<std::filesystem::path> configFile;
-  bool adverts = true;                                              // --ads on|off
+  bool adverts = false;                                             // --ads on|off
   engine::GameNetwork::Mode gamenet = engine::GameNetwork::Mode::Ok;  // --gamenet
   bool gallery = false;  // --gallery: the review screen instead of the loading screen
 };

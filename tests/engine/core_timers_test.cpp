@@ -280,8 +280,10 @@ TEST(TimersLifetime, DestroyingTimersCancelsTheirClockEvents) {
 TEST(FrameListenersTest, RunInOrderWithTheFrameStep) {
   FrameListeners frames;
   std::vector<std::string> ran;
-  frames.add([&](double dt) { ran.push_back("a" + std::to_string(static_cast<int>(dt))); });
-  frames.add([&](double dt) { ran.push_back("b" + std::to_string(static_cast<int>(dt))); });
+  // Appended, not "a" + to_string(): GCC 12 at -O3 warns falsely on the inlined insert (-Wrestrict).
+  auto tagged = [](const char* tag, double dt) { return std::string(tag).append(std::to_string(static_cast<int>(dt))); };
+  frames.add([&](double dt) { ran.push_back(tagged("a", dt)); });
+  frames.add([&](double dt) { ran.push_back(tagged("b", dt)); });
   frames.run(16);
   EXPECT_EQ(ran, (std::vector<std::string>{"a16", "b16"}));
 }

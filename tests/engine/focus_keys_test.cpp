@@ -82,7 +82,9 @@ std::vector<FocusTarget> grid() {
   std::vector<FocusTarget> all;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
-      all.push_back({"r" + std::to_string(r) + "c" + std::to_string(c), 50.0 * c, 50.0 * r, 40, 40});
+      // Appended, not "r" + to_string(): GCC 12 at -O3 warns falsely on the inlined insert (-Wrestrict).
+      all.push_back({std::string("r").append(std::to_string(r)).append("c").append(std::to_string(c)), 50.0 * c,
+                     50.0 * r, 40, 40});
   return all;
 }
 

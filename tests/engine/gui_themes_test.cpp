@@ -67,7 +67,8 @@ TEST(GuiThemes, TheBuiltSheetsAreThereAtEveryDensity) {
   for (int n = 1; n <= 5; ++n) {
     const auto folder = root / ("themes/theme_" + std::to_string(n));
     for (int k = 1; k <= 4; ++k) {
-      const std::string suffix = k == 1 ? "" : "@" + std::to_string(k) + "x";
+      // Appended, not "@" + to_string(): GCC 12 at -O3 warns falsely on the inlined insert (-Wrestrict).
+      const std::string suffix = k == 1 ? "" : std::string("@").append(std::to_string(k)).append("x");
       auto widgets = engine::readPngSize(folder / ("gfx_widgets" + suffix + ".png"));
       auto icons = engine::readPngSize(folder / ("gfx_icons" + suffix + ".png"));
       ASSERT_TRUE(widgets && icons) << folder << " " << suffix;

@@ -31,8 +31,9 @@ class StoreTablesTest : public ::testing::Test {
     if (!reader) return "unreadable: " + why;
     std::string out;
     reader->query("SELECT id, text FROM notes ORDER BY id", {}, [&](const StoreReader::Row& r) {
-      out += (out.empty() ? "" : " ") + std::to_string(r.integer(0).value_or(-1)) + ":" +
-             std::string(r.text(1).value_or("?"));
+      // Appended piece by piece: GCC 12 at -O3 warns falsely on "x" + to_string() (-Wrestrict).
+      if (!out.empty()) out += ' ';
+      out.append(std::to_string(r.integer(0).value_or(-1))).append(":").append(r.text(1).value_or("?"));
     });
     return out;
   }

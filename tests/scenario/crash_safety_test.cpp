@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,9 @@ pid_t startGame(const std::filesystem::path& script, const std::filesystem::path
   if (pid == 0) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
+    // dup2, not freopen: only async-signal-safe calls between fork and exec, each checked.
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0 || dup2(devNull, STDERR_FILENO) < 0) _exit(126);
     execl(ZORBEL_BINARY, ZORBEL_BINARY, "--headless", "--script", script.c_str(), "--data", data.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);

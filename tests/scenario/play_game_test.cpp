@@ -219,6 +219,22 @@ TEST(PlayScenario, HomeGoesToTheMenuAndTheNextPlayScreenBuildsAgain) {
   for (const auto& l : s["log"]) EXPECT_EQ(l.get<std::string>().find("in use"), std::string::npos) << l;
 }
 
+// The desktop service's inventory is empty unless asked: nothing covers the play screen's controls.
+TEST(PlayScenario, NoAdvertIsShownUnlessAsked) {
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "--ads on" : "no --ads");
+    Harness h(asked ? std::vector<std::string>{"--ads", "on", "--gamenet", "silent"}
+                    : std::vector<std::string>{"--gamenet", "silent"});
+    json s;
+    enterLevel(h, "Add", 1, &s);
+    EXPECT_EQ(s["ads"]["showing"]["fullscreen"].get<bool>(), asked) << s["ads"].dump();
+    EXPECT_EQ(s["ads"]["showing"]["banners"].get<int>() > 0, asked) << s["ads"].dump();
+    if (!asked) {
+      EXPECT_EQ(h.run("tap Reload")["hit"], "Reload");
+    }
+  }
+}
+
 TEST(PlayScenario, FullScreenAdvertComesWithEveryBuild) {
   Harness h({"--ads", "on", "--gamenet", "silent"});
   json s;

@@ -1,6 +1,8 @@
 // Tests of the command line: accepted and refused options and the program's answers.
 #include "shell/cli.hpp"
 
+#include "game/product_settings.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +53,7 @@ TEST(Cli, NoOptionsGiveTheDefaults) {
   EXPECT_FALSE(o.window.has_value());
   EXPECT_TRUE(o.urlFail.empty());
   EXPECT_EQ(o.gamenet, "ok");
-  EXPECT_TRUE(o.ads);
+  EXPECT_FALSE(o.ads);
   EXPECT_FALSE(o.record.has_value());
 }
 
@@ -97,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
              [](O o) { EXPECT_EQ(o.screen, (std::pair<int, int>{16, 16384})); }},
         Good{"window", {"--window", "320x480"}, [](O o) { EXPECT_EQ(o.window, (std::pair<int, int>{320, 480})); }},
         Good{"software", {"--software"}, [](O o) { EXPECT_TRUE(o.softwareRenderer); }},
+        Good{"fullRedraw", {"--full-redraw"}, [](O o) { EXPECT_TRUE(o.fullRedraw); }},
         Good{"gallery", {"--gallery"}, [](O o) { EXPECT_TRUE(o.gallery); }},
         Good{"urlFailRepeats", {"--url-fail", "mailto", "--url-fail", "https"},
              [](O o) { EXPECT_EQ(o.urlFail, (std::vector<std::string>{"mailto", "https"})); }},
@@ -105,6 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"gamenetOk", {"--gamenet", "ok"}, [](O o) { EXPECT_EQ(o.gamenet, "ok"); }},
         Good{"adsOff", {"--ads", "off"}, [](O o) { EXPECT_FALSE(o.ads); }},
         Good{"adsOn", {"--ads", "off", "--ads", "on"}, [](O o) { EXPECT_TRUE(o.ads); }},
+        Good{"adsOnInline", {"--ads=on"}, [](O o) { EXPECT_TRUE(o.ads); }},
+        Good{"dataInline", {"--data=/tmp/z=data"},
+             [](O o) { EXPECT_EQ(o.data, std::filesystem::path("/tmp/z=data")); }},
+        Good{"epochInline", {"--epoch=1700000000"}, [](O o) { EXPECT_EQ(o.epoch, 1700000000); }},
+        Good{"screenInline", {"--screen=768x1024"},
+             [](O o) { EXPECT_EQ(o.screen, (std::pair<int, int>{768, 1024})); }},
+        Good{"scriptInline", {"--headless", "--script=-"}, [](O o) { EXPECT_EQ(o.script, "-"); }},
+        Good{"inlineThenSpaced", {"--device=ipad", "--gamenet", "fail", "--url-fail=mailto", "--url-fail", "https"},
+             [](O o) {
+               EXPECT_EQ(o.device, "ipad");
+               EXPECT_EQ(o.gamenet, "fail");
+               EXPECT_EQ(o.urlFail, (std::vector<std::string>{"mailto", "https"}));
+             }},
+        Good{"inlineValueLooksLikeAnOption", {"--platform=--headless"}, [](O o) {
+               EXPECT_EQ(o.platform, "--headless");
+               EXPECT_FALSE(o.headless);
+             }},
         Good{"reportHtml", {"--report", "p/Week.HTML"},
              [](O o) { EXPECT_EQ(o.report, std::filesystem::path("p/Week.HTML")); }},
         Good{"reportCsv", {"--report", "a.csv"}, [](O o) { EXPECT_EQ(o.report, std::filesystem::path("a.csv")); }},
@@ -159,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"gamenetMissing", {"--gamenet"}}, Bad{"adsMissing", {"--ads"}}, Bad{"adsYes", {"--ads", "yes"}},
                       Bad{"recordMissing", {"--record"}}, Bad{"reportMissing", {"--report"}},
                       Bad{"reportText", {"--report", "r.txt"}}, Bad{"reportNoName", {"--report", ".csv/"}},
+                      Bad{"inlineEmptyData", {"--data="}},
+                      Bad{"inlineBadEpoch", {"--epoch=soon"}}, Bad{"inlineBadAds", {"--ads=yes"}},
+                      Bad{"inlineOnAFlag", {"--headless=yes"}}, Bad{"inlineEmptyOnAFlag", {"--version="}},
+                      Bad{"inlineUnknown", {"--bogus=1"}}, Bad{"inlineNeedsTwoDashes", {"-h=1"}},
                       // A control character would break the line a value is written on.
                       Bad{"platformNewline", {"--platform", "x\nstate"}},
                       Bad{"configTab", {"--config", "a\tb.json"}}, Bad{"dataEscape", {"--data", "d\x1b[2J"}},
@@ -170,7 +194,7 @@ TEST(Cli, UsageNamesEveryOption) {
   const std::string u = usage();
   for (const char* opt : {"--help", "--version", "--headless", "--script", "--epoch", "--data", "--config", "--device",
                           "--platform", "--simulator", "--screen", "--window", "--software", "--url-fail", "--gamenet",
-                          "--ads", "--record", "--gallery"})
+                          "--ads", "--record", "--gallery", "--full-redraw"})
     EXPECT_NE(u.find(opt), std::string::npos) << opt;
   for (const auto& p : deviceProfiles()) EXPECT_NE(u.find(p.name), std::string::npos) << p.name;
 }
@@ -223,15 +247,51 @@ class Program : public ::testing::Test {
   std::string out, err;
 };
 
-TEST_F(Program, VersionPrintsTheVersion) {
+TEST_F(Program, VersionPrintsTheNameAndVersion) {
   EXPECT_EQ(runProgram("--version"), 0);
-  EXPECT_EQ(out, "1.9.1\n");
+  EXPECT_EQ(out, "zorbel 1.9.1\n");
+  EXPECT_TRUE(err.empty()) << err;
 }
 
 TEST_F(Program, HelpPrintsTheUsage) {
   EXPECT_EQ(runProgram("--help"), 0);
   EXPECT_EQ(out, usage());
+  EXPECT_TRUE(err.empty()) << err;
 }
+
+// What a packager's man page and a new user read: where data goes, the variables, the exit codes, the commands.
+TEST(Cli, UsageNamesTheDataFolderVariablesExitCodesAndCommands) {
+  const std::string u = usage();
+  for (const char* part : {"~/.local/share/Tarnwick/Zorbel", "XDG_DATA_HOME", "\n  ZORBEL_ASSET_DIR ", "Exit status",
+                           "\n  0 ", "\n  1 ", "\n  2 ", "--opt=value"})
+    EXPECT_NE(u.find(part), std::string::npos) << part;
+  // Every variable of the settings table on a line of its own; secrets named, never shown.
+  for (const auto& s : game::productSettings) {
+    EXPECT_NE(u.find("\n  " + std::string(s.variable) + " "), std::string::npos) << s.variable;
+    if (s.fallback) {
+      EXPECT_NE(u.find(std::string(*s.fallback)), std::string::npos) << s.variable;
+    }
+  }
+  for (const char* command : {"wait MS", "tap NAME", "tapspace ID", "touch PHASE X Y", "drag NAME DX DY", "alert N",
+                              "state", "screenshot FILE", "key NAME", "pad NAME", "window EVENT", "quit"})
+    EXPECT_NE(u.find("\n  " + std::string(command)), std::string::npos) << command;
+}
+
+// A window run (SDL's dummy video driver here) keeps standard output for what was asked for.
+TEST_F(Program, AWindowRunPrintsItsDiagnosticsOnStderrOnly) {
+  const int rc = runProgram("--quit-after 300 --data '" + (dir_ / "data").string() + "'");
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("advertising client started"), std::string::npos) << err;
+}
+
+TEST_F(Program, AnInlineValueWorksOnTheRealCommandLine) {
+  const int rc = runProgram("--headless --epoch=1700000000 --data='" + (dir_ / "data").string() + "' --script=-",
+                            "wait 100\nstate\n");
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_NE(out.find("\"t\":100"), std::string::npos) << out;
+}
+
 
 TEST_F(Program, UsageErrorsExitWithStatusTwoAndTheUsageOnStderr) {
   for (const char* args : {"--bogus", "--epoch abc", "--screen 1x1", "--script x.txt", "--device"}) {

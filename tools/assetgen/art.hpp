@@ -46,6 +46,9 @@ class AssetLog {
 
 // The play screen's pictures: background, marker, particles, shimmer, cube, explosion.
 void writeGameArt(AssetLog& log);
+// The application icon: root/icon.png (128 pixels, the window's icon) and, when iconDir is
+// given, the hicolor theme's sizes 16 to 512 and a scalable SVG under iconDir/hicolor.
+void writeAppIcons(AssetLog& log, const std::filesystem::path& iconDir);
 // The house adverts in root/ads: three 300 x 40 banners and two full-screen ones.
 void writeAdArt(AssetLog& log);
 // The 256-pixel rounded mask "gfx_mask.png" of one theme folder (relative to root).

@@ -1,6 +1,7 @@
 // The play screen's pictures and the house adverts. One look throughout: a soft
 // night sky in deep blue and violet, round friendly shapes, warm lights.
 
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <array>
@@ -607,7 +608,86 @@ void paintGardenAdvert(cairo_t* cr) {
                   rgb255(255, 255, 255, 0.85));
 }
 
+// ---- application icon ----
+
+// The icon in a 64-unit square: the night sky in a rounded tile, a gem falling onto a
+// glowing board space. No text, so it still reads at 16 pixels.
+void paintAppIcon(cairo_t* cr) {
+  constexpr double s = 64;
+  roundedRectPath(cr, 2, 2, s - 4, s - 4, 13);
+  cairo_save(cr);
+  cairo_clip_preserve(cr);
+  fillWith(cr, linearGradient(0, 0, 0, s,
+                              {{0.0, rgb255(22, 26, 74)}, {0.6, rgb255(46, 32, 102)}, {1.0, rgb255(76, 44, 124)}}));
+  softGlow(cr, 32, 50, 26, rgb255(255, 190, 90, 0.45));
+  roundedRectPath(cr, 13, 44, 38, 12, 4);
+  fillWith(cr, linearGradient(0, 44, 0, 56, {{0.0, rgb255(255, 214, 120)}, {1.0, rgb255(236, 130, 60)}}), true);
+  cairo_set_line_width(cr, 1.6);
+  setColour(cr, kInk);
+  cairo_stroke(cr);
+  for (const double x : {9.0, 55.0}) {
+    sparklePath(cr, x, 12, 3.2);
+    setColour(cr, rgb255(255, 255, 255, 0.9));
+    cairo_fill(cr);
+  }
+  cairo_save(cr);
+  cairo_translate(cr, 32, 25);
+  cairo_rotate(cr, radians(-8));
+  softGlow(cr, 0, 0, 21, rgb255(90, 220, 255, 0.5));
+  paintGem(cr, 14, radians(-135), 1.0);
+  cairo_restore(cr);
+  cairo_restore(cr);
+  roundedRectPath(cr, 2, 2, s - 4, s - 4, 13);
+  cairo_set_line_width(cr, 2);
+  setColour(cr, rgb255(12, 14, 40));
+  cairo_stroke(cr);
+}
+
+bool writeIconPng(const std::filesystem::path& file, int size) {
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+  ContextPtr cr(cairo_create(surface.get()));
+  cairo_scale(cr.get(), size / 64.0, size / 64.0);
+  paintAppIcon(cr.get());
+  cr.reset();
+  cairo_surface_flush(surface.get());
+  if (cairo_surface_write_to_png(surface.get(), file.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "assetgen: cannot write %s\n", file.string().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool writeIconSvg(const std::filesystem::path& file) {
+  SurfacePtr surface(cairo_svg_surface_create(file.c_str(), 64, 64));
+  ContextPtr cr(cairo_create(surface.get()));
+  paintAppIcon(cr.get());
+  cr.reset();
+  cairo_surface_finish(surface.get());
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "assetgen: cannot write %s\n", file.string().c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void writeAppIcons(AssetLog& log, const std::filesystem::path& iconDir) {
+  const auto windowIcon = log.dirOf(".") / "icon.png";
+  if (log.check(writeIconPng(windowIcon, 128))) log.wrote(windowIcon);
+  if (iconDir.empty()) return;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    const std::string n = std::to_string(size);
+    const auto dir = iconDir / "hicolor" / (n + "x" + n) / "apps";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    log.check(!ec && writeIconPng(dir / "zorbel.png", size));
+  }
+  const auto scalable = iconDir / "hicolor" / "scalable" / "apps";
+  std::error_code ec;
+  std::filesystem::create_directories(scalable, ec);
+  log.check(!ec && writeIconSvg(scalable / "zorbel.svg"));
+}
 
 // ---- files ----
 

@@ -1,4 +1,5 @@
-// assetgen OUTDIR: draws every picture and writes every sound cue of the game.
+// assetgen OUTDIR [ICONDIR]: draws every picture and writes every sound cue of the game,
+// and the application icon's hicolor set into ICONDIR.
 
 #include <cairo.h>
 
@@ -107,14 +108,15 @@ bool writeList(const assetgen::AssetLog& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: assetgen OUTDIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: assetgen OUTDIR [ICONDIR]\n");
     return 2;
   }
   assetgen::AssetLog log{std::filesystem::path(argv[1])};
   if (!log.makeDir(".")) return 1;
 
   assetgen::writeGameArt(log);
+  assetgen::writeAppIcons(log, argc == 3 ? std::filesystem::path(argv[2]) : std::filesystem::path());
   if (log.makeDir("ads")) assetgen::writeAdArt(log);
   for (int n = 1; n <= 5; ++n) {
     const std::filesystem::path themeDir =

@@ -34,6 +34,11 @@ void DisplayObject::setAnchor(double ax, double ay) {
 }
 
 void DisplayObject::invalidate() {
+  changed_ = true;
+  markSubtree();
+}
+
+void DisplayObject::markSubtree() {
   // Ancestors of a dirty node are dirty too, so the walk can stop at the first one.
   for (DisplayObject* n = this; n != nullptr && !n->dirty_; n = n->parent_) n->dirty_ = true;
 }

@@ -26,6 +26,29 @@ struct TouchEvent {
 
 enum class BlendMode { Normal, Additive };
 
+// A box of whole screen pixels, x0 and y0 inside, x1 and y1 just past the edge.
+struct ScreenBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
+  bool contains(const ScreenBox& o) const { return !o.empty() && x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1; }
+  bool intersects(const ScreenBox& o) const {
+    return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+  }
+  // The smallest box holding both; an empty box adds nothing.
+  ScreenBox united(const ScreenBox& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    return {x0 < o.x0 ? x0 : o.x0, y0 < o.y0 ? y0 : o.y0, x1 > o.x1 ? x1 : o.x1, y1 > o.y1 ? y1 : o.y1};
+  }
+  ScreenBox clipped(const ScreenBox& o) const {
+    ScreenBox r{x0 > o.x0 ? x0 : o.x0, y0 > o.y0 ? y0 : o.y0, x1 < o.x1 ? x1 : o.x1, y1 < o.y1 ? y1 : o.y1};
+    return r.empty() ? ScreenBox{} : r;
+  }
+  bool operator==(const ScreenBox&) const = default;
+};
+
 // A node of the display tree. Position is the anchor point's place in the parent;
 // the anchor is a fraction of the node's size (0.5, 0.5 is the centre).
 class DisplayObject {
@@ -97,13 +120,26 @@ class DisplayObject {
   const std::string& name() const { return name_; }
   void setName(std::string n) { name_ = std::move(n); }
 
-  // Marks the node and its ancestors as changed since the last drawn frame.
+  // Marks the node as changed since the last drawn frame (and its ancestors as holding a change).
   void invalidate();
+  // Something in this subtree changed since the last drawn frame.
   bool dirty() const { return dirty_; }
-  void clearDirty() { dirty_ = false; }
+  // The node itself changed (so its whole subtree is drawn anew).
+  bool changed() const { return changed_; }
+  void clearDirty() { dirty_ = false; changed_ = false; }
+
+  // Where the node (a group: its whole subtree) was drawn in the last incremental frame,
+  // in the pixels of that frame; empty when it drew nothing.
+  const ScreenBox& screenBounds() const { return screen_; }
+  void setScreenBounds(const ScreenBox& b) { screen_ = b; }
+  // A box inside those bounds where the node covered every pixel (hid what lies beneath).
+  const ScreenBox& opaqueBounds() const { return opaque_; }
+  void setOpaqueBounds(const ScreenBox& b) { opaque_ = b; }
 
  protected:
   friend class Group;
+  // Marks the ancestors as holding a change without the node itself changing.
+  void markSubtree();
   Group* parent_ = nullptr;
 
  private:
@@ -112,6 +148,9 @@ class DisplayObject {
   double anchorX_ = 0.5, anchorY_ = 0.5;
   bool visible_ = true;
   bool dirty_ = true;
+  bool changed_ = true;
+  ScreenBox screen_;
+  ScreenBox opaque_;
   bool prepared_ = false;
   BlendMode blend_ = BlendMode::Normal;
   TouchHandler touch_;

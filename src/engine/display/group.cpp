@@ -17,6 +17,8 @@ void Group::insertNode(std::unique_ptr<DisplayObject> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
   children_.back()->dirty_ = false;
+  children_.back()->screen_ = {};
+  children_.back()->opaque_ = {};
   children_.back()->invalidate();
 }
 
@@ -26,7 +28,9 @@ std::unique_ptr<DisplayObject> Group::remove(DisplayObject& child) {
   std::unique_ptr<DisplayObject> out = std::move(*it);
   children_.erase(it);
   out->parent_ = nullptr;
-  invalidate();
+  // Only what the child covered needs drawing again, not the whole group.
+  lost_ = lost_.united(out->screen_);
+  markSubtree();
   return out;
 }
 
@@ -35,15 +39,17 @@ void Group::removeAll() {
     std::unique_ptr<DisplayObject> last = std::move(children_.back());
     children_.pop_back();
     last->parent_ = nullptr;
+    lost_ = lost_.united(last->screen_);
   }
-  invalidate();
+  markSubtree();
 }
 
 void Group::toFront(DisplayObject& child) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
   if (it == children_.end() || it + 1 == children_.end()) return;
   std::rotate(it, it + 1, children_.end());
-  invalidate();
+  // The child now covers what it overlapped; nothing else moved.
+  children_.back()->invalidate();
 }
 
 std::size_t Group::indexOf(const DisplayObject& child) const {

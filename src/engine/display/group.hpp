@@ -36,12 +36,20 @@ class Group : public DisplayObject {
   double height() const override;
   bool contains(Point content) const override;
 
+  // Where children taken out since the last drawn frame were drawn; the drawing takes it.
+  ScreenBox takeLost() {
+    const ScreenBox b = lost_;
+    lost_ = {};
+    return b;
+  }
+
   // The scene manager calls this when the group's scene is replaced, if it is set.
   std::function<void()> clean;
 
  private:
   void insertNode(std::unique_ptr<DisplayObject> child);
   std::vector<std::unique_ptr<DisplayObject>> children_;
+  ScreenBox lost_;
 };
 
 }  // namespace zorbel::engine

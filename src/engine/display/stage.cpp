@@ -33,6 +33,8 @@ DisplayObject* findHit(const DisplayObject& node, Point p) {
 }
 
 void clearAll(DisplayObject& node) {
+  // A clean node holds no change below it.
+  if (!node.dirty() && !node.changed()) return;
   node.clearDirty();
   if (node.kind() == NodeKind::Group)
     for (const auto& c : static_cast<Group&>(node).children()) clearAll(*c);

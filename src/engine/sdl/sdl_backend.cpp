@@ -72,8 +72,8 @@ struct HintReset {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend(const BackendOptions& options, Assets& assets)
-      : options_(options), assets_(assets), fonts_(assets), measurer_(fonts_) {}
+  SdlBackend(const BackendOptions& options, Assets& assets, Log& log)
+      : options_(options), assets_(assets), log_(log), fonts_(assets), measurer_(fonts_) {}
 
   bool start(std::string& error) {
     if (options_.headless) {
@@ -113,15 +113,53 @@ class SdlBackend final : public Backend {
   const TextMeasurer& measurer() const override { return measurer_; }
 
   void present(Stage& stage) override {
-    if (!renderer_) return;
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
-    // The content keeps the screen's shape; the clear leaves the bars around it dark.
-    const PixelRect c = letterbox(w, h, options_.screenWidth, options_.screenHeight);
-    const SDL_Rect viewport{c.x, c.y, c.w, c.h};
-    SDL_RenderSetViewport(renderer_.get(), &viewport);
-    painter_->drawStage(stage, c.w, c.h);
-    SDL_RenderPresent(renderer_.get());
+    if (renderer_) {
+      // A GPU redraws everything: its back buffer holds nothing from the last frame.
+      int w = 0, h = 0;
+      if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
+      // The content keeps the screen's shape; the clear leaves the bars around it dark.
+      const PixelRect c = letterbox(w, h, options_.screenWidth, options_.screenHeight);
+      const SDL_Rect viewport{c.x, c.y, c.w, c.h};
+      SDL_RenderSetViewport(renderer_.get(), &viewport);
+      painter_->drawStage(stage, c.w, c.h);
+      SDL_RenderPresent(renderer_.get());
+      return;
+    }
+    SDL_Surface* target = nullptr;
+    PixelRect content;
+    if (window_) {
+      target = SDL_GetWindowSurface(window_.get());
+      if (target != nullptr) content = letterbox(target->w, target->h, options_.screenWidth, options_.screenHeight);
+    } else if (options_.headless) {
+      // Headless, the frame is the content of the window alone, without the bars.
+      const auto [ww, wh] = headlessWindow();
+      content = letterbox(ww, wh, options_.screenWidth, options_.screenHeight);
+      content.x = content.y = 0;
+      if (content.w > 0 && (!frames_.own || frames_.own->w != content.w || frames_.own->h != content.h))
+        frames_.own.reset(SDL_CreateRGBSurfaceWithFormat(0, content.w, content.h, 32, SDL_PIXELFORMAT_RGB888));
+      target = frames_.own.get();
+    }
+    if (target == nullptr || content.w <= 0 || content.h <= 0) return;
+    const std::vector<SDL_Rect>* rects = drawDamage(stage, *target, content);
+    if (rects != nullptr && window_ && !rects->empty())
+      SDL_UpdateWindowSurfaceRects(window_.get(), rects->data(), static_cast<int>(rects->size()));
+  }
+
+  bool shownFrame(std::vector<std::uint32_t>& pixels, int& w, int& h) override {
+    if (frames_.target == nullptr || frames_.fresh) return false;
+    return readPixels(*frames_.target, frames_.content, pixels, w, h);
+  }
+
+  bool fullFrame(Stage& stage, std::vector<std::uint32_t>& pixels, int& w, int& h) override {
+    if (frames_.target == nullptr) return false;
+    const int fw = frames_.content.w, fh = frames_.content.h;
+    if (!check_.painter || check_.surface->w != fw || check_.surface->h != fh) {
+      std::string error;
+      if (!openOffscreen(check_, fw, fh, error)) return false;
+    }
+    check_.painter->drawStage(stage, fw, fh);
+    SDL_RenderFlush(check_.renderer.get());
+    return readPixels(*check_.surface, PixelRect{0, 0, fw, fh}, pixels, w, h);
   }
 
   WindowInfo window() const override {
@@ -154,7 +192,7 @@ class SdlBackend final : public Backend {
       error = "cannot write " + file.string() + ": the folder " + folder.string() + " does not exist";
       return false;
     }
-    if (!shot_.painter && !openOffscreen(error)) return false;
+    if (!shot_.painter && !openOffscreen(shot_, options_.screenWidth, options_.screenHeight, error)) return false;
     shot_.painter->drawStage(stage, options_.screenWidth, options_.screenHeight);
     SDL_RenderFlush(shot_.renderer.get());
     return savePngWhole(shot_.surface.get(), file, error);
@@ -174,11 +212,125 @@ class SdlBackend final : public Backend {
   }
 
  private:
+  // ---- damage-only frames ----
+
   struct Offscreen {
     SurfacePtr surface;
     RendererPtr renderer;
     std::unique_ptr<Painter> painter;
   };
+
+  // Incremental frames go to a surface that keeps its pixels (the window's own, or an
+  // offscreen one headless). The painter draws the damaged boxes into a scratch surface
+  // of the same size, and only those boxes are copied over and shown.
+  struct Frames {
+    SDL_Surface* target = nullptr;  // the last drawn to
+    PixelRect content;              // where in the target the stage goes (the rest is bars)
+    SurfacePtr own;                 // headless target
+    SurfacePtr scratch;             // the content's size
+    RendererPtr renderer;
+    std::unique_ptr<Painter> painter;
+    bool fresh = true;  // what the target holds is unknown: the next frame is drawn in full
+    bool direct = false;  // no scratch frame could be made
+    SDL_Surface* drawnTo = nullptr;  // the target a direct renderer draws into
+    void reset() {
+      drawnTo = nullptr;
+      painter.reset();
+      renderer.reset();
+      scratch.reset();
+      fresh = true;
+    }
+  };
+
+  // The window a headless run draws for: the virtual one ("window resized WxH").
+  std::pair<int, int> headlessWindow() const { return virtualWindow_; }
+
+  // Draws what changed into the content rectangle of `target`; the boxes shown (in the
+  // target's pixels), or null when nothing could be drawn.
+  const std::vector<SDL_Rect>* drawDamage(Stage& stage, SDL_Surface& target, const PixelRect& content) {
+    const int w = content.w, h = content.h;
+    const bool moved = content.x != frames_.content.x || content.y != frames_.content.y ||
+                       content.w != frames_.content.w || content.h != frames_.content.h;
+    if (frames_.target != &target || moved) frames_.fresh = true;
+    frames_.target = &target;
+    frames_.content = content;
+    const bool fresh = frames_.fresh;
+    if (fresh) {
+      // The bars around the content are dark.
+      SDL_FillRect(&target, nullptr, SDL_MapRGB(target.format, 0, 0, 0));
+    }
+    if (frames_.direct) return drawDirect(stage, target, content);
+    if (!frames_.scratch || frames_.scratch->w != w || frames_.scratch->h != h ||
+        frames_.scratch->format->format != target.format->format) {
+      frames_.reset();
+      frames_.scratch.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, target.format->format));
+      if (frames_.scratch) frames_.renderer.reset(SDL_CreateSoftwareRenderer(frames_.scratch.get()));
+      if (!frames_.renderer) {
+        // Without room for a scratch frame, frames are drawn in full straight into the target.
+        log_.line("drawing: cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " scratch frame (" +
+                  lastError() + "); every frame is drawn in full");
+        frames_.reset();
+        frames_.direct = true;
+        return drawDirect(stage, target, content);
+      }
+      SDL_SetSurfaceBlendMode(frames_.scratch.get(), SDL_BLENDMODE_NONE);
+      frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_);
+    }
+    const std::vector<SDL_Rect>& rects = frames_.painter->damage(stage, w, h, fresh || options_.fullRedraw);
+    frames_.fresh = false;
+    frames_.painter->drawBoxes(stage, rects);
+    SDL_RenderFlush(frames_.renderer.get());
+    shown_.clear();
+    for (const SDL_Rect& r : rects) {
+      SDL_Rect from = r, to{r.x + content.x, r.y + content.y, r.w, r.h};
+      SDL_BlitSurface(frames_.scratch.get(), &from, &target, &to);
+      shown_.push_back(SDL_Rect{r.x + content.x, r.y + content.y, r.w, r.h});
+    }
+    if (fresh) shown_.assign(1, SDL_Rect{0, 0, target.w, target.h});
+    return &shown_;
+  }
+
+  // Draws the whole stage into the content of `target` with a renderer of its own.
+  const std::vector<SDL_Rect>* drawDirect(Stage& stage, SDL_Surface& target, const PixelRect& content) {
+    if (frames_.drawnTo != &target || !frames_.painter) {
+      frames_.painter.reset();
+      frames_.renderer.reset(SDL_CreateSoftwareRenderer(&target));
+      if (!frames_.renderer) return nullptr;
+      frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_);
+      frames_.drawnTo = &target;
+    }
+    const SDL_Rect viewport{content.x, content.y, content.w, content.h};
+    SDL_RenderSetViewport(frames_.renderer.get(), &viewport);
+    frames_.painter->drawStage(stage, content.w, content.h);
+    SDL_RenderFlush(frames_.renderer.get());
+    frames_.fresh = false;
+    shown_.assign(1, SDL_Rect{0, 0, target.w, target.h});
+    return &shown_;
+  }
+
+  // The pixels of `area` of `surface`, 0xRRGGBB each, row by row.
+  static bool readPixels(SDL_Surface& surface, const PixelRect& area, std::vector<std::uint32_t>& pixels, int& w,
+                         int& h) {
+    if (area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x + area.w > surface.w ||
+        area.y + area.h > surface.h)
+      return false;
+    SurfacePtr converted;
+    SDL_Surface* s = &surface;
+    if (surface.format->format != SDL_PIXELFORMAT_RGB888) {
+      converted.reset(SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGB888, 0));
+      if (!converted) return false;
+      s = converted.get();
+    }
+    w = area.w;
+    h = area.h;
+    pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + (y + area.y) * s->pitch) + area.x;
+      for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * w + x] = row[x] & 0xFFFFFFu;
+    }
+    return true;
+  }
 
   // ---- window and offscreen surface ----
 
@@ -203,11 +355,23 @@ class SdlBackend final : public Backend {
 
   WindowPtr createWindow(std::string& error) {
     const auto [w, h] = windowSize();
+    // The class the desktop entry's StartupWMClass names, whatever the program file is called.
+    if (!options_.windowClass.empty()) {
+      SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str());
+      SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str());
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     WindowPtr window(
         SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
-    if (!window) error = noDisplay(lastError());
+    if (!window) {
+      error = noDisplay(lastError());
+      return window;
+    }
+    // A missing icon leaves the window manager's default: nothing to report.
+    if (!options_.iconFile.empty()) {
+      if (SurfacePtr icon(IMG_Load(options_.iconFile.c_str())); icon) SDL_SetWindowIcon(window.get(), icon.get());
+    }
     return window;
   }
 
@@ -229,22 +393,21 @@ class SdlBackend final : public Backend {
     }
     if (software) {
       // Present the software frame straight to the window instead of through an OpenGL texture.
+      // Frames are drawn into the window's own surface, and only damaged boxes are shown.
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       window_ = createWindow(error);
       if (!window_) return false;
-      renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-      if (!renderer_) {
+      if (SDL_GetWindowSurface(window_.get()) == nullptr) {
         error = "cannot draw in the window (" + lastError() + ")";
         return false;
       }
     }
     SDL_SetWindowMinimumSize(window_.get(), 80, 120);
-    painter_ = std::make_unique<Painter>(renderer_.get(), assets_, fonts_);
+    if (renderer_) painter_ = std::make_unique<Painter>(renderer_.get(), assets_, fonts_);
     return true;
   }
 
-  bool openOffscreen(std::string& error) {
-    const int w = options_.screenWidth, h = options_.screenHeight;
+  bool openOffscreen(Offscreen& out, int w, int h, std::string& error) {
     if (w <= 0 || h <= 0) {
       error = "cannot take a screenshot of a " + std::to_string(w) + " x " + std::to_string(h) + " screen";
       return false;
@@ -257,7 +420,10 @@ class SdlBackend final : public Backend {
       return false;
     }
     o.painter = std::make_unique<Painter>(o.renderer.get(), assets_, fonts_);
-    shot_ = std::move(o);
+    out.painter.reset();
+    out.renderer.reset();
+    out.surface.reset();
+    out = std::move(o);
     return true;
   }
 
@@ -404,6 +570,8 @@ class SdlBackend final : public Backend {
       case SDL_RENDER_DEVICE_RESET:
         if (painter_) painter_->forgetTextures();
         if (shot_.painter) shot_.painter->forgetTextures();
+        if (frames_.painter) frames_.painter->forgetTextures();
+        if (check_.painter) check_.painter->forgetTextures();
         [[fallthrough]];
       case SDL_RENDER_TARGETS_RESET:
         ev.kind = InputEvent::Kind::Redraw;
@@ -485,6 +653,7 @@ class SdlBackend final : public Backend {
   HintReset hintReset_;
   const BackendOptions options_;
   Assets& assets_;
+  Log& log_;
   std::optional<SubsystemSession> video_;
   std::optional<TtfSession> ttf_;
   std::optional<SubsystemSession> pads_;
@@ -494,6 +663,9 @@ class SdlBackend final : public Backend {
   RendererPtr renderer_;
   std::unique_ptr<Painter> painter_;
   Offscreen shot_;
+  Offscreen check_;  // full redraws to check the incremental frames against
+  Frames frames_;
+  std::vector<SDL_Rect> shown_;  // the target's boxes the last frame changed
   std::map<SDL_FingerID, int> fingers_;
   struct ControllerClose {
     void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
@@ -510,8 +682,8 @@ class SdlBackend final : public Backend {
 
 // ---- making it ----
 
-std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& assets, Log&, std::string& error) {
-  auto backend = std::make_unique<SdlBackend>(options, assets);
+std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& assets, Log& log, std::string& error) {
+  auto backend = std::make_unique<SdlBackend>(options, assets, log);
   if (!backend->start(error)) return nullptr;
   return backend;
 }

@@ -97,7 +97,7 @@ void Painter::forgetTextures() {
   prepared_.clear();
 }
 
-void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
+void Painter::setScreen(int pixelsW, int pixelsH) {
   const double sx = pixelsW / Stage::kContentWidth, sy = pixelsH / Stage::kContentHeight;
   screen_ = Affine::scale(sx, sy);
   pixelScale_ = std::max(sx, sy);
@@ -107,13 +107,252 @@ void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
     pixelsW_ = pixelsW;
     pixelsH_ = pixelsH;
   }
+}
+
+void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
+  setScreen(pixelsW, pixelsH);
+  culling_ = false;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   drawNode(stage.root(), Affine{}, 1.0);
 }
 
+namespace {
+
+// Few boxes are cheaper to draw than many: neighbours whose union wastes little become one.
+// The boxes that come out never overlap, so a pixel is drawn once however many hold it.
+void mergeBoxes(std::vector<ScreenBox>& boxes, std::size_t most) {
+  while (true) {
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const ScreenBox u = boxes[i].united(boxes[j]);
+          if (boxes[i].intersects(boxes[j]) || u.area() <= (boxes[i].area() + boxes[j].area()) * 5 / 4 + 1024) {
+            boxes[i] = u;
+            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+            merged = true;
+            j = i;
+          }
+        }
+      }
+    }
+    if (boxes.size() <= most) return;
+    std::size_t bi = 0, bj = 1;
+    long best = -1;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const long waste = boxes[i].united(boxes[j]).area() - boxes[i].area() - boxes[j].area();
+        if (best < 0 || waste < best) {
+          best = waste;
+          bi = i;
+          bj = j;
+        }
+      }
+    boxes[bi] = boxes[bi].united(boxes[bj]);
+    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
+  }
+}
+
+}  // namespace
+
+const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixelsH, bool full) {
+  setScreen(pixelsW, pixelsH);
+  culling_ = false;
+  if (pixelsW != frameW_ || pixelsH != frameH_) full = true;
+  frameW_ = pixelsW;
+  frameH_ = pixelsH;
+  damaged_.clear();
+  covers_.clear();
+  order_ = 0;
+  track(stage.root(), Affine{}, 1.0, full, false);
+  damage_.clear();
+  const ScreenBox frame{0, 0, pixelsW, pixelsH};
+  long total = 0;
+  boxes_.clear();
+  if (!full) {
+    cullHidden();
+    for (const Damage& d : damaged_) {
+      const ScreenBox c = d.box.clipped(frame);
+      if (!c.empty()) boxes_.push_back(c);
+    }
+    constexpr std::size_t kMostBoxes = 24;
+    mergeBoxes(boxes_, kMostBoxes);
+    for (const ScreenBox& b : boxes_) total += b.area();
+  }
+  if (full || static_cast<double>(total) > kFullShare * static_cast<double>(frame.area())) {
+    boxes_.assign(1, frame);
+  }
+  for (const ScreenBox& b : boxes_) damage_.push_back(SDL_Rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+  return damage_;
+}
+
+void Painter::track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden) {
+  if (!forced && !node.dirty()) {
+    gather(node);
+    return;
+  }
+  const int order = order_++;
+  forced = forced || node.changed();
+  const double alpha = parentAlpha * node.alpha();
+  // The same test drawNode makes, so bounds cover exactly what is drawn.
+  const bool shows = !hidden && node.visible() &&
+                     !(alpha <= 0 && !(node.kind() == NodeKind::Particles && parentAlpha > 0));
+  if (node.kind() == NodeKind::Group) {
+    auto* g = dynamic_cast<Group*>(&node);
+    if (g == nullptr) return;
+    const ScreenBox lost = g->takeLost();
+    if (!lost.empty()) damaged_.push_back({lost, order, false});
+    const Affine world = parentWorld * node.localTransform();
+    ScreenBox all;
+    for (const auto& child : g->children()) {
+      track(*child, world, alpha, forced, !shows);
+      all = all.united(child->screenBounds());
+    }
+    node.setScreenBounds(all);
+    return;
+  }
+  if (!forced) {
+    if (!node.opaqueBounds().empty()) covers_.push_back({node.opaqueBounds(), order});
+    return;
+  }
+  ScreenBox opaque;
+  const ScreenBox now = shows ? measure(node, parentWorld, parentAlpha, opaque) : ScreenBox{};
+  if (!node.screenBounds().empty()) damaged_.push_back({node.screenBounds(), order, true});
+  if (!now.empty()) damaged_.push_back({now, order, true});
+  node.setScreenBounds(now);
+  node.setOpaqueBounds(opaque);
+}
+
+void Painter::gather(const DisplayObject& node) {
+  const int order = order_++;
+  if (node.kind() == NodeKind::Group) {
+    if (const auto* g = dynamic_cast<const Group*>(&node))
+      for (const auto& child : g->children()) gather(*child);
+    return;
+  }
+  if (!node.opaqueBounds().empty()) covers_.push_back({node.opaqueBounds(), order});
+}
+
+void Painter::cullHidden() {
+  std::size_t kept = 0;
+  for (Damage d : damaged_) {
+    if (d.cullable) {
+      for (const Cover& c : covers_) {
+        if (c.order <= d.order || !c.box.intersects(d.box)) continue;
+        if (c.box.contains(d.box)) {
+          d.box = {};
+          break;
+        }
+        // A cover over a whole side of the box trims that side off.
+        ScreenBox& b = d.box;
+        if (c.box.x0 <= b.x0 && c.box.x1 >= b.x1) {
+          if (c.box.y0 <= b.y0) b.y0 = std::max(b.y0, c.box.y1);
+          else if (c.box.y1 >= b.y1) b.y1 = std::min(b.y1, c.box.y0);
+        } else if (c.box.y0 <= b.y0 && c.box.y1 >= b.y1) {
+          if (c.box.x0 <= b.x0) b.x0 = std::max(b.x0, c.box.x1);
+          else if (c.box.x1 >= b.x1) b.x1 = std::min(b.x1, c.box.x0);
+        }
+        if (b.empty()) break;
+      }
+    }
+    if (!d.box.empty()) damaged_[kept++] = d;
+  }
+  damaged_.resize(kept);
+}
+
+void Painter::addOpaque(const ScreenBox& b) {
+  if (b.area() > measuredOpaque_.area()) measuredOpaque_ = b;
+}
+
+bool Painter::solidPart(ImageTexture& tex, const SDL_Rect& part) {
+  if (tex.opaque) return true;
+  if (part.x < 0 || part.y < 0 || part.w <= 0 || part.h <= 0 || part.x + part.w > tex.w || part.y + part.h > tex.h ||
+      tex.solid.size() != static_cast<std::size_t>(tex.w) * static_cast<std::size_t>(tex.h))
+    return false;
+  const std::uint64_t key = (static_cast<std::uint64_t>(part.x) << 48) | (static_cast<std::uint64_t>(part.y) << 32) |
+                            (static_cast<std::uint64_t>(part.w) << 16) | static_cast<std::uint64_t>(part.h);
+  if (auto it = tex.solidParts.find(key); it != tex.solidParts.end()) return it->second;
+  bool solid = true;
+  for (int y = part.y; solid && y < part.y + part.h; ++y)
+    for (int x = part.x; x < part.x + part.w; ++x)
+      if (!tex.solid[static_cast<std::size_t>(y) * tex.w + x]) {
+        solid = false;
+        break;
+      }
+  tex.solidParts.emplace(key, solid);
+  return solid;
+}
+
+ScreenBox Painter::measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha,
+                           ScreenBox& opaque) {
+  measuring_ = true;
+  measured_ = {};
+  measuredOpaque_ = {};
+  drawNode(leaf, parentWorld, parentAlpha);
+  measuring_ = false;
+  opaque = measuredOpaque_;
+  return measured_;
+}
+
+namespace {
+
+// The pixels the box (0,0)-(w,h) of `m` can touch, with a pixel of margin for SDL's own rounding.
+ScreenBox pixelsOf(const Affine& m, double w, double h) {
+  double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+  for (const Point p : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
+    const Point q = m.apply(p);
+    x0 = std::min(x0, q.x);
+    y0 = std::min(y0, q.y);
+    x1 = std::max(x1, q.x);
+    y1 = std::max(y1, q.y);
+  }
+  // Far-off boxes are held to a sane range.
+  auto px = [](double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); };
+  return ScreenBox{px(std::floor(x0)) - 1, px(std::floor(y0)) - 1, px(std::ceil(x1)) + 1, px(std::ceil(y1)) + 1};
+}
+
+}  // namespace
+
+void Painter::addMeasured(const Affine& m, double w, double h) { measured_ = measured_.united(pixelsOf(m, w, h)); }
+
+bool Painter::inBoxes(const ScreenBox& b) const {
+  if (!b.intersects(cullAll_)) return false;
+  for (const ScreenBox& c : cullBoxes_)
+    if (b.intersects(c)) return true;
+  return false;
+}
+
+const std::vector<SDL_Rect>& Painter::boxesHit(const Affine& m, double w, double h) {
+  hits_.clear();
+  const ScreenBox b = pixelsOf(m, w, h);
+  if (b.intersects(cullAll_))
+    for (const ScreenBox& c : cullBoxes_)
+      if (b.intersects(c)) hits_.push_back(SDL_Rect{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0});
+  return hits_;
+}
+
+void Painter::drawBoxes(const Stage& stage, const std::vector<SDL_Rect>& boxes) {
+  cullBoxes_.clear();
+  cullAll_ = {};
+  for (const SDL_Rect& r : boxes) {
+    cullBoxes_.push_back(ScreenBox{r.x, r.y, r.x + r.w, r.y + r.h});
+    cullAll_ = cullAll_.united(cullBoxes_.back());
+  }
+  if (cullBoxes_.empty()) return;
+  culling_ = true;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderFillRects(renderer_, boxes.data(), static_cast<int>(boxes.size()));
+  drawNode(stage.root(), Affine{}, 1.0);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  culling_ = false;
+}
+
 void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha) {
+  if (culling_ && !inBoxes(node.screenBounds())) return;
   if (!node.visible()) return;
   const double alpha = parentAlpha * node.alpha();
   // An emitter's own opacity only goes into particles born from now on.
@@ -155,7 +394,7 @@ void Painter::drawImageNode(const Image& node, const Affine& world, double alpha
     placeholder(world, node.width(), node.height(), alpha);
     return;
   }
-  const ImageTexture& tex = imageTexture(node.file());
+  ImageTexture& tex = imageTexture(node.file());
   if (!tex.texture) {
     placeholder(world, node.width(), node.height(), alpha);
     return;
@@ -177,7 +416,7 @@ const std::string& Painter::drawnFile(const std::string& file) {
   return chosen->second;
 }
 
-const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
+Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
   const std::string& path = drawnFile(file);
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   ImageTexture entry;
@@ -188,6 +427,12 @@ const Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
     entry.w = argb->w;
     entry.h = argb->h;
     entry.opaque = allOpaque(*argb);
+    entry.solid.resize(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+    for (int y = 0; y < argb->h; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+      for (int x = 0; x < argb->w; ++x)
+        entry.solid[static_cast<std::size_t>(y) * argb->w + x] = (row[x] & 0xFF000000u) == 0xFF000000u;
+    }
     if (entry.texture && smooth_) SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
   }
   if (!entry.texture) assets_.reportMissing(file);
@@ -204,6 +449,17 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   const Uint8 alphaMod = toByte(alpha * tint.a / 255.0);
   if (alphaMod == 0) return;
   const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
+  if (measuring_) {
+    addMeasured(m, w, h);
+    // An opaque picture drawn straight and whole hides what lies under it, bar a pixel of rounding.
+    if (opaque && ux > 0 && vy > 0 && std::fabs(uy) < 1e-9 && std::fabs(vx) < 1e-9 && alphaMod == 255 &&
+        mode == SDL_BLENDMODE_BLEND)
+      addOpaque(ScreenBox{static_cast<int>(std::ceil(o.x)) + 1, static_cast<int>(std::ceil(o.y)) + 1,
+                          static_cast<int>(std::floor(o.x + ux)) - 1, static_cast<int>(std::floor(o.y + vy)) - 1});
+    return;
+  }
+  // Drawing damage boxes, pieces of a node that miss them all are left out.
+  if (culling_ && boxesHit(m, w, h).empty()) return;
   SDL_RendererFlip flip = SDL_FLIP_NONE;
   SDL_FRect dst{static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(width),
                 static_cast<float>(height)};
@@ -219,11 +475,41 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureAlphaMod(texture, alphaMod);
   SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+  auto draw = [&] {
+    if (straight) {
+      SDL_RenderCopyF(renderer_, texture, source, &dst);
+    } else {
+      const SDL_FPoint pivot{0, 0};
+      SDL_RenderCopyExF(renderer_, texture, source, &dst, degrees, &pivot, flip);
+    }
+  };
+  if (!culling_) {
+    draw();
+    return;
+  }
+  // SDL samples a clipped straight stretch from other source pixels than the whole one, so
+  // among damage boxes it is drawn once unclipped (what it spills outside them is never
+  // shown). A turned copy is stretched and turned whole before it is clipped, so it clips exactly.
+  bool unclipped = false;
   if (straight) {
-    SDL_RenderCopyF(renderer_, texture, source, &dst);
-  } else {
-    const SDL_FPoint pivot{0, 0};
-    SDL_RenderCopyExF(renderer_, texture, source, &dst, degrees, &pivot, flip);
+    int sw = 0, sh = 0;
+    if (source != nullptr) {
+      sw = source->w;
+      sh = source->h;
+    } else {
+      SDL_QueryTexture(texture, nullptr, nullptr, &sw, &sh);
+    }
+    unclipped = dst.w != static_cast<float>(sw) || dst.h != static_cast<float>(sh);
+  }
+  if (unclipped) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    draw();
+    return;
+  }
+  // The boxes never overlap, so no pixel is drawn twice.
+  for (const SDL_Rect& box : hits_) {
+    SDL_RenderSetClipRect(renderer_, &box);
+    draw();
   }
 }
 
@@ -296,7 +582,22 @@ bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, doubl
   }
   if (piece == nullptr) return false;
   const SDL_Rect dst{x + piece->dx, y + piece->dy, piece->w, piece->h};
-  SDL_RenderCopy(renderer_, piece->texture.get(), nullptr, &dst);
+  if (measuring_) {
+    measured_ = measured_.united(ScreenBox{dst.x - 1, dst.y - 1, dst.x + dst.w + 1, dst.y + dst.h + 1});
+    return true;
+  }
+  if (!culling_) {
+    SDL_RenderCopy(renderer_, piece->texture.get(), nullptr, &dst);
+    return true;
+  }
+  // A piece is copied pixel for pixel, so it clips exactly to each damage box it meets.
+  const ScreenBox at{dst.x, dst.y, dst.x + dst.w, dst.y + dst.h};
+  for (const ScreenBox& c : cullBoxes_) {
+    if (!at.intersects(c)) continue;
+    const SDL_Rect clip{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_RenderCopy(renderer_, piece->texture.get(), nullptr, &dst);
+  }
   return true;
 }
 
@@ -309,7 +610,7 @@ void Painter::placeholder(const Affine& world, double w, double h, double alpha)
 
 void Painter::image(const std::string& file, const Affine& world, double w, double h, double alpha, Color tint,
                     BlendMode blend) {
-  const ImageTexture& tex = imageTexture(file);
+  ImageTexture& tex = imageTexture(file);
   if (!tex.texture) {
     placeholder(world, w, h, alpha);
     return;
@@ -319,7 +620,7 @@ void Painter::image(const std::string& file, const Affine& world, double w, doub
 
 void Painter::imagePart(const std::string& file, double sx, double sy, double sw, double sh, const Affine& world,
                         double w, double h, double alpha, Color tint) {
-  const ImageTexture& tex = imageTexture(file);
+  ImageTexture& tex = imageTexture(file);
   if (!tex.texture) {
     placeholder(world, w, h, alpha);
     return;
@@ -333,7 +634,8 @@ void Painter::imagePart(const std::string& file, double sx, double sy, double sw
   const SDL_Rect source{static_cast<int>(std::lround(sx * kx)), static_cast<int>(std::lround(sy * ky)),
                         static_cast<int>(std::lround(sw * kx)), static_cast<int>(std::lround(sh * ky))};
   if (source.w <= 0 || source.h <= 0) return;
-  copy(tex.texture.get(), &source, world, w, h, alpha, tint, SDL_BLENDMODE_BLEND, false);
+  // An opaque part (a window's interior) is copied without blending, like an opaque picture.
+  copy(tex.texture.get(), &source, world, w, h, alpha, tint, SDL_BLENDMODE_BLEND, solidPart(tex, source));
 }
 
 void Painter::rect(const Affine& world, double w, double h, Color top, Color bottom, double radius, double alpha,
@@ -416,6 +718,36 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
                       Color stroke, double strokeWidth, SDL_BlendMode mode) {
   if (!(w > 0) || !(h > 0) || alpha <= 0) return;
   const Affine m = screen_ * world;
+  if (measuring_) {
+    addMeasured(m, w, h);
+    // An opaque upright box hides what lies under it, inside its rounded corners.
+    if (top.a == 255 && bottom.a == 255 && toByte(alpha) == 255 && mode == SDL_BLENDMODE_BLEND && m.b == 0 &&
+        m.c == 0 && m.a > 0 && m.d > 0) {
+      const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
+      const double x0 = m.tx, y0 = m.ty, x1 = x0 + m.a * w, y1 = y0 + m.d * h, rx = r * m.a, ry = r * m.d;
+      auto inner = [](double a0, double b0, double a1, double b1) {
+        return ScreenBox{static_cast<int>(std::ceil(a0)) + 1, static_cast<int>(std::ceil(b0)) + 1,
+                         static_cast<int>(std::floor(a1)) - 1, static_cast<int>(std::floor(b1)) - 1};
+      };
+      addOpaque(inner(x0 + rx, y0, x1 - rx, y1));
+      addOpaque(inner(x0, y0 + ry, x1, y1 - ry));
+    }
+    return;
+  }
+  if (culling_) {
+    // Each damage box the fill touches gets it clipped to that box.
+    const std::vector<SDL_Rect> hits = boxesHit(m, w, h);
+    for (const SDL_Rect& box : hits) {
+      SDL_RenderSetClipRect(renderer_, &box);
+      fillShape(world, m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode);
+    }
+    return;
+  }
+  fillShape(world, m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode);
+}
+
+void Painter::fillShape(const Affine& world, const Affine& m, double w, double h, Color top, Color bottom,
+                        double radius, double alpha, Color stroke, double strokeWidth, SDL_BlendMode mode) {
   if (software_ && fillRows(m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode)) return;
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const double radiusPixels = r * pixelScale_ * std::max(std::hypot(world.a, world.b), std::hypot(world.c, world.d));

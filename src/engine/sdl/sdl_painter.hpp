@@ -28,6 +28,15 @@ class Painter final : public Canvas {
 
   // Clears the target and draws the whole stage stretched to pixelsW x pixelsH.
   void drawStage(const Stage& stage, int pixelsW, int pixelsH);
+  // Brings the screen bounds of what changed up to date for a pixelsW x pixelsH frame and
+  // returns the boxes that must be drawn again (the whole frame when `full`).
+  const std::vector<SDL_Rect>& damage(Stage& stage, int pixelsW, int pixelsH, bool full);
+  // Draws the stage inside the boxes (which do not overlap) as a full redraw shows it there;
+  // pixels outside them may be overwritten with anything (a straight stretch is never
+  // clipped, because SDL samples a clipped stretch differently), so the target is a scratch.
+  void drawBoxes(const Stage& stage, const std::vector<SDL_Rect>& boxes);
+  // Damage boxes of more than this share of the frame are drawn as one full frame.
+  static constexpr double kFullShare = 0.6;
   // Drops every texture (the renderer lost them).
   void forgetTextures();
 
@@ -48,6 +57,8 @@ class Painter final : public Canvas {
     TexturePtr texture;  // null when the file could not be loaded
     int w = 0, h = 0;
     bool opaque = false;
+    std::vector<bool> solid;  // a pixel's alpha is 255, row by row (for parts of sheets)
+    std::unordered_map<std::uint64_t, bool> solidParts;
   };
   struct TextTexture {
     std::string key;
@@ -88,8 +99,26 @@ class Painter final : public Canvas {
   };
 
   void drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
+  // Updates screen bounds under `node` and adds what changed to damage_.
+  void track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden);
+  // Numbers an unchanged subtree in drawing order and takes what it hides.
+  void gather(const DisplayObject& node);
+  // Drops or trims damage that lies under something drawn later that did not change.
+  void cullHidden();
+  // Whether a part of a sheet is opaque in every pixel.
+  bool solidPart(ImageTexture& tex, const SDL_Rect& part);
+  void addOpaque(const ScreenBox& b);
+  // The pixels a leaf draws, found by drawing it without touching the target.
+  ScreenBox measure(const DisplayObject& leaf, const Affine& parentWorld, double parentAlpha, ScreenBox& opaque);
+  void addMeasured(const Affine& m, double w, double h);
+  // Drawing damage boxes: whether `b` meets one, and the ones the box (0,0)-(w,h) of `m` meets.
+  bool inBoxes(const ScreenBox& b) const;
+  const std::vector<SDL_Rect>& boxesHit(const Affine& m, double w, double h);
+  void fillShape(const Affine& world, const Affine& m, double w, double h, Color top, Color bottom, double radius,
+                 double alpha, Color stroke, double strokeWidth, SDL_BlendMode mode);
+  void setScreen(int pixelsW, int pixelsH);
   void drawImageNode(const Image& node, const Affine& world, double alpha);
-  const ImageTexture& imageTexture(const std::string& file);
+  ImageTexture& imageTexture(const std::string& file);
   // The file drawn for an asset name at the current content scale.
   const std::string& drawnFile(const std::string& file);
   // A node marked prepared drawn from art made for its geometry; false when it must be drawn directly.
@@ -124,6 +153,30 @@ class Painter final : public Canvas {
   std::vector<int> indices_;
   std::vector<Point> outer_, inner_;
   RowSpans spans_;
+  // Incremental drawing: the frame size the bounds were measured for, what must be drawn
+  // again, and while drawing them, the boxes.
+  int frameW_ = 0, frameH_ = 0;
+  struct Damage {
+    ScreenBox box;
+    int order;       // of the node in drawing order
+    bool cullable;   // what children taken out covered is not: their order is gone
+  };
+  struct Cover {
+    ScreenBox box;
+    int order;
+  };
+  std::vector<Damage> damaged_;
+  std::vector<Cover> covers_;
+  int order_ = 0;
+  std::vector<ScreenBox> boxes_;
+  std::vector<SDL_Rect> damage_;
+  bool measuring_ = false;
+  ScreenBox measured_;
+  ScreenBox measuredOpaque_;
+  bool culling_ = false;
+  std::vector<ScreenBox> cullBoxes_;
+  ScreenBox cullAll_;
+  std::vector<SDL_Rect> hits_;
   PreparedArt prepared_;
   std::string boxKey_;
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made

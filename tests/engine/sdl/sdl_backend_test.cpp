@@ -1,4 +1,5 @@
 // Tests of the SDL backend: offscreen drawing, text, screenshots and missing fonts.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "engine/display/group.hpp"
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/display/text.hpp"
 #include "engine/log.hpp"
 #include "engine/sdl/pixel_image.hpp"
 #include "engine/sdl/sdl_urls.hpp"
@@ -445,6 +448,108 @@ TEST_F(SdlBackendTest, MissingFontIsReportedOnceAndEstimated) {
   const auto& lines = log.history();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Nofont.ttf"), std::string::npos) << lines[0];
+}
+
+// After each kind of change, the frame drawn from the damage alone is the full redraw.
+TEST_F(SdlBackendTest, IncrementalFramesShowEveryKindOfChange) {
+  writeImage("solid.png", 32, 32, [](int x, int) { return Color{static_cast<std::uint8_t>(x * 8), 90, 200, 255}; });
+  writeImage("soft.png", 16, 16, [](int x, int y) { return Color{250, 250, 50, static_cast<std::uint8_t>(x * y)}; });
+  struct Scene {
+    Group* moving;
+    Rect* box;
+    Image* cover;
+    Image* soft;
+    Text* text;
+  };
+  struct Change {
+    const char* name;
+    std::function<void(Stage&, Scene&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"move a box over the text", [](Stage&, Scene& s) { s.box->setPosition(65, 248); }},
+      {"move a group", [](Stage&, Scene& s) { s.moving->setPosition(-30, 40); }},
+      {"fade a group", [](Stage&, Scene& s) { s.moving->setAlpha(0.4); }},
+      {"hide a group", [](Stage&, Scene& s) { s.moving->setVisible(false); }},
+      {"show it again", [](Stage&, Scene& s) { s.moving->setVisible(true); }},
+      {"turn and stretch a picture", [](Stage&, Scene& s) { s.soft->setRotation(33); s.soft->setScale(2.3); }},
+      {"change a line of text", [](Stage&, Scene& s) { s.text->setText("a longer line"); }},
+      {"raise a child", [](Stage&, Scene& s) { s.moving->toFront(*s.box); }},
+      {"move under an opaque cover", [](Stage&, Scene& s) { s.box->setPosition(205, 305); }},
+      {"move the cover away", [](Stage&, Scene& s) { s.cover->setPosition(10, 10); }},
+      {"take a child out", [](Stage&, Scene& s) { s.moving->remove(*s.soft); s.soft = nullptr; }},
+      {"empty a group", [](Stage& st, Scene&) { st.guiLayer().removeAll(); }},
+      {"redraw everything", [](Stage& st, Scene&) { st.root().invalidate(); }},
+  };
+  start(333, 500);
+  Scene s{};
+  addRect(stage.sceneLayer(), 0, 0, 320, 480, {30, 30, 60, 255});
+  s.moving = &stage.sceneLayer().insert(std::make_unique<Group>());
+  s.box = &addRect(*s.moving, 40, 60, 50, 30, {200, 40, 40, 255});
+  s.box->setCornerRadius(6);
+  s.soft = &addImage(*s.moving, "soft.png", 100, 100, 30, 30);
+  s.text = &s.moving->insert(assets.newText("seven", "Harrowprint", 20));
+  s.text->setPosition(60, 250);
+  s.cover = &addImage(stage.sceneLayer(), "solid.png", 180, 280, 100, 100);
+  addRect(stage.guiLayer(), 20, 400, 280, 50, {250, 250, 250, 128});
+  std::vector<std::uint32_t> shown, full;
+  int w = 0, h = 0, fw = 0, fh = 0;
+  backend->present(stage);
+  stage.clearDirty();
+  for (const Change& c : changes) {
+    c.apply(stage, s);
+    backend->present(stage);
+    stage.clearDirty();
+    ASSERT_TRUE(backend->shownFrame(shown, w, h)) << c.name;
+    ASSERT_TRUE(backend->fullFrame(stage, full, fw, fh)) << c.name;
+    ASSERT_EQ(w, 333);
+    ASSERT_EQ(h, 500);
+    ASSERT_EQ(fw, w);
+    ASSERT_EQ(fh, h);
+    std::size_t stale = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) stale += shown[i] != full[i] ? 1 : 0;
+    EXPECT_EQ(stale, 0u) << c.name;
+  }
+}
+
+// The window's own surface is drawn from damage only; a resize or a lost renderer brings
+// the whole frame back at the window's pixel size, letterboxed.
+TEST_F(SdlBackendTest, ResizeAndRendererResetsRedrawTheWholeWindow) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");  // a window that shows nowhere
+  start(480, 720, false);
+  Rect& r = addRect(stage.sceneLayer(), 30, 40, 100, 80, {200, 40, 40, 255});
+  r.setGradient({200, 40, 40, 255}, {40, 40, 200, 255});
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  std::vector<std::uint32_t> shown, full;
+  auto expectWhole = [&](int w, int h, const char* after) {
+    std::vector<InputEvent> got;
+    backend->waitEvents(0, got);
+    for (const InputEvent& ev : got)
+      if (ev.kind == InputEvent::Kind::Redraw) stage.root().invalidate();
+    backend->present(stage);
+    stage.clearDirty();
+    int sw = 0, sh = 0, fw = 0, fh = 0;
+    ASSERT_TRUE(backend->shownFrame(shown, sw, sh)) << after;
+    ASSERT_TRUE(backend->fullFrame(stage, full, fw, fh)) << after;
+    EXPECT_EQ(sw, w) << after;
+    EXPECT_EQ(sh, h) << after;
+    EXPECT_EQ(fw, w) << after;
+    EXPECT_EQ(fh, h) << after;
+    EXPECT_TRUE(shown == full) << after;
+  };
+  expectWhole(480, 720, "the first frame");
+  r.setPosition(90, 200);
+  expectWhole(480, 720, "a move");
+  // A taller window keeps the screen's shape: the content is 300 x 450 between dark bars.
+  SDL_SetWindowSize(window, 300, 700);
+  expectWhole(300, 450, "a resize");
+  for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+    SDL_Event e{};
+    e.type = type;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    expectWhole(300, 450, type == SDL_RENDER_TARGETS_RESET ? "lost render targets" : "a lost device");
+  }
 }
 
 TEST_F(SdlBackendTest, ScreenshotIntoAMissingFolderFailsClearly) {
