@@ -385,6 +385,12 @@ int gameMode(const Options& o) {
   e.stage.clearDirty();
 }
 
+// The frames on the way to the level (menus, the scene change), which callgrind must not count.
+[[gnu::noinline]] void frameBeforeTheGame(Engine& e) {
+  e.backend()->present(e.stage);
+  e.stage.clearDirty();
+}
+
 int framesMode(const Options& o) {
   TempFolder data;
   prepareSaved(data.path(), allLevelsOpen());
@@ -392,21 +398,26 @@ int framesMode(const Options& o) {
   if (!app) return 1;
   Engine& e = app->engine();
   long drawn = 0, steps = 0;
+  bool inGame = false;
   // Each wait becomes 60 Hz steps of the virtual clock, each drawn when something changed.
   Driver d(*app, [&](double ms) {
     const engine::TimeUs end = e.clock.now() + msToUs(ms);
     while (e.clock.now() < end) {
       e.advanceTo(std::min(end, e.clock.now() + msToUs(Engine::kFrameMs)));
       ++steps;
-      if (e.stage.dirty()) {
-        drawnFrame(e);
-        if (++drawn >= o.frames) throw TimeUp{};
+      if (!e.stage.dirty()) continue;
+      if (!inGame) {
+        frameBeforeTheGame(e);
+        continue;
       }
+      drawnFrame(e);
+      if (++drawn >= o.frames) throw TimeUp{};
     }
   });
   d.reachMenu();
   if (!d.enterLevel("Division", 15)) return 1;
   drawn = steps = 0;
+  inGame = true;
   AutoPlayer player([&] { return d.state(); }, [&](const std::string& line) { return d.run(line); });
   AutoPlayer::Options po;
   po.keepStates = false;
