@@ -1,3 +1,4 @@
+// The whole program in-process for the benchmarks: saved data, start-up, reaching a level, CPU and memory figures.
 #pragma once
 // The whole program in-process for the benchmark programs: start-up, saved data made
 // beforehand, reaching a play screen, and the process's own CPU and memory figures.

@@ -32,6 +32,8 @@ using zorbel::testing::Monkey;
 using zorbel::testing::MonkeyConfig;
 using zorbel::testing::MonkeyReport;
 
+// ---- options ----
+
 struct Options {
   long touches = 1'000'000;
   int seeds = 40;
@@ -83,6 +85,8 @@ enum Outcome : int { kPassed = 0, kOther = 3, kLeak = 4 };
 const char* kInvariants[] = {"marked spaces", "score", "widget names", "left scene", "boxes", "automation", "boot"};
 constexpr int kFirstInvariantCode = 10;
 
+// ---- running and describing a seed ----
+
 int codeOf(const std::string& invariant) {
   for (int i = 0; i < static_cast<int>(std::size(kInvariants)); ++i)
     if (invariant == kInvariants[i]) return kFirstInvariantCode + i;
@@ -131,6 +135,8 @@ std::string replayInChild(const std::vector<std::filesystem::path>& before, cons
   return describe(status);
 }
 
+// ---- shrinking ----
+
 // The recordings a seed left, in the order of its runs.
 std::vector<std::filesystem::path> scriptsOf(const Options& o, std::uint64_t seed) {
   std::vector<std::filesystem::path> out;
@@ -172,6 +178,8 @@ void shrink(const Options& o, std::uint64_t seed, const std::string& how) {
               static_cast<unsigned long long>(seed), before, small.size(), tries, file.c_str(),
               scripts.empty() ? "" : " (after the seed's earlier runs)");
 }
+
+// ---- leaks and cost ----
 
 // A child ends with _exit, which skips the sanitizer's own leak check at exit.
 int leakCheck(int code) {
@@ -237,6 +245,8 @@ int measure() {
   std::printf("  wait one frame                 %8.1f us\n", perCall(n, [&] { h.run("wait 16.667"); }));
   return 0;
 }
+
+// ---- main ----
 
 struct Child {
   pid_t pid;

@@ -1,3 +1,4 @@
+// Benchmarks of the question and board arithmetic: composite lists, divisors and question draws.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

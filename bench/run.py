@@ -23,7 +23,7 @@ SIZE = ("640", "960")
 FRAMES = 180          # timed frames per frame-cost run (3 s at 60 Hz)
 WINDOW_S = 30.0       # the menu runs' measured span
 GAME_S = 60.0         # the game runs' measured span
-CALLGRIND_FRAMES = 300
+CALLGRIND_FRAMES = 2000  # about one whole automatic game (33 s at 60 Hz), not only its opening
 MENU_SETTLE_S = 6.0   # past our loading screen and TuxMath's title
 RETRIES = 3           # window runs tried again when a program fails to start
 ROWS = []
@@ -54,7 +54,7 @@ def failed(issue, what, why):
     note(f"{what}: not measured ({why})")
 
 
-# ---------------------------------------------------------------- processes
+# ---- processes ----
 
 def cpu_of(pid):
     """CPU seconds of a running process, every thread, to the nanosecond."""
@@ -163,7 +163,7 @@ def out_field(out, key):
     return None
 
 
-# ---------------------------------------------------------------- the window figures
+# ---- the window figures ----
 
 def measure_first_frame(env, data):
     ours_cmd = [ZORBEL, "--first-frame-exit", "--software", "--window", "x".join(SIZE), "--data", data]
@@ -362,7 +362,7 @@ def measure_instructions(env):
         ours / CALLGRIND_FRAMES / 1e6, ref / ref_frames / 1e6, "M", 1.5)
 
 
-# ---------------------------------------------------------------- Google Benchmark programs
+# ---- Google Benchmark programs ----
 
 def google_benchmark(name):
     """Median aggregates of five repetitions, by benchmark name."""
@@ -434,7 +434,7 @@ def measure_benchmarks():
         failed(9, "particle benchmarks", err)
 
 
-# ---------------------------------------------------------------- the table
+# ---- the table ----
 
 def fmt(v):
     if v != v:

@@ -38,6 +38,8 @@ using engine::usToMs;
 using nlohmann::json;
 using testing::AutoPlayer;
 
+// ---- options ----
+
 // The window was closed or the program was asked to end (SDL turns SIGTERM into a quit).
 struct Stop {};
 
@@ -74,6 +76,8 @@ std::vector<std::string> windowArgs(const Options& o, const std::filesystem::pat
   return {"--window", o.window, "--software", "--epoch", "1700000000", "--data", data.string(),
           "--ads",    "off",    "--gamenet",  "silent"};
 }
+
+// ---- the gallery ----
 
 // The gallery as a scene of its own, in place of the loading screen.
 class GalleryScene : public engine::SceneModule {
@@ -153,6 +157,8 @@ int galleryMode(const Options& o) {
   timedFrames(e, o.frames, [](long) {});
   return 0;
 }
+
+// ---- a level ----
 
 // The first Text child of `g` whose name starts with `prefix`.
 const engine::Text* findText(const engine::Group& g, const std::string& prefix) {
@@ -243,6 +249,8 @@ int playMode(const Options& o) {
   scope.cancelAll();
   return 0;
 }
+
+// ---- a whole game in real time ----
 
 // Real-time frames in the shape of the engine's own window loop: the clock follows real
 // time, a frame is drawn only when something changed, and a still screen sleeps.
@@ -377,6 +385,12 @@ int gameMode(const Options& o) {
   e.stage.clearDirty();
 }
 
+// The frames on the way to the level (menus, the scene change), which callgrind must not count.
+[[gnu::noinline]] void frameBeforeTheGame(Engine& e) {
+  e.backend()->present(e.stage);
+  e.stage.clearDirty();
+}
+
 int framesMode(const Options& o) {
   TempFolder data;
   prepareSaved(data.path(), allLevelsOpen());
@@ -384,21 +398,26 @@ int framesMode(const Options& o) {
   if (!app) return 1;
   Engine& e = app->engine();
   long drawn = 0, steps = 0;
+  bool inGame = false;
   // Each wait becomes 60 Hz steps of the virtual clock, each drawn when something changed.
   Driver d(*app, [&](double ms) {
     const engine::TimeUs end = e.clock.now() + msToUs(ms);
     while (e.clock.now() < end) {
       e.advanceTo(std::min(end, e.clock.now() + msToUs(Engine::kFrameMs)));
       ++steps;
-      if (e.stage.dirty()) {
-        drawnFrame(e);
-        if (++drawn >= o.frames) throw TimeUp{};
+      if (!e.stage.dirty()) continue;
+      if (!inGame) {
+        frameBeforeTheGame(e);
+        continue;
       }
+      drawnFrame(e);
+      if (++drawn >= o.frames) throw TimeUp{};
     }
   });
   d.reachMenu();
   if (!d.enterLevel("Division", 15)) return 1;
   drawn = steps = 0;
+  inGame = true;
   AutoPlayer player([&] { return d.state(); }, [&](const std::string& line) { return d.run(line); });
   AutoPlayer::Options po;
   po.keepStates = false;
@@ -417,6 +436,8 @@ int framesMode(const Options& o) {
 
 }  // namespace
 }  // namespace zorbel::bench
+
+// ---- main ----
 
 int main(int argc, char** argv) {
   zorbel::bench::Options o;

@@ -1,6 +1,9 @@
+// A fresh temporary folder for a test, removed with the object.
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -33,5 +36,11 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A file's whole content; empty when it cannot be read.
+inline std::string fileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace zorbel::testing

@@ -1,3 +1,4 @@
+// Seeding and key names of the saved-data boxes settings, scores and myRate.
 #include "data/boxes.hpp"
 
 

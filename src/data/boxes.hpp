@@ -1,3 +1,4 @@
+// The saved-data boxes of the game: their names, keys, defaults and the seeding of a first run.
 #pragma once
 #include <string>
 #include <string_view>

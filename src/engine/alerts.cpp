@@ -1,3 +1,4 @@
+// Modal alerts: layout, drawing and button presses of the alert boxes.
 #include "engine/alerts.hpp"
 
 #include <algorithm>

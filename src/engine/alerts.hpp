@@ -1,3 +1,4 @@
+// Modal alerts drawn above everything, with a listener told the button pressed.
 #pragma once
 #include <functional>
 #include <memory>

@@ -1,3 +1,4 @@
+// Finding asset files by scale suffix and making images and texts from them.
 #include "engine/assets.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The asset finder: picks @2x..@4x art by content scale and makes display objects.
 #pragma once
 #include <filesystem>
 #include <map>

@@ -1,3 +1,4 @@
+// Master volume and sound cues, played through the device or recorded when silent.
 #include "engine/audio.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Master volume and short sound cues over a replaceable sound device.
 #pragma once
 #include <filesystem>
 #include <memory>

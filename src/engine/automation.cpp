@@ -1,3 +1,4 @@
+// The headless command interface: parsing lines, the built-in commands and the state snapshot.
 #include "engine/automation.hpp"
 
 #include <cmath>
@@ -9,6 +10,8 @@
 namespace zorbel::engine {
 
 using nlohmann::json;
+
+// ---- answers and arguments ----
 
 json Automation::ok(json extra) {
   json j = json::object();
@@ -86,6 +89,8 @@ std::optional<std::pair<int, int>> windowSizeFrom(const std::string& s) {
 constexpr double kMaxWaitMs = 24.0 * 3600.0 * 1000.0;
 
 }  // namespace
+
+// ---- the commands ----
 
 Automation::Automation(Engine& engine) : engine_(engine) {
   addCommand("wait", [this](const Args& a) -> json {
@@ -197,6 +202,8 @@ Automation::Automation(Engine& engine) : engine_(engine) {
 
 void Automation::addCommand(const std::string& name, Command cmd) { commands_[name] = std::move(cmd); }
 
+// ---- state and lines ----
+
 void Automation::addState(const std::string& key, StatePart part) {
   for (auto& p : parts_)
     if (p.first == key) {
@@ -252,6 +259,8 @@ std::optional<json> Automation::execute(const std::string& raw) {
   Args args(words.begin() + 1, words.end());
   return it->second(args);
 }
+
+// ---- reading a script ----
 
 LineReader::Result LineReader::next(std::string& line) {
   line.clear();

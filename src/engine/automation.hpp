@@ -1,3 +1,4 @@
+// The headless command interface: one command a line, one JSON answer a command.
 #pragma once
 #include <cstddef>
 #include <functional>

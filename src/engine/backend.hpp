@@ -1,3 +1,4 @@
+// The drawing and input backend interface (a window or nothing) and its options.
 #pragma once
 #include <cstdint>
 #include <filesystem>

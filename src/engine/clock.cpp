@@ -1,3 +1,4 @@
+// The virtual clock: due events in order of time, transition completions before timers.
 #include "engine/clock.hpp"
 
 #include <algorithm>

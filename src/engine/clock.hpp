@@ -1,3 +1,4 @@
+// Virtual time in whole microseconds and the ordered queue of due events.
 #pragma once
 #include <cstdint>
 #include <functional>

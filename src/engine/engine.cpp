@@ -1,3 +1,4 @@
+// The engine's loop step: input, clock, frame listeners, pending scenes and drawing.
 #include "engine/engine.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The device facilities the game is written against, on one thread and one clock.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Frame listeners run once a frame in the order they were added.
 #include "engine/frame_listeners.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Work done once a frame, with handles that remove it safely during a frame.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,3 +1,4 @@
+// The one number formatter: whole numbers in plain digits, others in their shortest exact form.
 #include "engine/number_text.hpp"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The one way a number is written for players and diagnostics.
 #pragma once
 // The one way a number is written for players and diagnostics.
 #include <string>

@@ -1,3 +1,4 @@
+// The game's seeded random source of uniform whole numbers.
 #pragma once
 #include <cstdint>
 #include <random>

@@ -1,3 +1,4 @@
+// The scene manager: building requested scenes at a safe point, clean hooks and effects.
 #include "engine/scenes.hpp"
 
 #include "engine/display/stage.hpp"

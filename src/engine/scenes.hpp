@@ -1,3 +1,4 @@
+// Scene modules, scene effects and the scene manager that owns the showing scene.
 #pragma once
 #include <functional>
 #include <map>

@@ -1,3 +1,4 @@
+// A scope that owns timers, transitions and frame listeners and ends them with itself.
 #pragma once
 #include <functional>
 #include <vector>

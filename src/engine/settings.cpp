@@ -1,3 +1,4 @@
+// Reading the settings file and the environment into the settings the game's table names.
 #include "engine/settings.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Product and service settings from a JSON file and the environment, secrets kept unseen.
 #pragma once
 #include <filesystem>
 #include <functional>

@@ -1,3 +1,4 @@
+// Opening an optional library at run time and binding its functions.
 #include "engine/shared_library.hpp"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// An optional library opened at run time rather than linked.
 #pragma once
 #include <initializer_list>
 #include <string>

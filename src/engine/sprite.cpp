@@ -1,3 +1,4 @@
+// Frame animations: frame steps, loops and removal at the end.
 #include "engine/sprite.hpp"
 
 #include <algorithm>

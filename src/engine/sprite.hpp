@@ -1,3 +1,4 @@
+// Frame animations and the animator that steps them each frame.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,3 +1,4 @@
+// System notifications delivered to subscribers on the event thread.
 #include "engine/system_events.hpp"
 
 #include <algorithm>

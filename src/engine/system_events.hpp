@@ -1,3 +1,4 @@
+// The platform's system notifications and subscriptions to them.
 #pragma once
 #include <cstdint>
 #include <functional>

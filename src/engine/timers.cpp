@@ -1,3 +1,4 @@
+// One-shot and repeating timers with pause, resume and cancel on the virtual clock.
 #include "engine/timers.hpp"
 
 #include <algorithm>

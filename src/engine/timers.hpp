@@ -1,3 +1,4 @@
+// One-shot and repeating timers on the virtual clock, by handle.
 #pragma once
 #include <cstdint>
 #include <functional>

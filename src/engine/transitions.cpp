@@ -1,3 +1,4 @@
+// Transitions: tweens sampled from time, completions and cancels.
 #include "engine/transitions.hpp"
 
 #include <algorithm>

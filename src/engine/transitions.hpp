@@ -1,3 +1,4 @@
+// Tweens of position, alpha, scale and rotation, computed from time.
 #pragma once
 #include <cstdint>
 #include <functional>

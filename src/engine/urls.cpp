@@ -1,3 +1,4 @@
+// Opening links through the opener, with failing schemes for tests and a record.
 #include "engine/urls.hpp"
 
 #include <cctype>

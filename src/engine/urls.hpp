@@ -1,3 +1,4 @@
+// Opens links with the system's opener and records each attempt.
 #pragma once
 #include <functional>
 #include <set>

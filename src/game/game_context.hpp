@@ -1,3 +1,4 @@
+// The context every game module is handed: the engine's facilities, the globals, the leaderboard.
 #pragma once
 #include "engine/ads/ad_client.hpp"
 #include "engine/device.hpp"

@@ -1,3 +1,4 @@
+// The names the game hands the engine: product, font, game network theme, house advert link.
 #pragma once
 
 namespace zorbel::game {

@@ -1,3 +1,4 @@
+// The operation and level the menu chose for the play scene.
 #pragma once
 
 namespace zorbel::game {

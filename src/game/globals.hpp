@@ -1,3 +1,4 @@
+// The values start-up sets once and every part reads.
 #pragma once
 #include <string>
 

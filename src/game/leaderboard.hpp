@@ -1,3 +1,4 @@
+// The leaderboard interface the scenes use and the services implement.
 #pragma once
 
 namespace zorbel::game {

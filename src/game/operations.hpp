@@ -1,3 +1,4 @@
+// The table of the four operations: index, name, sign, saved keys, menu flag and icon.
 #pragma once
 // The four operations, described once: what the questions, the saved scores and the menu know of each.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The game's table of product and service settings, handed to the engine's Settings.
 #pragma once
 #include <array>
 #include <optional>

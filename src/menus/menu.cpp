@@ -1,4 +1,7 @@
+// The menu scene: Play, the Game Menu, the Levels and Settings windows and their saved values.
 #include "menus/menu.hpp"
+
+#include <cassert>
 
 #include "data/boxes.hpp"
 #include "engine/display/stage.hpp"
@@ -20,6 +23,8 @@ using engine::gui::SwitchDesc;
 using engine::gui::TextAlign;
 using engine::gui::Widget;
 using engine::gui::WindowDesc;
+
+// ---- helpers ----
 
 namespace {
 
@@ -135,6 +140,8 @@ menu::menu(game::GameContext& ctx, game::GameSelection& selection)
 
 menu::~menu() = default;
 
+// ---- the scene ----
+
 nlohmann::json menu::stateJson() const {
   return nlohmann::json{{"plusVar", selection_.plusVar},
                         {"minusVar", selection_.minusVar},
@@ -150,7 +157,7 @@ std::unique_ptr<engine::Group> menu::newScene(engine::Scope&) {
   clearOperation();
   selection_.levelRange = 1;
   readSettings();
-  ctx_.engine.audio.setVolume(visit_->sound ? visit_->volume : 0);
+  ctx_.engine.audio.setVolume(visit().sound ? visit().volume : 0);
   auto background = ctx_.engine.assets.newImage(ctx_.globals.backgroundImage);
   background->setAnchor(0, 0);
   group->insert(std::move(background));
@@ -179,6 +186,14 @@ void menu::destroyMenuWindows() {
     if (ctx_.gui.exists(name)) ctx_.gui.destroy(name);
 }
 
+menu::Visit& menu::visit() {
+  // readSettings() makes the visit at the start of every build, before any window that reads it.
+  assert(visit_ != nullptr && "the menu's saved values are read before a build read them");
+  return *visit_;
+}
+
+// ---- the Settings window ----
+
 void menu::readSettings() {
   engine::Log& log = ctx_.engine.log;
   engine::Box scores = ctx_.store.openBox(data::scoresBox);
@@ -204,7 +219,7 @@ void menu::buildSettingsWindow() {
     ctx_.gui.show(kGameMenu, true);
     ctx_.gui.hide(kSettingsWindow, true);
   }));
-  const bool storedSound = visit_->sound;
+  const bool storedSound = visit().sound;
   LabelDesc sound;
   sound.name = kSoundLabel;
   sound.theme = "theme_1";
@@ -236,18 +251,18 @@ void menu::buildSettingsWindow() {
   slider.min = 0;
   slider.max = 100;
   slider.step = 1;
-  slider.value = visit_->volume * 100;
+  slider.value = visit().volume * 100;
   slider.tickEvery = 2;
   slider.bubbleFormat = "volume: {}%";
   // The player hears the volume while choosing it; it is kept when the finger lifts.
   slider.onChange = [this](Widget& w) {
-    ctx_.engine.audio.setVolume(visit_->sound ? w.value().value_or(0) / 100 : 0);
+    ctx_.engine.audio.setVolume(visit().sound ? w.value().value_or(0) / 100 : 0);
   };
   slider.onRelease = [this](Widget& w) {
     const double volume = w.value().value_or(0) / 100;
-    visit_->settings.store(data::volumeKey, volume);
-    visit_->settings.save();
-    visit_->volume = volume;
+    visit().settings.store(data::volumeKey, volume);
+    visit().settings.save();
+    visit().volume = volume;
   };
   gui.create(slider);
 
@@ -271,13 +286,13 @@ void menu::buildSettingsWindow() {
   timer.min = 5;
   timer.max = 15;
   timer.step = 1;
-  timer.value = visit_->timer / 1000;
+  timer.value = visit().timer / 1000;
   timer.onChange = [this](Widget& w) { ctx_.engine.log.line(engine::numberText(w.value().value_or(0))); };
   timer.onPress = [this](Widget&) { ctx_.engine.log.line("Pressed!"); };
   timer.onRelease = [this](Widget& w) {
     ctx_.engine.log.line("Released!");
-    visit_->settings.store(data::timerKey, w.value().value_or(5) * 1000);
-    visit_->settings.save();
+    visit().settings.store(data::timerKey, w.value().value_or(5) * 1000);
+    visit().settings.save();
   };
   gui.create(timer);
   gui.layout(kSettingsWindow);
@@ -286,18 +301,20 @@ void menu::buildSettingsWindow() {
 
 void menu::onSwitch(bool on) {
   if (ctx_.gui.exists(kSoundLabel)) ctx_.gui.setCaption(kSoundLabel, "Sound : " + onOffText(on));
-  visit_->settings.store(data::onOffKey, on);
-  visit_->settings.save();
-  visit_->sound = on;
-  ctx_.engine.audio.setVolume(on ? visit_->volume : 0);
+  visit().settings.store(data::onOffKey, on);
+  visit().settings.save();
+  visit().sound = on;
+  ctx_.engine.audio.setVolume(on ? visit().volume : 0);
 }
 
 void menu::toggleSound() {
   if (!visit_) readSettings();
-  const bool on = !visit_->sound;
+  const bool on = !visit().sound;
   if (ctx_.gui.exists("SWITCH")) ctx_.gui.setValue("SWITCH", on ? 1 : 0);
   onSwitch(on);
 }
+
+// ---- the Game Menu ----
 
 // The Game Menu, laid out and hidden at once.
 void menu::buildGameMenu() {
@@ -359,6 +376,8 @@ void menu::chooseOperation(const game::OperationInfo& op) {
   if (ctx_.globals.debug) applyDebugUnlocks();
 }
 
+// ---- the Levels window ----
+
 // The Levels window, seen fading out as the menu comes up.
 void menu::buildLevelsWindow() {
   engine::gui::Gui& gui = ctx_.gui;
@@ -387,7 +406,7 @@ void menu::buildLevelsWindow() {
 
 void menu::refreshLevelButtons(std::string_view prefix) {
   engine::gui::Gui& gui = ctx_.gui;
-  auto best = [&](int k) { return data::readBest(visit_->scores, data::levelKey(prefix, k)).value_or(0); };
+  auto best = [&](int k) { return data::readBest(visit().scores, data::levelKey(prefix, k)).value_or(0); };
   for (int n = 1; n <= ctx_.globals.levelCount; ++n) {
     const std::string name = "Level" + std::to_string(n);
     if (n == 1) {
@@ -420,6 +439,8 @@ void menu::startLevel(int level) {
   ctx_.engine.scenes.gotoScene("level", engine::SceneEffect::FromRight);
   destroyMenuWindows();
 }
+
+// ---- Play ----
 
 // "Play", the one thing on screen once the Levels window has faded.
 void menu::buildPlayButton() {

@@ -1,3 +1,4 @@
+// The menu scene module and the game selection it writes.
 #pragma once
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ class menu : public engine::SceneModule {
     double timer;    // the turn delay, ms
   };
 
+  // This build's saved values; asserts a build has read them.
+  Visit& visit();
   void cleanUp(engine::Group& group);
   void destroyMenuWindows();
 

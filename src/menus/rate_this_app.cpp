@@ -1,3 +1,4 @@
+// The rate-this-app prompt and the store and social links.
 #include "menus/rate_this_app.hpp"
 
 #include "data/boxes.hpp"

@@ -1,3 +1,4 @@
+// The rate-this-app prompt, its counter box and the product's store links.
 #pragma once
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// The play scene's effects: marker, fire, shimmers, explosions and flying score texts.
 #include "play/effects.hpp"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "engine/particles/particles.hpp"
 #include "engine/sprite.hpp"
 #include "game/game_context.hpp"
+#include "game/game_names.hpp"
 
 namespace zorbel::play {
 
@@ -206,7 +208,7 @@ void PlayEffects::explodeAni(Group& scene, double x, double y) {
 }
 
 void PlayEffects::flyScore(Group& scene, const Text& label, Scope& scope) {
-  auto text = ctx_.engine.assets.newText(label.text(), "Harrowprint", 24);
+  auto text = ctx_.engine.assets.newText(label.text(), game::kFont, 24);
   text->setColor({255, 255, 255, 255});
   text->setPosition(label.x(), label.y());
   text->setScale(0.5);

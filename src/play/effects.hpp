@@ -1,3 +1,4 @@
+// The play scene's effects and the board's fill colours.
 #pragma once
 #include <memory>
 #include <vector>

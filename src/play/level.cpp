@@ -1,5 +1,7 @@
+// The play scene: building the board and windows, leaving, and its automation state.
 #include "play/level.hpp"
 
+#include <cassert>
 #include <cmath>
 
 #include "data/boxes.hpp"
@@ -9,6 +11,7 @@
 #include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
 #include "game/game_context.hpp"
+#include "game/game_names.hpp"
 #include "game/game_selection.hpp"
 
 namespace zorbel::play {
@@ -22,6 +25,8 @@ using gui::Place;
 using gui::WindowDesc;
 
 namespace {
+
+// ---- places and widget helpers ----
 
 constexpr Color kWhite{255, 255, 255, 255};
 constexpr double kButtonOpacity = 0.75;
@@ -47,7 +52,65 @@ Place barSlot(int slot) {
                Length::automatic(), 0, 0.5};
 }
 
+// The windows of the question, the bonus and the bar wear the bar's theme; "New Game?" and every
+// label and text button the panel's.
+constexpr const char* kBarTheme = "theme_3";
+constexpr const char* kPanelTheme = "theme_2";
+
+// A window of the play scene, with its cues.
+WindowDesc playWindow(const std::string& name, const char* theme, double scale, Place place, std::string caption,
+                      gui::DragAxes drag) {
+  return WindowDesc{.name = name,
+                    .theme = theme,
+                    .scale = scale,
+                    .place = place,
+                    .caption = std::move(caption),
+                    .pressCue = kPressCue,
+                    .releaseCue = kReleaseCue,
+                    .drag = drag};
+}
+
+// A label of the play scene: white text in a box.
+LabelDesc playLabel(const std::string& name, const std::string& parent, std::string caption, double scale,
+                    Place place) {
+  return LabelDesc{.name = name,
+                   .theme = kPanelTheme,
+                   .scale = scale,
+                   .parent = parent,
+                   .place = place,
+                   .caption = std::move(caption),
+                   .textColor = kWhite,
+                   .frame = FrameStyle::LabelBox};
+}
+
+// A button of the play scene: see-through, with its cues and a shadow.
+ButtonDesc playButton(const std::string& name, const std::string& parent, std::string caption, int icon, double scale,
+                      Place place, gui::Handler onRelease) {
+  return ButtonDesc{.name = name,
+                    .theme = kPanelTheme,
+                    .scale = scale,
+                    .parent = parent,
+                    .place = place,
+                    .caption = std::move(caption),
+                    .icon = icon,
+                    .opacity = kButtonOpacity,
+                    .pressCue = kPressCue,
+                    .releaseCue = kReleaseCue,
+                    .onRelease = std::move(onRelease),
+                    .frame = FrameStyle::ButtonShadow};
+}
+
+// A square icon button of the bottom bar, in its slot.
+ButtonDesc barButton(const std::string& name, int icon, int slot, double scale, gui::Handler onRelease) {
+  ButtonDesc d = playButton(name, "WIN3", "", icon, scale, barSlot(slot), std::move(onRelease));
+  d.theme = kBarTheme;
+  d.square = true;
+  return d;
+}
+
 }  // namespace
+
+// ---- the module ----
 
 level::level(game::GameContext& ctx, game::GameSelection& selection)
     : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
@@ -74,7 +137,24 @@ level::Space* level::space(int id) {
 
 const level::Space* level::space(int id) const { return const_cast<level*>(this)->space(id); }
 
-std::int64_t level::valueOf(int id) const { return Board::spaceValue(id, scene_->operation, scene_->composites); }
+std::int64_t level::valueOf(int id) const {
+  const Scene& s = builtScene();
+  return Board::spaceValue(id, s.operation, s.composites);
+}
+
+void level::cancelSaid(TimerHandle timer, const std::string& line, bool always) {
+  if (!timer) return;
+  ctx_.engine.timers.cancel(timer);
+  if (always) say(line);
+  else debugLine(line);
+}
+
+level::Scene& level::builtScene() const {
+  // Builders, turns and their timers run only between newScene() and the clean hook, which owns the
+  // scope that ends every timer of the build; so a build is always there when they run.
+  assert(scene_ != nullptr && "the play scene's state is used outside a build");
+  return *scene_;
+}
 
 void level::normalFill(Space& sp) {
   if (sp.square != nullptr) sp.square->setGradient(kNormalFillTop, kNormalFillBottom);
@@ -91,7 +171,7 @@ Place level::questionPlace(double percentFromTop) const {
                0};
 }
 
-// ---------------------------------------------------------------- building
+// ---- building ----
 
 void level::readSettings(Scene& s) {
   Box settings = ctx_.store.openBox(data::settingsBox);
@@ -103,38 +183,36 @@ void level::readSettings(Scene& s) {
 }
 
 std::unique_ptr<Group> level::newScene(Scope& scope) {
-  // 1. Fresh tables for cubes, spaces, labels and shimmers.
+  // Fresh tables for cubes, spaces, labels and shimmers.
   scene_ = std::make_unique<Scene>();
   Scene& s = *scene_;
   s.generation = ++builds_;
   s.scope = &scope;
 
-  // 2. The turn delay.
+  // The turn delay comes first: the debug line says it before anything is built.
   readSettings(s);
   debugLine("timer time = " + engine::numberText(s.T));
 
-  // 3. The scene group; nothing of an earlier play screen's particles remains.
+  // The scene group; nothing of an earlier play screen's particles remains.
   auto group = std::make_unique<Group>();
   group->setName("level");
   s.group = group.get();
   effects_.tearDown();
 
-  // 4.
   debugLine("Level start");
 
-  // 5. The operation, copied from the selection.
+  // The operation and level, copied from the selection.
   s.operation = operationFromFlags(selection_.plusVar, selection_.minusVar, selection_.multiplication,
                                    selection_.division);
   s.gen.emplace(s.operation, ctx_.engine.random, ctx_.engine.log, ctx_.globals.debug);
   s.L = selection_.levelRange;
 
-  // 6.
+  // Each build draws its questions from a sequence seeded by the clock's whole seconds.
   ctx_.engine.random.seed(static_cast<std::uint64_t>(ctx_.engine.clock.wallSeconds()));
 
-  // 7.
   s.operationIndex = operationIndex(s.operation);
 
-  // 8. The saved best of this level.
+  // The saved best of this level.
   s.levelKey = levelKey(s.operation, s.L);
   {
     const Box scores = ctx_.store.openBox(data::scoresBox);
@@ -145,14 +223,14 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   debugLine("SavedScore = " + engine::numberText(s.SavedScore));
   debugLine("score name = " + s.levelKey);
 
-  // 9. The background.
+  // The background, under everything.
   auto background = ctx_.engine.assets.newImage(ctx_.globals.backgroundImage, Stage::kContentWidth,
                                                  Stage::kContentHeight);
   background->setAnchor(0, 0);
   background->setName("background");
   group->insert(std::move(background));
 
-  // 10. The dark bar below the board, placed after the board.
+  // The dark bar below the board, inserted after the board so it covers the last row's edge.
   auto bar = std::make_unique<Rect>(Stage::kContentWidth, 60);
   bar->setAnchor(0, 0);
   bar->setPosition(0, 425);
@@ -161,29 +239,28 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   // Gradients are drawn a row at a time: once into a texture instead of every frame.
   bar->setPrepared(true);
 
-  // 11. The target marker, hidden.
+  // The target marker, hidden until a question points at a space.
   auto marker = effects_.makeMarker();
 
-  // 12.
+  // Where spaces stand for composite numbers, the level's run of them numbers the board.
   if (usesComposites(s.operation)) s.composites = buildCompositeList(s.L);
 
-  // 13.
   buildBoard();
 
-  // 14.
+  // Marker and bar above the board.
   s.marker = &group->insert(std::move(marker));
   s.bar = &group->insert(std::move(bar));
 
-  // 15. The fire, invisible.
+  // The fire, invisible until a space is marked.
   effects_.setUpFire(*group, scope);
 
-  // 16-19.
+  // Bonus, "New Game?", question and bottom bar.
   buildWindows();
 
-  // 20. Every build asks for a full-screen advert, however it was reached.
+  // Every build asks for a full-screen advert, however it was reached.
   ctx_.ads.fullScreen();
 
-  // 21. The clean hook empties this build's group; the state goes with it unless a
+  // The clean hook empties this build's group; the state goes with it unless a
   // newer build has replaced it already.
   const std::uint64_t generation = s.generation;
   group->clean = [this, generation, g = group.get()] {
@@ -194,7 +271,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 }
 
 void level::buildBoard() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   Group& g = *s.group;
   const int first = Board::levelStepper(s.L);
   const int last = Board::lastId(s.L);
@@ -226,7 +303,7 @@ void level::buildBoard() {
     sp.square = &g.insert(std::move(square));
     if (shimmer) sp.shimmer = &g.insert(std::move(shimmer));
     if (Board::hasLabel(row)) {
-      auto label = ctx_.engine.assets.newText(std::to_string(sp.value), "Harrowprint", 12);
+      auto label = ctx_.engine.assets.newText(std::to_string(sp.value), game::kFont, 12);
       label->setColor(kWhite);
       label->setAlpha(1);
       label->setAnchor(0, 0);
@@ -247,36 +324,15 @@ void level::buildWindows() {
 void level::buildBonusWindow() {
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  gui.create(WindowDesc{.name = "Bonus",
-                        .theme = "theme_3",
-                        .scale = scale,
-                        .place = Place{Length::percent(50), Length::percent(50), Length::units(250),
-                                       Length::automatic(), 0.5, 0.5},
-                        .caption = "Bonus Question",
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .drag = gui::DragAxes::Y});
-  gui.create(LabelDesc{.name = "Bonus_Q",
-                       .theme = "theme_2",
-                       .scale = scale,
-                       .parent = "Bonus",
-                       .place = Place::stacked(),
-                       .caption = std::string(17, ' '),
-                       .textColor = kWhite,
-                       .frame = FrameStyle::LabelBox});
+  gui.create(playWindow("Bonus", kBarTheme, scale,
+                        Place{Length::percent(50), Length::percent(50), Length::units(250), Length::automatic(), 0.5,
+                              0.5},
+                        "Bonus Question", gui::DragAxes::Y));
+  gui.create(playLabel("Bonus_Q", "Bonus", std::string(17, ' '), scale, Place::stacked()));
   for (int i = 1; i <= 4; ++i) {
     const std::string name = "bonus_Button" + std::to_string(i);
-    gui.create(ButtonDesc{.name = name,
-                          .theme = "theme_2",
-                          .scale = scale,
-                          .parent = "Bonus",
-                          .place = Place::stacked(),
-                          .caption = std::string(21, ' '),
-                          .opacity = kButtonOpacity,
-                          .pressCue = kPressCue,
-                          .releaseCue = kReleaseCue,
-                          .onRelease = [this, i](gui::Widget&) { onBonus(i); },
-                          .frame = FrameStyle::ButtonShadow});
+    gui.create(playButton(name, "Bonus", std::string(21, ' '), 0, scale, Place::stacked(),
+                          [this, i](gui::Widget&) { onBonus(i); }));
     gui.setProperty(name, "correct", false);
   }
   gui.layout("Bonus");
@@ -284,74 +340,26 @@ void level::buildBonusWindow() {
 }
 
 void level::buildNewGameWindow() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  gui.create(WindowDesc{.name = "WIN2",
-                        .theme = "theme_2",
-                        .scale = scale,
-                        .place = Place::at(Length::units(0), Length::units(0), Length::percent(100),
-                                           Length::percent(100)),
-                        .caption = "New Game?    Level " + std::to_string(s.L),
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .drag = gui::DragAxes::Both});
-  gui.create(LabelDesc{.name = "High_score",
-                       .theme = "theme_2",
-                       .scale = scale,
-                       .parent = "WIN2",
-                       .place = newGameRow(kHighScoreRow),
-                       .caption = "Best IQ = " + engine::numberText(s.SavedScore),
-                       .textColor = kWhite,
-                       .frame = FrameStyle::LabelBox});
-  gui.create(LabelDesc{.name = "Current_score",
-                       .theme = "theme_2",
-                       .scale = scale,
-                       .parent = "WIN2",
-                       .place = newGameRow(kCurrentScoreRow),
-                       .caption = "Current IQ = 0",
-                       .textColor = kWhite,
-                       .frame = FrameStyle::LabelBox});
-  gui.create(ButtonDesc{.name = "beginGame",
-                        .theme = "theme_2",
-                        .scale = scale,
-                        .parent = "WIN2",
-                        .place = newGameRow(kBeginRow),
-                        .caption = "Begin",
-                        .opacity = kButtonOpacity,
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .onRelease = [this](gui::Widget&) { onBegin(); },
-                        .frame = FrameStyle::ButtonShadow});
-  gui.create(ButtonDesc{.name = "leader_button",
-                        .theme = "theme_2",
-                        .scale = scale,
-                        .parent = "WIN2",
-                        .place = newGameRow(kLeaderRow - 1),
-                        .caption = "Leader Boards",
-                        .icon = 41,
-                        .opacity = kButtonOpacity,
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .onRelease =
-                            [this](gui::Widget&) {
-                              if (!scene_) return;
-                              debugLine("go to leader boards");
-                              ctx_.gc.leaderboards_button(scene_->operationIndex);
-                            },
-                        .frame = FrameStyle::ButtonShadow});
+  gui.create(playWindow("WIN2", kPanelTheme, scale,
+                        Place::at(Length::units(0), Length::units(0), Length::percent(100), Length::percent(100)),
+                        "New Game?    Level " + std::to_string(s.L), gui::DragAxes::Both));
+  gui.create(playLabel("High_score", "WIN2", "Best IQ = " + engine::numberText(s.SavedScore), scale,
+                       newGameRow(kHighScoreRow)));
+  gui.create(playLabel("Current_score", "WIN2", "Current IQ = 0", scale, newGameRow(kCurrentScoreRow)));
+  gui.create(playButton("beginGame", "WIN2", "Begin", 0, scale, newGameRow(kBeginRow),
+                        [this](gui::Widget&) { onBegin(); }));
+  gui.create(playButton("leader_button", "WIN2", "Leader Boards", 41, scale, newGameRow(kLeaderRow - 1),
+                        [this](gui::Widget&) {
+                          if (!scene_) return;
+                          debugLine("go to leader boards");
+                          ctx_.gc.leaderboards_button(scene_->operationIndex);
+                        }));
   if (s.L < ctx_.globals.levelCount) loadNextButton1();
-  gui.create(ButtonDesc{.name = "Home",
-                        .theme = "theme_2",
-                        .scale = scale,
-                        .parent = "WIN2",
-                        .place = newGameRow(kHomeRow - 1),
-                        .caption = "Home",
-                        .opacity = kButtonOpacity,
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .onRelease = [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromTop); },
-                        .frame = FrameStyle::ButtonShadow});
+  gui.create(playButton("Home", "WIN2", "Home", 0, scale, newGameRow(kHomeRow - 1),
+                        [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromTop); }));
   placeNewGameRows();
   gui.layout("WIN2");
   gui.show("WIN2");
@@ -368,130 +376,76 @@ void level::buildQuestionWindow() {
   auto& gui = ctx_.gui;
   // Any release on the window, its label included, only hides it: the question stays open.
   auto hideQuestion = [this](gui::Widget&) { hideWindowFaded("WIN"); };
-  gui.create(WindowDesc{.name = "WIN",
-                        .theme = "theme_3",
-                        .scale = scale,
-                        .place = questionPlace(65),
-                        .caption = "Question",
-                        .pressCue = kPressCue,
-                        .releaseCue = kReleaseCue,
-                        .onRelease = hideQuestion,
-                        .onClose = hideQuestion,
-                        .closeButton = true,
-                        .drag = gui::DragAxes::Both});
-  gui.create(LabelDesc{.name = "LBL",
-                       .theme = "theme_2",
-                       .scale = scale,
-                       .parent = "WIN",
-                       .place = Place::stacked(),
-                       .caption = "Label",
-                       .textColor = kWhite,
-                       .onRelease = hideQuestion,
-                       .frame = FrameStyle::LabelBox});
+  WindowDesc win = playWindow("WIN", kBarTheme, scale, questionPlace(65), "Question", gui::DragAxes::Both);
+  win.onRelease = hideQuestion;
+  win.onClose = hideQuestion;
+  win.closeButton = true;
+  gui.create(std::move(win));
+  LabelDesc label = playLabel("LBL", "WIN", "Label", scale, Place::stacked());
+  label.onRelease = hideQuestion;
+  gui.create(std::move(label));
   gui.layout("WIN");
   gui.hide("WIN");
 }
 
 void level::buildBottomBar() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  gui.create(WindowDesc{.name = "WIN3",
-                        .theme = "theme_3",
-                        .scale = scale,
-                        .place = Place{Length::units(0), Length::percent(100), Length::percent(100),
-                                       Length::units(kBarHeight), 0, 1},
-                        .drag = gui::DragAxes::None,
-                        .layout = gui::WindowLayout::Row});
-  gui.create(LabelDesc{.name = "Score",
-                       .theme = "theme_2",
-                       .scale = 0.75 * scale,
-                       .parent = "WIN3",
-                       .place = Place{Length::units(Stage::kContentWidth - 8), Length::percent(50), Length::units(120),
-                                      Length::automatic(), 1, 0.5},
-                       .caption = "IQ = 0",
-                       .textColor = kWhite,
-                       .frame = FrameStyle::LabelBox});
-  auto square = [&](const std::string& name, int icon, int slot, gui::Handler onRelease) {
-    gui.create(ButtonDesc{.name = name,
-                          .theme = "theme_3",
-                          .scale = scale,
-                          .parent = "WIN3",
-                          .place = barSlot(slot),
-                          .icon = icon,
-                          .opacity = kButtonOpacity,
-                          .pressCue = kPressCue,
-                          .releaseCue = kReleaseCue,
-                          .onRelease = std::move(onRelease),
-                          .square = true,
-                          .frame = FrameStyle::ButtonShadow});
-  };
-  square("Go_menu", 10, 0, [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromLeft); });
-  if (s.L > 1) square("Previous", 43, 1, [this](gui::Widget&) { leave(-1, "level", SceneEffect::FromRight); });
+  WindowDesc bar = playWindow("WIN3", kBarTheme, scale,
+                              Place{Length::units(0), Length::percent(100), Length::percent(100),
+                                    Length::units(kBarHeight), 0, 1},
+                              "", gui::DragAxes::None);
+  bar.pressCue = bar.releaseCue = 0;
+  bar.layout = gui::WindowLayout::Row;
+  gui.create(std::move(bar));
+  gui.create(playLabel("Score", "WIN3", "IQ = 0", 0.75 * scale,
+                       Place{Length::units(Stage::kContentWidth - 8), Length::percent(50), Length::units(120),
+                             Length::automatic(), 1, 0.5}));
+  gui.create(barButton("Go_menu", 10, 0, scale, [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromLeft); }));
+  if (s.L > 1)
+    gui.create(barButton("Previous", 43, 1, scale,
+                         [this](gui::Widget&) { leave(-1, "level", SceneEffect::FromRight); }));
   if (s.L < ctx_.globals.levelCount) loadNextButton();
-  square("Reload", 3, s.reloadSlot(), [this](gui::Widget&) { leave(0, "level", SceneEffect::Flip); });
+  gui.create(barButton("Reload", 3, s.reloadSlot(), scale,
+                       [this](gui::Widget&) { leave(0, "level", SceneEffect::Flip); }));
   gui.layout("WIN3");
 }
 
 void level::loadNextButton() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   if (!(s.SavedScore > 1) || ctx_.gui.exists("Next_Level")) return;
-  ctx_.gui.create(ButtonDesc{.name = "Next_Level",
-                             .theme = "theme_3",
-                             .scale = ctx_.globals.GUIScale,
-                             .parent = "WIN3",
-                             .place = barSlot(s.reloadSlot() + 1),
-                             .icon = 6,
-                             .opacity = kButtonOpacity,
-                             .pressCue = kPressCue,
-                             .releaseCue = kReleaseCue,
-                             .onRelease = [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); },
-                             .square = true,
-                             .frame = FrameStyle::ButtonShadow});
+  ctx_.gui.create(barButton("Next_Level", 6, s.reloadSlot() + 1, ctx_.globals.GUIScale,
+                            [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 
 void level::loadNextButton1() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   if (!(s.SavedScore > 1) || ctx_.gui.exists("Next")) return;
-  ctx_.gui.create(ButtonDesc{.name = "Next",
-                             .theme = "theme_2",
-                             .scale = ctx_.globals.GUIScale,
-                             .parent = "WIN2",
-                             .place = newGameRow(kNextRow),
-                             .caption = "Next",
-                             .icon = 6,
-                             .opacity = kButtonOpacity,
-                             .pressCue = kPressCue,
-                             .releaseCue = kReleaseCue,
-                             .onRelease = [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); },
-                             .frame = FrameStyle::ButtonShadow});
+  ctx_.gui.create(playButton("Next", "WIN2", "Next", 6, ctx_.globals.GUIScale, newGameRow(kNextRow),
+                             [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 
-// ---------------------------------------------------------------- leaving
+// ---- leaving ----
 
 void level::cleanLevel() {
   if (!scene_) return;
   Scene& s = *scene_;
+  // A game under way when the player leaves is recorded as left, with its score so far.
   if (recorder_.playing()) {
     recorder_.endGame(progress::Outcome::Left, s.score);
     recorder_.flush();
   }
-  // 1. The turn timers and the move; the scope would end them too, but these are said.
-  if (s.theTimer) {
-    ctx_.engine.timers.cancel(s.theTimer);
-    debugLine("theTimer cancled");
-  }
-  if (s.move_Cube_Timer) {
-    ctx_.engine.timers.cancel(s.move_Cube_Timer);
-    debugLine("move_Cube_Timer cancled");
-  }
+  // The turn timers and the move; the scope would end them too, but these are said.
+  cancelSaid(s.theTimer, "theTimer cancled", false);
+  cancelSaid(s.move_Cube_Timer, "move_Cube_Timer cancled", false);
   if (s.cellTween1) {
     ctx_.engine.transitions.cancel(s.cellTween1);
     debugLine("cellTween1 cancled");
   }
-  // 2.
+  // Texts still flying across the screen stop.
   effects_.cancelFlights();
-  // 3-4. Labels go; spaces stay in the group, hidden and deaf.
+  // Labels go; spaces stay in the group, hidden and deaf.
   for (Space& sp : s.spaces) {
     if (sp.label != nullptr) {
       s.group->remove(*sp.label);
@@ -502,9 +456,9 @@ void level::cleanLevel() {
       sp.square->setTouchHandler({});
     }
   }
-  // 5.
+  // The particles stop and go with the board.
   effects_.tearDown();
-  // 6. Their names are free again for the next screen.
+  // The windows' names are free again for the next screen.
   for (const char* name : {"Bonus", "WIN", "WIN2", "WIN3"}) ctx_.gui.destroy(name);
   s.canMark = false;
   s.phase = Phase::Left;
@@ -518,7 +472,7 @@ void level::leave(int levelStep, const std::string& scene, SceneEffect effect) {
   ctx_.engine.scenes.gotoScene(scene, effect);
 }
 
-// ---------------------------------------------------------------- automation
+// ---- automation ----
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The play scene module: the board, the four windows, the turns of a game and the ways out.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -109,6 +110,10 @@ class level : public engine::SceneModule {
   void scorePoints(std::int64_t n);
 
   // Helpers.
+  // The state of the build on screen; asserts there is one.
+  Scene& builtScene() const;
+  // Cancels a turn timer that was started and says `line`: always, or in debug mode only.
+  void cancelSaid(engine::TimerHandle timer, const std::string& line, bool always);
   Space* space(int id);
   const Space* space(int id) const;
   std::int64_t valueOf(int id) const;

@@ -1,3 +1,4 @@
+// The state of one play screen, shared by the files of the level module.
 #pragma once
 // The state of one play screen, shared by the files that make up the level module.
 #include <array>

@@ -1,3 +1,4 @@
+// The arithmetic of the game: operations, composites, divisors, questions, board values.
 #include "play/numbers.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The arithmetic of the game: operations, question generator, bonus choices, board values.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The tables that keep every answer, shared by the recording and the report.
 #pragma once
 // The tables that keep every answer, shared by the recording and the report.
 #include <cstdint>

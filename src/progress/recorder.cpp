@@ -1,3 +1,4 @@
+// Recording each game, question and bonus question into the store's tables of answers.
 #include "progress/recorder.hpp"
 
 namespace zorbel::progress {

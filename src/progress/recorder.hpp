@@ -1,3 +1,4 @@
+// The recorder of every answer, as the turn engine judges it.
 #pragma once
 #include <array>
 #include <cstdint>

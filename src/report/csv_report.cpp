@@ -1,3 +1,4 @@
+// The progress report as CSV, one line per question.
 #include <ctime>
 
 #include "report/report.hpp"

@@ -19,6 +19,8 @@ using progress::Result;
 
 namespace {
 
+// ---- text and colours ----
+
 std::string esc(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -188,6 +190,8 @@ Axis axisFor(std::int64_t lo, std::int64_t hi, int exactUpTo, int maxBins) {
     }
   }
 }
+
+// ---- the page ----
 
 struct Report {
   const ProgressData& data;

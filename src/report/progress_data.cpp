@@ -1,3 +1,4 @@
+// Reading the tables of answers back from a store file without changing it.
 #include "report/progress_data.hpp"
 
 #include <algorithm>

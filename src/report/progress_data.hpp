@@ -1,3 +1,4 @@
+// What the report reads back from the tables of answers.
 #pragma once
 // What the report reads back from the tables of answers.
 #include <array>

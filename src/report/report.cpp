@@ -1,3 +1,4 @@
+// Writing a report file in the format its name asks for, whole or not at all.
 #include "report/report.hpp"
 
 #include <cctype>

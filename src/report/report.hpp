@@ -1,3 +1,4 @@
+// The progress report: its formats, the HTML page and the CSV lines.
 #pragma once
 #include <filesystem>
 #include <optional>

@@ -1,3 +1,4 @@
+// The game network module: login at start, operation totals, posting scores, opening boards.
 #include "services/gc.hpp"
 
 #include "data/boxes.hpp"

@@ -1,3 +1,4 @@
+// The game network module, the game's leaderboard over the engine's game network.
 #pragma once
 #include <array>
 #include <memory>

@@ -1,3 +1,4 @@
+// Building and sending the install-tracking requests.
 #include "services/tracking.hpp"
 
 #include <algorithm>

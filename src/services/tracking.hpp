@@ -1,3 +1,4 @@
+// The install-tracking requests: their forms, settings and sending.
 #pragma once
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// The program: engine options from the command line, boot, the automation state and the run loop.
 #include "shell/app.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The program: the engine, the game's start-up and the chosen way of running.
 #pragma once
 #include <fstream>
 #include <istream>

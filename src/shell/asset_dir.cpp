@@ -1,3 +1,4 @@
+// Finding the folder of the art, sounds and font: the variable, an installed copy, the build.
 #include "shell/asset_dir.hpp"
 
 #include <system_error>

@@ -1,3 +1,4 @@
+// Where the game's assets are found.
 #pragma once
 #include <filesystem>
 

@@ -1,3 +1,4 @@
+// Parsing the command line and the device profiles.
 #include "shell/cli.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The command line's options, its errors and the device profiles.
 #pragma once
 #include <cstdint>
 #include <filesystem>

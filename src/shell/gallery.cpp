@@ -1,3 +1,4 @@
+// The review screen with a control of every kind in every theme.
 #include "shell/gallery.hpp"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The review screen of every kind of control (--gallery).
 #pragma once
 #include <memory>
 

@@ -1,3 +1,4 @@
+// The loading screen: "Loading" for 4000 ms, then the menu.
 #pragma once
 #include "engine/engine.hpp"
 #include "game/globals.hpp"

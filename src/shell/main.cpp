@@ -1,3 +1,4 @@
+// The program's entry: parses the command line and runs the app.
 #include <cstdio>
 #include <ctime>
 #include <fstream>

@@ -1,3 +1,4 @@
+// The tablet test and the platform's rules for provider, developer mode and tracking.
 #include "shell/platform_rules.hpp"
 
 #include <cmath>

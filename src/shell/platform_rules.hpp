@@ -1,3 +1,4 @@
+// The tablet test and what the platform decides at start-up.
 #pragma once
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// Writing a run's touches as a replayable automation script.
 #include "shell/recorder.hpp"
 
 #include <cerrno>

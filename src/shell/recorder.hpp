@@ -1,3 +1,4 @@
+// The --record writer: a run's touches with exact times as an automation script.
 #pragma once
 #include <cstdio>
 #include <filesystem>

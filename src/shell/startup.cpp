@@ -1,3 +1,4 @@
+// Start-up: the wiring, then the loading screen or the gallery, then the application start.
 #include "shell/startup.hpp"
 
 #include "shell/gallery.hpp"

@@ -1,3 +1,4 @@
+// The start-up module and its options.
 #pragma once
 #include <filesystem>
 #include <optional>

@@ -1,3 +1,4 @@
+// The one assembly of the game's object graph, in start-up's order.
 #include "shell/wiring.hpp"
 
 #include <system_error>

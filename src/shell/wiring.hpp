@@ -1,3 +1,4 @@
+// The one wiring of the game, shared by the program, the tests and the benchmarks.
 #pragma once
 #include <filesystem>
 #include <map>

@@ -1,4 +1,7 @@
+// The five widget themes of the game.
 #include "themes/themes.hpp"
+
+#include "game/game_names.hpp"
 
 namespace zorbel::themes {
 
@@ -12,8 +15,8 @@ Theme base(int n) {
   Theme t;
   t.name = "theme_" + std::to_string(n);
   t.folder = "themes/theme_" + std::to_string(n) + "/";
-  t.captionFont = "Harrowprint";
-  t.controlFont = "Harrowprint";
+  t.captionFont = game::kFont;
+  t.controlFont = game::kFont;
   t.captionSize = 18;
   t.controlTextSize = 16;
   t.captionOffset = -2;

@@ -1,3 +1,4 @@
+// The five widget themes and their loading into the toolkit.
 #pragma once
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Tests of the saved-data boxes: seeding, level key names and the best-score rule.
 #include "data/boxes.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the advertising client: banners, the full-screen advert, its close and the link.
 #include "temp_dir.hpp"
 #include "engine/ads/ad_client.hpp"
 

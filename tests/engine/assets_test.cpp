@@ -1,3 +1,4 @@
+// Tests of the asset finder's choice of image file.
 #include <gtest/gtest.h>
 
 #include <fstream>

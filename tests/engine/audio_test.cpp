@@ -1,3 +1,4 @@
+// Tests of the sound cues and of the run-time library loader.
 #include <gtest/gtest.h>
 
 #include <fstream>

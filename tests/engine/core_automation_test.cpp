@@ -1,3 +1,4 @@
+// Tests of the automation interface: commands, answers and bad lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace zorbel::engine {
 namespace {
 
 using nlohmann::json;
+
+// ---- commands ----
 
 class AutomationTest : public ::testing::Test {
  protected:
@@ -206,6 +209,8 @@ TEST_F(AutomationTest, ExtraBlanksAndCarriageReturnsAroundWordsAreIgnored) {
   EXPECT_EQ(engine.clock.now(), 20'000);
 }
 
+// ---- bad lines and whole scripts ----
+
 class BadLine : public AutomationTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BadLine, AnswersAnErrorAndChangesNothing) {
@@ -276,6 +281,8 @@ TEST_F(AutomationTest, AnOverlongLineIsRefusedAndTheRunGoesOn) {
 }
 
 constexpr std::size_t kLineCap = 65536;
+
+// ---- overlong lines ----
 
 // A script made on demand: `lineBytes` of one byte and no newline, then the rest; counts what was read.
 class EndlessLine : public std::streambuf {
@@ -358,6 +365,8 @@ TEST_F(AutomationTest, LinesUpToTheCapRunAndTheCapIsTheLineWithoutItsNewline) {
   EXPECT_EQ(answers[1]["ok"], false);
   EXPECT_EQ(answers[2]["t"], 3.0);
 }
+
+// ---- odd names and scenes ----
 
 TEST_F(AutomationTest, AnswersStayValidJsonForNamesThatAreNotUtf8) {
   Rect& r = square("box", 100, 100, 40);

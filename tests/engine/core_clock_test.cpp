@@ -1,3 +1,4 @@
+// Tests of the virtual clock's event order and of the random source.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,4 @@
+// Tests of the display tree: groups, lifetimes, transforms and bounds.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,6 +30,8 @@ std::vector<std::string> childNames(const Group& g) {
   for (const auto& c : g.children()) out.push_back(c->name());
   return out;
 }
+
+// ---- groups ----
 
 class GroupTest : public ::testing::Test {
  protected:
@@ -104,6 +107,8 @@ TEST(GroupLifetime, DestroyingAGroupDestroysChildrenLastFirstDepthWise) {
   EXPECT_EQ(destroyed, (std::vector<std::string>{"c", "inner2", "inner1", "a"}));
 }
 
+// ---- alpha and visibility ----
+
 TEST(DisplayObjectTest, AlphaIsHeldWithinZeroAndOne) {
   Rect r(1, 1);
   r.setAlpha(1.5);
@@ -127,6 +132,8 @@ TEST(DisplayObjectTest, WorldAlphaAndVisibilityComeFromEveryAncestor) {
   EXPECT_FALSE(r.worldVisible());
   EXPECT_TRUE(r.visible());
 }
+
+// ---- transforms and bounds ----
 
 void expectPoint(Point got, double x, double y) {
   EXPECT_NEAR(got.x, x, 1e-9);
@@ -213,6 +220,8 @@ TEST(GroupBoundsTest, SizeIsTheBoundsOfTheChildren) {
   EXPECT_DOUBLE_EQ(g.width(), 55);
   EXPECT_DOUBLE_EQ(g.height(), 20);
 }
+
+// ---- the dirty flag ----
 
 struct Change {
   const char* name;
@@ -318,6 +327,8 @@ TEST_F(DirtyTest, ChangesToADetachedNodeDoNotMarkTheStageButReinsertingDoes) {
   rect->setY(7);
   EXPECT_TRUE(stage.dirty());
 }
+
+// ---- text ----
 
 TEST(TextTest, ResizesWithItsText) {
   Text t(nullptr, "12", "Harrowprint", 20);

@@ -1,3 +1,4 @@
+// Tests of the scene manager: builds, clean hooks and scene effects.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,8 @@ namespace zorbel::engine {
 namespace {
 
 constexpr TimeUs ms(double v) { return msToUs(v); }
+
+// ---- fixture ----
 
 // What every test module does, shared with the test that made it.
 struct Journal {
@@ -102,6 +105,8 @@ class ScenesTest : public ::testing::Test {
 
 using Strings = std::vector<std::string>;
 
+// ---- requests and builds ----
+
 TEST_F(ScenesTest, ARequestIsBuiltAtTheNextSafePointNotInsideTheCaller) {
   add("menu");
   scenes.gotoScene("menu");
@@ -153,6 +158,8 @@ TEST_F(ScenesTest, ARequestForTheShowingSceneBuildsAFreshGroupAndRemovesTheOld) 
   EXPECT_EQ(journal.constructed["level"], 1);
   EXPECT_EQ(journal.events, (Strings{"level new 1", "level new 2", "level group clean 1"}));
 }
+
+// ---- clean hooks and scopes ----
 
 struct CleanCase {
   const char* name;
@@ -211,6 +218,8 @@ TEST_F(ScenesTest, TheFirstRequestIsShownAtOnceEvenWithAnEffect) {
   EXPECT_EQ(scenes.currentGroup()->alpha(), 1.0);
   EXPECT_EQ(shown(), (Strings{"loadmenu#1"}));
 }
+
+// ---- effects ----
 
 struct EffectCase {
   SceneEffect effect;
@@ -322,6 +331,8 @@ TEST_F(ScenesTest, ANewRequestDuringAnEffectWithAnEffectStartsFromAResetScreen) 
   EXPECT_DOUBLE_EQ(scenes.currentGroup()->alpha(), 1);
 }
 
+// ---- requests from inside ----
+
 TEST_F(ScenesTest, ARequestInsideNewSceneRunsAfterItReturnsWithoutRecursion) {
   add("a");
   add("bounce", true, [&](Group&, Scope&, int) { scenes.gotoScene("a"); });
@@ -373,6 +384,8 @@ TEST_F(ScenesTest, OnChangeIsToldEveryNewScene) {
   go("b");
   EXPECT_EQ(changes, (Strings{"a", "b", "b"}));
 }
+
+// ---- names and lifetime ----
 
 TEST(SceneEffectNames, RoundTrip) {
   for (SceneEffect e : {SceneEffect::None, SceneEffect::Fade, SceneEffect::FromRight, SceneEffect::FromTop,

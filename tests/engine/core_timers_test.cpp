@@ -1,3 +1,4 @@
+// Tests of timers, frame listeners and scopes.
 #include <limits>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ namespace zorbel::engine {
 namespace {
 
 constexpr TimeUs ms(double v) { return msToUs(v); }
+
+// ---- timers ----
 
 class TimersTest : public ::testing::Test {
  protected:
@@ -272,6 +275,8 @@ TEST(TimersLifetime, DestroyingTimersCancelsTheirClockEvents) {
   EXPECT_EQ(ran, 0);
 }
 
+// ---- frame listeners ----
+
 TEST(FrameListenersTest, RunInOrderWithTheFrameStep) {
   FrameListeners frames;
   std::vector<std::string> ran;
@@ -303,6 +308,8 @@ TEST(FrameListenersTest, RemovingAndAddingDuringAFrameIsSafe) {
   frames.remove(ListenerHandle{12345});
   EXPECT_EQ(frames.liveCount(), 50u);
 }
+
+// ---- scopes ----
 
 class ScopeTest : public ::testing::Test {
  protected:
@@ -377,6 +384,8 @@ TEST_F(ScopeTest, ScopeEndingInsideItsOwnTimerStopsTheRest) {
 }  // namespace zorbel::engine
 
 namespace {
+
+// ---- odd delays ----
 
 // A period of 0 read from a damaged settings file must not freeze the clock.
 TEST(TimersGuard, ZeroPeriodRepeatsAtMostOncePerMillisecond) {

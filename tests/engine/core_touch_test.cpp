@@ -1,3 +1,4 @@
+// Tests of touch dispatch to the front-most handler.
 #include <gtest/gtest.h>
 
 #include <functional>

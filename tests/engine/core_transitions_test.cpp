@@ -1,3 +1,4 @@
+// Tests of transitions: sampled values, completions and lifetimes.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of the data folder and the device id file.
 #include "engine/device.hpp"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,6 @@ namespace zorbel::engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentOf(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 unsigned modeOf(const fs::path& p) {
   struct stat st {};
@@ -95,14 +91,14 @@ class DeviceIdTest : public ::testing::Test {
 TEST_F(DeviceIdTest, IsMadeOnceAndKeptAcrossRuns) {
   const std::string id = loadOrCreateDeviceId(dir.path(), log);
   EXPECT_EQ(id.size(), 36u);
-  EXPECT_EQ(contentOf(file()), id + "\n");
+  EXPECT_EQ(testing::fileText(file()), id + "\n");
   EXPECT_EQ(modeOf(file()), 0600u);
   EXPECT_EQ(loadOrCreateDeviceId(dir.path(), log), id);
   // What is not an id is replaced.
   std::ofstream(file()) << "not an id\n";
   const std::string fresh = loadOrCreateDeviceId(dir.path(), log);
   EXPECT_NE(fresh, id);
-  EXPECT_EQ(contentOf(file()), fresh + "\n");
+  EXPECT_EQ(testing::fileText(file()), fresh + "\n");
   EXPECT_TRUE(log.history().empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "no temporary file left";
@@ -117,9 +113,9 @@ TEST_F(DeviceIdTest, ALinkInItsPlaceIsReplacedAndWhatItPointsAtIsUntouched) {
     fs::create_symlink(victim, file());
     const std::size_t before = log.history().size();
     const std::string id = loadOrCreateDeviceId(dir.path(), log);
-    EXPECT_EQ(contentOf(victim), content);
+    EXPECT_EQ(testing::fileText(victim), content);
     EXPECT_FALSE(fs::is_symlink(file()));
-    EXPECT_EQ(contentOf(file()), id + "\n");
+    EXPECT_EQ(testing::fileText(file()), id + "\n");
     EXPECT_NE(id + "\n", content) << "an id behind a link is not taken";
     ASSERT_EQ(log.history().size(), before + 1);
     EXPECT_NE(log.history().back().find("was a link"), std::string::npos) << log.history().back();

@@ -1,3 +1,4 @@
+// Tests of whole-file writes and size-capped reads.
 #include "engine/files.hpp"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentOf(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Everything in the folder but the named entries: what a write left behind.
 std::vector<std::string> othersIn(const fs::path& dir, std::initializer_list<std::string> known) {
   std::vector<std::string> out;
@@ -36,7 +32,7 @@ TEST(AtomicFile, ReplacesTheTargetWholeWithItsModeAndLeavesNothingBehind) {
   const fs::path file = dir.path() / "id";
   std::ofstream(file) << "an older and longer content\n";
   ASSERT_EQ(writeFileAtomically(file, "new\n"), std::nullopt);
-  EXPECT_EQ(contentOf(file), "new\n");
+  EXPECT_EQ(testing::fileText(file), "new\n");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -54,9 +50,9 @@ TEST(AtomicFile, ALinkAtTheTargetIsReplacedAndItsTargetUntouched) {
   const fs::path file = dir.path() / "id";
   fs::create_symlink(outside, file);
   ASSERT_EQ(writeFileAtomically(file, "id\n"), std::nullopt);
-  EXPECT_EQ(contentOf(outside), "keep me\n");
+  EXPECT_EQ(testing::fileText(outside), "keep me\n");
   EXPECT_FALSE(fs::is_symlink(file));
-  EXPECT_EQ(contentOf(file), "id\n");
+  EXPECT_EQ(testing::fileText(file), "id\n");
 }
 
 TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporaryOne) {
@@ -82,7 +78,7 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporaryOne) {
     ASSERT_TRUE(half.ok()) << half.error();
     ASSERT_TRUE(half.write("new"));
   }
-  EXPECT_EQ(contentOf(dir.path() / "kept"), "old");
+  EXPECT_EQ(testing::fileText(dir.path() / "kept"), "old");
   EXPECT_TRUE(othersIn(dir.path(), {"taken", "kept"}).empty());
 }
 

@@ -1,3 +1,4 @@
+// Tests of the game network facility: login modes, posted scores and leaderboard windows.
 #include "temp_dir.hpp"
 #include "engine/gamenet/game_network.hpp"
 

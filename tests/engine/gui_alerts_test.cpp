@@ -1,3 +1,4 @@
+// Tests of modal alerts: buttons, dismiss and touches.
 #include "gui_fixture.hpp"
 
 namespace zorbel::engine::gui::testing {

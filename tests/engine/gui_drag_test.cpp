@@ -1,3 +1,4 @@
+// Tests of dragging windows and their glide.
 #include <cmath>
 
 #include "gui_fixture.hpp"

@@ -1,3 +1,4 @@
+// Tests of widget show and hide fades.
 #include "gui_fixture.hpp"
 
 namespace zorbel::engine::gui::testing {

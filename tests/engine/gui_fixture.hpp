@@ -1,3 +1,4 @@
+// A headless engine with three small themes on disk, for the toolkit's tests.
 #pragma once
 // A headless engine with three small themes on disk, for the toolkit's tests.
 #include <gmock/gmock.h>

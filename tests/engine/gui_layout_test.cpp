@@ -1,3 +1,4 @@
+// Tests of widget layout: places, stacks and rows.
 #include "gui_fixture.hpp"
 
 namespace zorbel::engine::gui::testing {

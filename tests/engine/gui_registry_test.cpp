@@ -1,3 +1,4 @@
+// Tests of the widget registry: unique names, destroy and themes.
 #include <algorithm>
 
 #include "engine/gui/frames.hpp"

@@ -1,3 +1,4 @@
+// Tests of the game's five theme records, their caption contrast and their art sheets.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

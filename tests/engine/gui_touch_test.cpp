@@ -1,3 +1,4 @@
+// Tests of the controls' touch handling, cues and window fronting.
 #include "gui_fixture.hpp"
 
 namespace zorbel::engine::gui::testing {

@@ -1,3 +1,4 @@
+// Tests of slider and drag-button values, their steps and bubbles.
 #include "engine/gui/widgets.hpp"
 #include "gui_fixture.hpp"
 

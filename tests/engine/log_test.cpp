@@ -1,3 +1,4 @@
+// Tests of the bounded log.
 #include "engine/log.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of particles: kinds, emitters, births, lives and drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ namespace {
 ParticleKind fireKind() { return play::fireParticles(); }
 ParticleKind sparkKind() { return play::sparkParticles(); }
 ParticleKind smokeKind() { return play::smokeParticles(); }
+
+// ---- fixture ----
 
 // A kind that never changes or dies by itself, to watch births and motion alone.
 ParticleKind steadyKind(double speed = 0) {
@@ -102,6 +105,8 @@ class ParticlesTest : public ::testing::Test {
   Group scene;
   std::int64_t frameIndex = 0;
 };
+
+// ---- lives and births ----
 
 // What became of one particle over its life.
 struct LifeRecord {
@@ -279,6 +284,8 @@ TEST_F(ParticlesTest, BirthCopiesOfOpacityDecideVisibilityForLife) {
     EXPECT_NEAR(faded.images[i].alpha, after.images[i].alpha * 0.5, 1e-9);
 }
 
+// ---- drawing ----
+
 TEST_F(ParticlesTest, DrawsEachParticleWhereItWasBornAtItsOwnSizeTintAndPivot) {
   particles.createKind("SmokeParticles", smokeKind());
   ParticleKind fire = fireKind();
@@ -349,6 +356,8 @@ TEST_F(ParticlesTest, TintChangeStopsAtTheEndsOfItsRange) {
   EXPECT_EQ(p.blue, 255);
 }
 
+// ---- the screen edge ----
+
 struct EdgeCase {
   const char* name;
   double x, y, heading;
@@ -397,6 +406,8 @@ TEST_F(ParticlesTest, ScreenEdgeIsJudgedInContentCoordinates) {
   runFor(200);
   EXPECT_EQ(e->livingCount(), 0u);
 }
+
+// ---- clearing and names ----
 
 TEST_F(ParticlesTest, ClearRemovesEverythingAndTheNamesCanBeMadeAgainWithNoBacklog) {
   ParticleEmitter& old = buildFire(160, 240, 1);
@@ -536,6 +547,8 @@ TEST_F(ParticlesTest, AnEmitterIsPlacedOnceAndItsNameOutlivesItsNode) {
   particles.clear();
   EXPECT_NE(particles.createEmitter("E", 0, 0, 0), nullptr);
 }
+
+// ---- stopping, repeating and snapshots ----
 
 TEST_F(ParticlesTest, WhileStoppedNothingMovesChangesOrIsBorn) {
   ParticleEmitter& e = buildFire(160, 240, 1);

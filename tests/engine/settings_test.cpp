@@ -1,3 +1,4 @@
+// Tests of the settings: file, environment, defaults and secrets.
 #include "engine/settings.hpp"
 #include "game/product_settings.hpp"
 

@@ -1,3 +1,4 @@
+// Tests of frame animations.
 #include <gtest/gtest.h>
 
 #include <string>

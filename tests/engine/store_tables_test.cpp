@@ -164,10 +164,7 @@ TEST_F(StoreTablesTest, ReaderSeesSavedRowsAndLeavesTheFileAsItWas) {
     store->queueWrite(note(1, "one"));
     ASSERT_TRUE(store->flushWrites());
   }
-  const auto bytes = [&] {
-    std::ifstream in(file(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  const auto bytes = [&] { return testing::fileText(file()); };
   const std::string before = bytes();
   std::string why;
   auto reader = StoreReader::open(file(), why);

@@ -1,3 +1,4 @@
+// Tests of the saved-data store: values, boxes, failed saves, broken and hand-edited files.
 #include "temp_dir.hpp"
 #include "engine/store/store.hpp"
 #include "engine/timers.hpp"

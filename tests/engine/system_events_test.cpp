@@ -1,3 +1,4 @@
+// Tests of system notifications and subscriptions.
 #include "engine/system_events.hpp"
 
 #include <gtest/gtest.h>

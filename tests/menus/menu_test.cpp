@@ -1,3 +1,4 @@
+// Tests of the menu scene: its windows, operation flags and level unlocking.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@ namespace zorbel::testing {
 namespace {
 
 const std::vector<std::string> kTopLevel{"Play", "WIN1", "Settings_Window", "LVL_MENU"};
+
+// ---- entry and the Game Menu ----
 
 class MenuTest : public ::testing::Test {
  protected:
@@ -162,6 +165,8 @@ TEST_F(MenuTest, WindowsMoveOnlyUpAndDownAndStayOnScreen) {
   EXPECT_DOUBLE_EQ(w.widget("WIN1").bounds().x, before.x);
 }
 
+// ---- operations ----
+
 struct OperationCase {
   const char* button;
   bool game::GameSelection::*flag;
@@ -197,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Menu, OperationTable,
                                            OperationCase{"Multiply", &game::GameSelection::multiplication},
                                            OperationCase{"Division", &game::GameSelection::division}),
                          [](const auto& info) { return std::string(info.param.button); });
+
+// ---- levels ----
 
 // Expected state of each level button: 'L' locked, 'O' open, 'C' completed.
 struct UnlockCase {
@@ -283,6 +290,8 @@ TEST_F(MenuTest, LockedLevelDoesNothingAndDebugUnlockResponds) {
   ASSERT_EQ(w.levelBuilds.size(), 1u);
   EXPECT_EQ(w.levelBuilds[0].levelRange, 10);
 }
+
+// ---- cues, the play scene and returning ----
 
 TEST_F(MenuTest, ButtonsPlayTapAndReleaseCues) {
   MenuWorld w(dir.path());

@@ -1,3 +1,4 @@
+// The menu scene on the game's real wiring, with a probe for the play scene.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "data/boxes.hpp"
 #include "menus/menu.hpp"
 #include "shell/wiring.hpp"
+#include "wired_world.hpp"
 
 namespace zorbel::testing {
 
@@ -68,37 +70,25 @@ inline engine::EngineOptions headlessOptions() {
   return o;
 }
 
+// What the menu world is set up with, made before the wiring that reads it.
+struct MenuWorldBasis {
+  explicit MenuWorldBasis(WorldSetup setup) : setup_(std::move(setup)) {}
+  WorldSetup setup_;
+  std::vector<game::GameSelection> levelBuilds;
+};
+
 // One run of the game's menu on real engine pieces, over a data folder that outlives it,
 // so that a second world on the same folder is the next run.
-class MenuWorld {
+class MenuWorld : public MenuWorldBasis, public WiredWorld {
  public:
   MenuWorld(const std::filesystem::path& data, WorldSetup setup = {})
-      : setup_(std::move(setup)),
-        engine(headlessOptions()),
-        quiet_((engine.log.setSink({}), true)),
-        device(deviceFor(setup_)),
-        wiring(engine, device, wiringOptions(data)),
-        assembled_(assemble()),
-        globals(wiring.globals()),
-        settings(wiring.settings()),
-        store(&wiring.store()),
-        gui(wiring.gui()),
-        alerts(wiring.alerts()),
-        ads(wiring.ads()),
-        network(wiring.gamenet()),
-        systemEvents(wiring.systemEvents()),
-        gcModule(wiring.gcModule()),
-        particles(wiring.particles()),
-        sprites(wiring.sprites()),
-        ctx(wiring.context()),
-        selection(wiring.selection()) {
+      : MenuWorldBasis(std::move(setup)),
+        WiredWorld(headlessOptions(), deviceFor(setup_), [this, data] { return wiringOptions(data); },
+                   [this] {
+                     startBackend();
+                     for (const auto& scheme : setup_.failingSchemes) engine.urls.failScheme(scheme);
+                   }) {
     globals.debug = setup_.debug;
-  }
-
-  ~MenuWorld() {
-    // The menu's widgets hold handlers into the menu; they go before the scene manager drops it.
-    for (const auto& name : gui.names())
-      if (gui.exists(name)) gui.destroy(name);
   }
 
   // Enters the menu scene at once, as the loading screen's hand-over does.
@@ -169,27 +159,6 @@ class MenuWorld {
     box.save();
   }
 
-  WorldSetup setup_;
-  engine::Engine engine;
-  bool quiet_;
-  engine::Device device;
-  std::vector<game::GameSelection> levelBuilds;
-  shell::Wiring wiring;
-  bool assembled_;
-  game::Globals& globals;
-  engine::Settings& settings;
-  engine::Store* store;
-  engine::gui::Gui& gui;
-  engine::Alerts& alerts;
-  engine::AdClient& ads;
-  engine::GameNetwork& network;
-  engine::SystemEvents& systemEvents;
-  services::gc& gcModule;
-  engine::Particles& particles;
-  engine::SpriteAnimator& sprites;
-  game::GameContext& ctx;
-  game::GameSelection& selection;
-
  private:
   static engine::Device deviceFor(const WorldSetup& setup) {
     engine::Device d;
@@ -211,14 +180,6 @@ class MenuWorld {
     o.platformRules = false;
     o.standIns["level"] = [this] { return std::make_unique<LevelProbe>(wiring.selection(), levelBuilds); };
     return o;
-  }
-  // Opens the backend, as the program does before start-up, then builds the rest.
-  bool assemble() {
-    std::string error;
-    EXPECT_TRUE(engine.startBackend(error)) << error;
-    for (const auto& scheme : setup_.failingSchemes) engine.urls.failScheme(scheme);
-    wiring.assemble();
-    return true;
   }
 };
 

@@ -1,3 +1,4 @@
+// Tests of the rate-this-app prompt and the store links by platform.
 #include <gtest/gtest.h>
 
 #include "menu_world.hpp"

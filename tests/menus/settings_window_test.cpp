@@ -1,3 +1,4 @@
+// Tests of the settings window and bad saved settings.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// An automatic player that reads each question off the screen and taps the answer.
 #pragma once
 // An automatic player: reads the question off the screen, works out the answer, finds
 // the space that shows it and taps it, so that whole games run headless. It talks to

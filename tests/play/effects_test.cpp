@@ -27,6 +27,8 @@ using engine::Text;
 
 Group& sceneGroup(PlayWorld& w) { return *w.engine.scenes.currentGroup(); }
 
+// ---- helpers ----
+
 std::vector<DisplayObject*> named(const Group& g, const std::string& name) {
   std::vector<DisplayObject*> out;
   for (const auto& c : g.children())
@@ -105,6 +107,8 @@ bool waitForAMark(PlayWorld& w) {
 
 // The column of the cube whose first move ends on `target`.
 int columnOf(const json& game, int target) { return (target - game["levelStepper"].get<int>()) % 6 + 1; }
+
+// ---- the fire and the marker ----
 
 TEST(Effects, NoFireShowsBeforeASpaceIsMarked) {
   PlayWorld w;
@@ -191,6 +195,8 @@ TEST(Effects, TheFireMovesWithTheMarkerToTheNextMarkedSpace) {
   w.wait(2000);
   EXPECT_EQ(flamesAt(w, square(w, first).x()), 0) << "the first space burns on";
 }
+
+// ---- hits, shimmers and cubes ----
 
 class HitEffects : public ::testing::TestWithParam<int> {};
 

@@ -1,3 +1,4 @@
+// Tests of the game's arithmetic: operations, primes, divisors, composites, boards, bonus captions.
 #include "play/numbers.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ const std::string kDivide = "\xC3\xB7";
 constexpr Operation kAllOperations[] = {Operation::Add, Operation::Subtract, Operation::Multiply,
                                         Operation::Division};
 
-// ---- operations -------------------------------------------------------------
+// ---- operations ----
 
 TEST(OperationTest, IndexKeyAndSignPerOperation) {
   struct Case {
@@ -70,7 +71,7 @@ TEST(OperationTest, FirstTrueFlagDecidesAndNoneMeansDivision) {
   }
 }
 
-// ---- number routines --------------------------------------------------------
+// ---- number routines ----
 
 TEST(IsPrimeTest, Examples) {
   struct Case {
@@ -183,7 +184,7 @@ TEST(CompositeListTest, HoldsExactlyTheCompositesInAscendingOrder) {
   }
 }
 
-// ---- board ------------------------------------------------------------------
+// ---- board ----
 
 TEST(BoardTest, ColumnAndRowCentresAndOpacity) {
   const double xs[] = {28, 81, 134, 187, 240, 293};
@@ -371,7 +372,7 @@ TEST(BonusCaptionsTest, OutOfRangeButtonStillLeavesOneCorrect) {
   EXPECT_EQ(high.captions, (std::array<Int, 4>{12, 14, 16, 10}));
 }
 
-// ---- questions --------------------------------------------------------------
+// ---- questions ----
 
 TEST(QuestionTextTest, Forms) {
   EXPECT_EQ(questionText(3, "+", 4), "3 + 4 = ?");

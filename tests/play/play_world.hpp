@@ -1,6 +1,6 @@
+// The play scene on the game's real wiring, with a stand-in menu, driven like the automation.
 #pragma once
-// The play scene on real engine pieces, headless, with a stand-in menu scene, driven by
-// the same commands as the automation ("wait", "tap", "tapspace", "touch", "state").
+// Driven by the same commands as the automation ("wait", "tap", "tapspace", "touch", "state").
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +18,7 @@
 #include "engine/automation.hpp"
 #include "play/level.hpp"
 #include "shell/wiring.hpp"
+#include "wired_world.hpp"
 
 namespace zorbel::testing {
 
@@ -80,38 +81,27 @@ struct PlaySetup {
   engine::GameNetwork::Mode gamenet = engine::GameNetwork::Mode::Ok;
 };
 
-class PlayWorld {
+// What the play world is set up with, made before the wiring that reads it.
+struct PlayWorldBasis {
+  explicit PlayWorldBasis(PlaySetup setup) : setup_(setup) {}
+  PlaySetup setup_;
+  PlayDir dir;
+  int menuBuilds = 0;
+};
+
+class PlayWorld : public PlayWorldBasis, public WiredWorld {
  public:
   explicit PlayWorld(PlaySetup setup = {})
-      : setup_(setup),
-        engine(options()),
-        quiet_((engine.log.setSink({}), true)),
-        wiring(engine, device, wiringOptions()),
-        assembled_(assemble()),
-        globals(wiring.globals()),
-        settings(wiring.settings()),
-        store(&wiring.store()),
-        gui(wiring.gui()),
-        alerts(wiring.alerts()),
-        ads(wiring.ads()),
-        network(wiring.gamenet()),
-        events(wiring.systemEvents()),
-        gcModule(wiring.gcModule()),
-        particles(wiring.particles()),
-        sprites(wiring.sprites()),
-        ctx(wiring.context()),
-        selection(wiring.selection()) {
+      : PlayWorldBasis(setup),
+        WiredWorld(options(), engine::Device{}, [this] { return wiringOptions(); },
+                   [this] {
+                     if (setup_.withBackend) startBackend();
+                   }) {
     globals.debug = setup_.debug;
     globals.GUIScale = setup_.GUIScale;
     globals.isTablet = setup_.GUIScale != 1;
     engine.log.drain();
     ads.drainEvents();
-  }
-
-  ~PlayWorld() {
-    // Widgets hold handlers into the play module; they go before the scene manager drops it.
-    for (const auto& name : gui.names())
-      if (gui.exists(name)) gui.destroy(name);
   }
 
   PlayWorld(const PlayWorld&) = delete;
@@ -231,16 +221,6 @@ class PlayWorld {
     o.standIns["menu"] = [this] { return std::make_unique<MenuStandIn>(menuBuilds); };
     return o;
   }
-  // Opens the backend when asked (real text measures and screenshots), then builds the rest.
-  bool assemble() {
-    engine.log.setSink({});
-    if (setup_.withBackend) {
-      std::string error;
-      EXPECT_TRUE(engine.startBackend(error)) << error;
-    }
-    wiring.assemble();
-    return true;
-  }
 
   static engine::EngineOptions options() {
     engine::EngineOptions o;
@@ -250,28 +230,6 @@ class PlayWorld {
     o.backend.headless = true;
     return o;
   }
-
-  PlaySetup setup_;
-  PlayDir dir;
-  engine::Engine engine;
-  bool quiet_;  // lines are kept, not printed, from the first one on
-  engine::Device device;
-  int menuBuilds = 0;
-  shell::Wiring wiring;
-  bool assembled_;
-  game::Globals& globals;
-  engine::Settings& settings;
-  engine::Store* store;
-  engine::gui::Gui& gui;
-  engine::Alerts& alerts;
-  engine::AdClient& ads;
-  engine::GameNetwork& network;
-  engine::SystemEvents& events;
-  services::gc& gcModule;
-  engine::Particles& particles;
-  engine::SpriteAnimator& sprites;
-  game::GameContext& ctx;
-  game::GameSelection& selection;
 };
 
 }  // namespace zorbel::testing

@@ -1,3 +1,4 @@
+// Stores with known answers for the report's tests, made through the game's recorder.
 #pragma once
 // Stores with known answers, made through the same recorder the game uses.
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "engine/store/store.hpp"
 #include "progress/recorder.hpp"
 #include "report/report.hpp"
+#include "temp_dir.hpp"
 
 namespace zorbel::testing {
 
@@ -54,10 +56,7 @@ class MadeStore {
   progress::Recorder recorder_;
 };
 
-inline std::string readWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string readWhole(const std::filesystem::path& file) { return fileText(file); }
 
 // Splits CSV text into records and fields; no field of ours holds a quote, a comma or a break.
 inline std::vector<std::vector<std::string>> csvRecords(const std::string& text) {

@@ -1,3 +1,4 @@
+// Scenario tests: the saved data survives a killed game.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The real program, in-process and headless, driven by automation lines.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Scenario tests of the menu: operation flags and level unlocking.
 #include <gtest/gtest.h>
 
 #include "harness.hpp"

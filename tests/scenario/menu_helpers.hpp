@@ -1,3 +1,4 @@
+// Helpers for the menu scenarios: link settings, saved bests and reaching the Game Menu.
 #pragma once
 #include <filesystem>
 #include <fstream>

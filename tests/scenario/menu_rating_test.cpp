@@ -1,3 +1,4 @@
+// Scenario tests of the rating prompt and the store links by device.
 #include <gtest/gtest.h>
 
 #include "harness.hpp"

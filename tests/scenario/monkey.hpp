@@ -1,3 +1,4 @@
+// The seeded touch monkey, its invariant checker, replays and shrinking.
 #pragma once
 // A seeded touch monkey: random touches of every phase through every scene of the real
 // program, with the game's invariants checked after every step. A failing run is kept as
@@ -29,6 +30,8 @@
 #include "shell/recorder.hpp"
 
 namespace zorbel::testing {
+
+// ---- the invariant checker ----
 
 // An invariant that did not hold: a short name that stays the same for the same fault,
 // and what was seen.
@@ -332,6 +335,8 @@ class InvariantChecker {
   std::optional<PhaseRead> phaseRead_;
 };
 
+// ---- the monkey ----
+
 struct MonkeyConfig {
   std::uint64_t seed = 1;
   long touches = 10'000;              // touch events to send, over all runs
@@ -468,14 +473,14 @@ class Monkey {
   }
 
  private:
-  // ------------------------------------------------------------ randomness
+  // ---- randomness ----
   std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
   bool coin(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
   double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
   // Thousandths, so the recording's decimals give back the very same point.
   static double exact(double v) { return std::round(v * 1000) / 1000; }
 
-  // ------------------------------------------------------------ the program
+  // ---- the program ----
   engine::Engine& engine() { return h_->app().engine(); }
   engine::gui::Gui& gui() { return h_->app().startup().gui(); }
   play::level* level() {
@@ -544,7 +549,7 @@ class Monkey {
     return gui().centre(name);
   }
 
-  // ------------------------------------------------------------ the run
+  // ---- the run ----
   // Out of the loading screen to a quiet menu, so the checker learns what the menu owns.
   void prologue() {
     wait(4400);
@@ -846,7 +851,7 @@ class Monkey {
   } seen_;
 };
 
-// ------------------------------------------------------------------ replay
+// ---- replay ----
 
 struct ReplayResult {
   std::optional<MonkeyFailure> failure;

@@ -17,6 +17,8 @@ using nlohmann::json;
 
 std::filesystem::path failingRunsDir() { return std::filesystem::temp_directory_path() / "zorbel-monkey"; }
 
+// ---- runs and recordings ----
+
 TEST(Monkey, SeedsKeepEveryInvariant) {
   long touches = 0;
   std::set<std::string> operations;
@@ -152,7 +154,7 @@ TEST(Monkey, FoundCasesStayFixed) {
   }
 }
 
-// ------------------------------------------------------------------ the checker sees faults
+// ---- the checker sees faults ----
 
 class CheckerFixture : public ::testing::Test {
  protected:
@@ -294,7 +296,7 @@ TEST(MonkeyChecker, ValuesTheGameStoresAreAccepted) {
   EXPECT_FALSE(checker.checkState(h.state()));
 }
 
-// ------------------------------------------------------------------ shrinking
+// ---- shrinking ----
 
 TEST(MonkeyShrink, KeepsOnlyTheLinesTheFailureNeeds) {
   std::vector<std::string> lines;

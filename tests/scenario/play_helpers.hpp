@@ -1,3 +1,4 @@
+// Reaching the play screen through the menu and playing it with the automatic player.
 #pragma once
 // Reaching the play screen through the menu, and playing it with the automatic player.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Scenario tests of --record and replaying a recording.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

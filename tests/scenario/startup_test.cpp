@@ -1,3 +1,4 @@
+// Scenario tests of start-up: platform rules, the tablet test, the loading screen, seeding.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Tests of the game network module: login, alerts, posts and boards by provider.
 #include "temp_dir.hpp"
 #include "services/gc.hpp"
 
@@ -44,6 +45,8 @@ class TempDir : public zorbel::testing::TempDir {
 const std::string kProductKey = "Ab3dE5gH7jK9mN1pQ3sT5v";
 const std::string kProductSecret = "Zx9Wv8Ut7Sr6Qp5On4Ml3Kj2Ih1Gf0Ed9Cb8Az7Yx";
 const std::string kGameId = "318207";
+
+// ---- fixture ----
 
 // The module on real engine pieces: a headless engine, a store in a fresh folder, the widget
 // toolkit, alerts, settings from a made-up environment, and the desktop game network.
@@ -131,6 +134,8 @@ class GcTest : public ::testing::Test {
   Strings posts, views;
 };
 
+// ---- load and login ----
+
 TEST_F(GcTest, LoadTimeWorkStoresAndSavesTheOperationTotals) {
   seed({{"addLevel1", 4}, {"addLevel15", 6}, {"subLevel3", 1}, {"multLevel2", 2}, {"divLevel7", 50},
         {"divLevel8", 7}, {"addition_Best", 999}});
@@ -214,6 +219,8 @@ TEST_F(GcTest, TheOfflineAlertReadsAsTheGameSaysIt) {
   EXPECT_EQ(open[0]["message"], "Please check your internet connection.");
 }
 
+// ---- alerts and posts by provider ----
+
 // One row per provider, login behaviour and debug: what each moment of a run shows and posts.
 struct RunCase {
   const char* label;
@@ -277,6 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.label); });
 
+// ---- leaderboards ----
+
 TEST_F(GcTest, LeaderBoardsBeforeTheLoginResultShowTheOfflineAlert) {
   seed({});
   load(true, false, GameNetwork::Mode::Ok);
@@ -321,6 +330,8 @@ TEST_F(GcTest, AnOperationOutsideOneToFourIsRefused) {
   EXPECT_EQ(linesContaining("no operation"), 3u);
   EXPECT_EQ(linesContaining(" score 40 to leaderboards id = 9"), 1u);
 }
+
+// ---- OpenFeint settings and lifetime ----
 
 TEST_F(GcTest, OpenFeintIsInitialisedWithTheAccountSettingsWhoseValuesNeverShow) {
   seed({{"addLevel1", 40}});

@@ -1,3 +1,4 @@
+// Tests of the install-tracking requests.
 #include "services/tracking.hpp"
 
 #include <gtest/gtest.h>

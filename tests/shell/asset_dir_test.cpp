@@ -1,3 +1,4 @@
+// Tests of the order in which the asset folder is looked for.
 #include "shell/asset_dir.hpp"
 
 #include <gtest/gtest.h>

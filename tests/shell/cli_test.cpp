@@ -1,3 +1,4 @@
+// Tests of the command line: accepted and refused options and the program's answers.
 #include "shell/cli.hpp"
 
 #include "game/product_settings.hpp"
@@ -22,6 +23,8 @@ namespace zorbel::shell {
 namespace {
 
 using Args = std::vector<std::string>;
+
+// ---- options ----
 
 CliOptions parsedOk(const Args& args) {
   auto r = parseCli(args);
@@ -208,6 +211,8 @@ TEST(Cli, EveryDeviceNameHasAProfile) {
   EXPECT_FALSE(findProfile("desktop")->simulator);
   EXPECT_FALSE(findProfile("phone").has_value());
 }
+
+// ---- the program ----
 
 // The real program: its exit status and where its words go.
 class Program : public ::testing::Test {

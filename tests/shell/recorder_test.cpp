@@ -1,3 +1,4 @@
+// Tests of the --record header and its reading back.
 #include "shell/recorder.hpp"
 
 #include <gtest/gtest.h>

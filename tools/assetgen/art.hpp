@@ -1,3 +1,4 @@
+// The asset generator's parts and the record of written files.
 #pragma once
 // The generator's parts: what each writes and how written files are recorded.
 

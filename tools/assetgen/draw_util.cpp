@@ -1,3 +1,4 @@
+// Drawing helpers of the asset generator: fonts, shapes, gradients, PNG writing.
 #include "draw_util.hpp"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace {
 
 // The game font; the toy API finds it through fontconfig when it is installed.
 constexpr const char* kFontFamily = "Quicksand";
+
+// ---- fonts, gradients and BMP files ----
 
 void selectFont(cairo_t* cr, double size) {
   cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
@@ -81,6 +84,8 @@ bool writeBmp(const std::filesystem::path& file, cairo_surface_t* surface) {
 }
 
 }  // namespace
+
+// ---- colours, easing and PNG files ----
 
 Rgba rgb255(int r, int g, int b, double a) {
   return Rgba{r / 255.0, g / 255.0, b / 255.0, a};
@@ -178,6 +183,8 @@ bool writePngDensities(const std::filesystem::path& dir, std::string_view base, 
 
 void setColour(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
+// ---- paths and fills ----
+
 void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double radius) {
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2.0);
   constexpr double kPi = std::numbers::pi;
@@ -257,6 +264,8 @@ void softGlow(cairo_t* cr, double cx, double cy, double radius, const Rgba& cent
   fillWith(cr, p);
 }
 
+// ---- text ----
+
 double textWidth(cairo_t* cr, std::string_view text, double size) {
   const std::string s(text);
   selectFont(cr, size);
@@ -301,6 +310,8 @@ void drawTextCentred(cairo_t* cr, std::string_view text, double cx, double cy, d
 }
 
 Rng::Rng(std::uint32_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}
+
+// ---- random ----
 
 std::uint32_t Rng::next() {
   // splitmix64: tiny, and the same sequence on every compiler.

@@ -1,3 +1,4 @@
+// Shared drawing helpers of the asset generator.
 #pragma once
 // Shared drawing helpers of the asset generator. Every picture is painted in
 // content units (the 320 x 480 logical screen); writePng scales the context to

@@ -25,6 +25,8 @@ const Rgba kInk = rgb255(40, 22, 70);  // the dark outline colour of every shape
 
 double radians(double degrees) { return degrees * kPi / 180.0; }
 
+// ---- helpers ----
+
 void circlePath(cairo_t* cr, double cx, double cy, double r) {
   cairo_new_path(cr);
   cairo_arc(cr, cx, cy, r, 0.0, kTau);
@@ -42,7 +44,7 @@ double fitSize(cairo_t* cr, std::string_view text, double size, double maxWidth)
   return size;
 }
 
-// ---------------------------------------------------------------- night sky
+// ---- night sky ----
 
 void paintStars(cairo_t* cr, Rng& rng, int count, double x0, double y0, double x1, double y1) {
   for (int i = 0; i < count; ++i) {
@@ -159,7 +161,7 @@ void paintBackground(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
-// ---------------------------------------------------------------- marker and particles
+// ---- marker and particles ----
 
 void paintTarget(cairo_t* cr) {
   constexpr double c = 30;
@@ -233,7 +235,7 @@ void paintSmoke(cairo_t* cr) {
   }
 }
 
-// ---------------------------------------------------------------- shimmer, cube, explosion
+// ---- shimmer, cube, explosion ----
 
 constexpr int kShimmerFrames = 8;
 
@@ -394,7 +396,7 @@ void paintExplosion(cairo_t* cr, int frame) {
   }
 }
 
-// ---------------------------------------------------------------- adverts
+// ---- adverts ----
 
 void paintCometIcon(cairo_t* cr, double cx, double cy, double size) {
   paintComet(cr, cx - size * 0.45, cy + size * 0.35, cx + size * 0.2, cy - size * 0.15,
@@ -606,7 +608,7 @@ void paintGardenAdvert(cairo_t* cr) {
                   rgb255(255, 255, 255, 0.85));
 }
 
-// ---------------------------------------------------------------- application icon
+// ---- application icon ----
 
 // The icon in a 64-unit square: the night sky in a rounded tile, a gem falling onto a
 // glowing board space. No text, so it still reads at 16 pixels.
@@ -686,6 +688,8 @@ void writeAppIcons(AssetLog& log, const std::filesystem::path& iconDir) {
   std::filesystem::create_directories(scalable, ec);
   log.check(!ec && writeIconSvg(scalable / "zorbel.svg"));
 }
+
+// ---- files ----
 
 void writeGameArt(AssetLog& log) {
   const std::filesystem::path top(".");

@@ -33,6 +33,8 @@ constexpr double kCell = g::kFrameSize - 2 * g::kFrameBleed;  // the painted squ
 
 using Paint = std::function<void(cairo_t*)>;
 
+// ---- palettes and paths ----
+
 struct Palette {
   Rgba ink;                      // outlines
   Rgba captionTop, captionBottom;
@@ -108,7 +110,7 @@ void glossy(cairo_t* cr, double x, double y, double w, double h, double r, const
   }
 }
 
-// ---------------------------------------------------------------- cutting pieces
+// ---- cutting pieces ----
 
 // Paints the part (vx, vy, 38, 38) of a larger picture into frame n.
 void piece(cairo_t* cr, int n, double vx, double vy, const Paint& picture) {
@@ -162,7 +164,7 @@ void extendFrames(cairo_surface_t* s, int factor) {
   cairo_surface_mark_dirty(s);
 }
 
-// ---------------------------------------------------------------- widget pictures
+// ---- widget pictures ----
 
 // The whole window: caption bar on top (38 high), a flat body, an outline.
 Paint windowPicture(const Palette& p) {
@@ -432,7 +434,7 @@ void paintWidgets(cairo_t* cr, int theme) {
   bar(cr, f.progressFill, fieldPicture(p, p.toggledBottom, 16));
 }
 
-// ---------------------------------------------------------------- icons
+// ---- icons ----
 
 // Every icon is drawn in a 32 x 32 box: a bright shape with the theme's outline.
 struct IconPen {
@@ -728,7 +730,7 @@ void paintIcons(cairo_t* cr, int theme) {
   }
 }
 
-// ---------------------------------------------------------------- files
+// ---- files ----
 
 // Writes base.png to base@4x.png, each on its own thread; `after` may touch the pixels.
 bool writeSheet(const std::filesystem::path& dir, const std::string& base, int size,

@@ -1,3 +1,4 @@
+// The advertising client: house banners, the full-screen advert with its close button, the advertiser's link.
 #include "engine/ads/ad_client.hpp"
 
 #include "engine/display/rect.hpp"

@@ -1,3 +1,4 @@
+// The advertising client: banners and a full-screen advert in the stage's ads layer.
 #pragma once
 #include <map>
 #include <memory>

@@ -1,3 +1,4 @@
+// A 2D affine map and the point type of the display tree.
 #pragma once
 #include <cmath>
 

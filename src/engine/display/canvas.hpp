@@ -1,3 +1,4 @@
+// The drawing interface custom nodes paint with, and the custom node base.
 #pragma once
 #include <string>
 

@@ -1,3 +1,4 @@
+// An RGBA colour.
 #pragma once
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// Display tree nodes: transforms, bounds, hit tests and touch handlers.
 #include "engine/display/display_object.hpp"
 
 #include <algorithm>

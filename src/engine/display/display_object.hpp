@@ -1,3 +1,4 @@
+// A node of the display tree: position, anchor, scale, rotation, alpha, touch handler.
 #pragma once
 #include <functional>
 #include <memory>

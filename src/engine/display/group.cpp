@@ -1,3 +1,4 @@
+// Groups: owned children in stacking order, removal that waits for a safe point.
 #include "engine/display/group.hpp"
 
 #include <algorithm>

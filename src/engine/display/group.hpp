@@ -1,3 +1,4 @@
+// A display node that owns its children; insertion order is stacking order.
 #pragma once
 #include <memory>
 #include <vector>

@@ -1,3 +1,4 @@
+// A picture from the assets, at its own size or at a given one.
 #pragma once
 #include <string>
 

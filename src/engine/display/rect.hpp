@@ -1,3 +1,4 @@
+// A rectangle filled with a vertical two-colour gradient.
 #pragma once
 #include "engine/display/color.hpp"
 #include "engine/display/display_object.hpp"

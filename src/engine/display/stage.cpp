@@ -1,3 +1,4 @@
+// The stage: its layers, touch dispatch to the front-most handler and hit tests.
 #include "engine/display/stage.hpp"
 
 #include <vector>

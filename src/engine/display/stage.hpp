@@ -1,3 +1,4 @@
+// The top of the display tree: scene, GUI, alert and ads layers over 320 x 480 content.
 #pragma once
 #include <map>
 #include <memory>

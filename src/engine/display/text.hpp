@@ -1,3 +1,4 @@
+// A text node and the text measurer the backend provides.
 #pragma once
 #include <string>
 

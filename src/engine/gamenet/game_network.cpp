@@ -1,3 +1,4 @@
+// The desktop game network: login by mode, posted scores in the store, leaderboard windows.
 #include "engine/gamenet/game_network.hpp"
 
 #include "engine/engine.hpp"

@@ -1,3 +1,4 @@
+// The game network facility with its Game Center and OpenFeint providers.
 #pragma once
 #include <functional>
 #include <memory>

@@ -1,3 +1,4 @@
+// Drawing and touch handling of labels, buttons, switches, sliders and drag buttons.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@ constexpr Color kShadow{0, 0, 0, 255};
 constexpr Color kLabelFill{22, 24, 44, 255};
 constexpr Color kLabelOutline{255, 255, 255, 200};
 constexpr Color kSwitchOff{176, 176, 188, 255};
+
+// ---- helpers ----
 
 // A held control goes above its siblings, so its bubble is not covered.
 void raiseInParent(Group& node) {
@@ -94,6 +97,8 @@ void PressControl::touch(const TouchEvent& ev) {
 
 // Label.
 
+// ---- Label ----
+
 Label::Label(Gui& gui, const LabelDesc& d, const Theme& theme)
     : PressControl(gui, WidgetKind::Label, d, theme), frame_(d.frame) {}
 
@@ -111,6 +116,8 @@ void Label::draw(Canvas& canvas, const Affine& world, double alpha) const {
 }
 
 // Button and square button.
+
+// ---- Button ----
 
 Button::Button(Gui& gui, const ButtonDesc& d, const Theme& theme)
     : PressControl(gui, d.square ? WidgetKind::SquareButton : WidgetKind::Button, d, theme), frame_(d.frame) {}
@@ -146,6 +153,8 @@ void Button::draw(Canvas& canvas, const Affine& world, double alpha) const {
 }
 
 // Switch.
+
+// ---- Switch ----
 
 Switch::Switch(Gui& gui, const SwitchDesc& d, const Theme& theme)
     : PressControl(gui, WidgetKind::Switch, d, theme), on_(d.on), onChange_(d.onChange) {}
@@ -194,6 +203,8 @@ double ValueControl::autoWidth() const {
 }
 
 // Slider.
+
+// ---- Slider ----
 
 Slider::Slider(Gui& gui, const SliderDesc& d, const Theme& theme)
     : ValueControl(gui, WidgetKind::Slider, d, theme), tickEvery_(d.tickEvery) {}
@@ -256,6 +267,8 @@ void Slider::pressBegan(Point local) {
 void Slider::pressMoved(const TouchEvent&, Point local) { moveTo(local.x); }
 
 // Drag button.
+
+// ---- DragButton ----
 
 DragButton::DragButton(Gui& gui, const DragButtonDesc& d, const Theme& theme)
     : ValueControl(gui, WidgetKind::DragButton, d, theme) {}

@@ -1,3 +1,4 @@
+// The descriptors the game creates widgets from, one per kind.
 #pragma once
 #include <functional>
 #include <optional>

@@ -1,3 +1,4 @@
+// The table of widget-sheet frame numbers shared by every theme and the art generator.
 #pragma once
 #include <array>
 

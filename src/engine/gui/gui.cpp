@@ -1,3 +1,4 @@
+// The widget toolkit: themes, the registry by name, layout, show/hide fades and snapshots.
 #include "engine/gui/gui.hpp"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace zorbel::engine::gui {
 
 using nlohmann::json;
+
+// ---- life ----
 
 Gui::Gui(Engine& engine) : engine_(engine) {
   engine_.focus.addSource(life_, [this](std::vector<FocusTarget>& out) { focusTargets(out); });
@@ -43,6 +46,8 @@ void Gui::flush() {
 
 // Themes.
 
+// ---- themes ----
+
 bool Gui::loadTheme(const Theme& theme) {
   if (theme.name.empty()) {
     engine_.log.line("gui: a theme needs a name");
@@ -73,6 +78,8 @@ std::vector<std::string> Gui::themeNames() const {
 }
 
 // Creation.
+
+// ---- creating ----
 
 template <class Desc>
 bool Gui::admit(const Desc& d, const Theme*& theme, Widget*& parent) const {
@@ -134,6 +141,8 @@ void Gui::adopt(std::unique_ptr<Widget> w, Widget* parent) {
 }
 
 // Places.
+
+// ---- layout ----
 
 void Gui::place(Widget& w) {
   const double pw = w.parent_ != nullptr ? w.parent_->w_ : Stage::kContentWidth;
@@ -218,6 +227,8 @@ bool Gui::setPlace(const std::string& name, const Place& p) {
 
 // Lookup and changes.
 
+// ---- finding and changing ----
+
 Widget* Gui::find(const std::string& name) const {
   auto it = live_.find(name);
   return it == live_.end() ? nullptr : it->second.get();
@@ -280,6 +291,8 @@ std::optional<bool> Gui::property(const std::string& name, const std::string& ke
 }
 
 // Showing and hiding.
+
+// ---- showing, hiding and destroying ----
 
 bool Gui::show(const std::string& name, bool fade) {
   if (!known(name, "show")) return false;
@@ -358,6 +371,8 @@ void Gui::destroyTree(Widget& w) {
 }
 
 // Automation.
+
+// ---- automation ----
 
 std::optional<Point> Gui::centre(const std::string& name) const {
   static const std::string kClose = ".close";

@@ -1,3 +1,4 @@
+// The widget toolkit: named widgets in the GUI layer, created from descriptors.
 #pragma once
 #include <map>
 #include <memory>

@@ -1,3 +1,4 @@
+// Where a widget goes: lengths in units, percentages or automatic, and anchors.
 #pragma once
 
 namespace zorbel::engine::gui {

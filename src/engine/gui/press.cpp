@@ -1,3 +1,4 @@
+// The press state machine every control shares: press, inside, release, cancel, other fingers.
 #include "engine/gui/press.hpp"
 
 namespace zorbel::engine::gui {

@@ -1,3 +1,4 @@
+// The press of one control as a state machine of touch phases, apart from its drawing.
 #pragma once
 // The press of one control as a state machine of touch phases, apart from its drawing.
 #include <optional>

@@ -1,3 +1,4 @@
+// A theme: fonts, colours, frames and the art folder windows and controls are drawn with.
 #pragma once
 #include <array>
 #include <string>

@@ -1,3 +1,4 @@
+// The widget base: captions, icons, sizes, painting helpers and properties.
 #include "engine/gui/widget.hpp"
 
 #include <algorithm>

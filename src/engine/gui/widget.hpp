@@ -1,3 +1,4 @@
+// The widget base class every control and window derives from.
 #pragma once
 #include <map>
 #include <optional>

@@ -1,3 +1,4 @@
+// The toolkit's own widget kinds: window, label, button, switch, slider, drag button.
 #pragma once
 // The toolkit's own widget kinds; game code sees them as Widget.
 #include <string>

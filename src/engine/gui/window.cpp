@@ -1,3 +1,4 @@
+// Windows: caption bar, frame, close button, dragging and glide.
 #include <algorithm>
 #include <cmath>
 

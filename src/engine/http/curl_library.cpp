@@ -1,3 +1,4 @@
+// libcurl opened at run time and its functions looked up on first use.
 #include "engine/http/curl_library.hpp"
 
 #include "engine/shared_library.hpp"

@@ -1,3 +1,4 @@
+// libcurl's functions, loaded at run time on the first request.
 #pragma once
 #include <curl/curl.h>
 

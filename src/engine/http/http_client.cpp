@@ -1,3 +1,4 @@
+// Asynchronous HTTP over libcurl's multi interface, polled on the event thread.
 #include "engine/http/http_client.hpp"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// Asynchronous HTTP requests with completion on the event thread.
 #pragma once
 #include <cstddef>
 #include <functional>

@@ -1,3 +1,4 @@
+// Building request URLs: host checks, query encoding and joining the parts.
 #include "engine/http/http_url.hpp"
 
 #include "engine/http/curl_library.hpp"

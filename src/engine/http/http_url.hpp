@@ -1,3 +1,4 @@
+// Request URLs: whether a text is a host[:port], query pairs and joining them.
 #pragma once
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// A particle emitter's node: drawing its living particles.
 #include "engine/particles/particle_emitter.hpp"
 
 #include <algorithm>

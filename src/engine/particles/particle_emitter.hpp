@@ -1,3 +1,4 @@
+// One living particle and the emitter that holds and draws them.
 #pragma once
 #include <cstdint>
 #include <memory>

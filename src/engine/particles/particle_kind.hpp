@@ -1,3 +1,4 @@
+// How one kind of particle looks and moves.
 #pragma once
 #include <string>
 

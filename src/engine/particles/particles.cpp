@@ -1,3 +1,4 @@
+// Named particle kinds and emitters: creation, births and the per-frame update.
 #include "engine/particles/particles.hpp"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ double phased(double ageMs, double dtMs, double delayMs, double in, double out) 
 }
 
 }  // namespace
+
+// ---- kinds and emitters ----
 
 Particles::Particles(Clock& clock, FrameListeners& frames, Random& random, Assets& assets, Log& log)
     : clock_(clock), frames_(frames), random_(random), assets_(assets), log_(log), lastUs_(clock.now()) {}
@@ -137,6 +140,8 @@ ParticleEmitter* Particles::insertEmitter(const std::string& name, Group& group)
   return &group.insert(std::move(e->unplaced));
 }
 
+// ---- running and clearing ----
+
 void Particles::startUpdates() {
   if (listener_) return;
   lastUs_ = clock_.now();
@@ -171,6 +176,8 @@ void Particles::clear() {
   nowMs_ = 0;
   lastUs_ = clock_.now();
 }
+
+// ---- the frame step and births ----
 
 void Particles::update(double dtMs) {
   if (dtMs <= 0) return;
@@ -283,6 +290,8 @@ void Particles::birth(ParticleEmitter& e, const std::shared_ptr<const ParticleKi
   p.birthScale = s;
   e.particles_.push_back(std::move(p));
 }
+
+// ---- counts and snapshot ----
 
 std::size_t Particles::livingCount() const {
   std::size_t n = 0;

@@ -1,3 +1,4 @@
+// Named particle kinds and emitters, updated once a frame.
 #pragma once
 #include <map>
 #include <memory>

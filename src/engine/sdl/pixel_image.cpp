@@ -1,3 +1,4 @@
+// Reading and writing PNG files as plain RGBA pictures.
 #include "engine/sdl/pixel_image.hpp"
 
 #include <SDL_image.h>

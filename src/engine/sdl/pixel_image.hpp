@@ -1,3 +1,4 @@
+// A plain RGBA picture in memory for tools and tests that read or write PNG files.
 #pragma once
 #include <filesystem>
 #include <optional>

@@ -1,3 +1,4 @@
+// Writing a surface as a PNG that replaces the target only when whole.
 #include "engine/sdl/png_file.hpp"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// Writes a surface as a PNG file, whole or not at all.
 #pragma once
 #include <filesystem>
 #include <string>

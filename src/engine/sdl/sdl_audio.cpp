@@ -1,3 +1,4 @@
+// The SDL_mixer sound device: opening the mixer and playing cues.
 #include <SDL.h>
 #include <SDL_mixer.h>
 

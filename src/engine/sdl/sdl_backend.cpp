@@ -1,3 +1,4 @@
+// The SDL backend: window or offscreen surface, event translation, presenting frames.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -23,6 +24,8 @@ namespace zorbel::engine {
 namespace {
 
 using namespace sdl;
+
+// ---- the graphics device ----
 
 // Whether the machine has a graphics device at all; without one every OpenGL is Mesa's
 // software rasteriser, and SDL's own software renderer is much cheaper.
@@ -64,6 +67,8 @@ struct HintReset {
     if (name != nullptr) SDL_ResetHint(name);
   }
 };
+
+// ---- the backend ----
 
 class SdlBackend final : public Backend {
  public:
@@ -207,6 +212,8 @@ class SdlBackend final : public Backend {
   }
 
  private:
+  // ---- damage-only frames ----
+
   struct Offscreen {
     SurfacePtr surface;
     RendererPtr renderer;
@@ -325,6 +332,8 @@ class SdlBackend final : public Backend {
     return true;
   }
 
+  // ---- window and offscreen surface ----
+
   static std::string noDisplay(const std::string& reason) {
     return "no display available (" + reason + "): run with --headless, or under xvfb-run";
   }
@@ -417,6 +426,8 @@ class SdlBackend final : public Backend {
     out = std::move(o);
     return true;
   }
+
+  // ---- event translation ----
 
   InputEvent touch(TouchPhase phase, double x, double y, int id) const {
     InputEvent ev;
@@ -668,6 +679,8 @@ class SdlBackend final : public Backend {
 };
 
 }  // namespace
+
+// ---- making it ----
 
 std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& assets, Log& log, std::string& error) {
   auto backend = std::make_unique<SdlBackend>(options, assets, log);

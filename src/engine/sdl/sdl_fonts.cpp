@@ -1,3 +1,4 @@
+// TrueType fonts by name and pixel size, and text measures from them.
 #include "engine/sdl/sdl_fonts.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Open TrueType fonts by name and pixel size, and the text measurer over them.
 #pragma once
 #include <map>
 #include <set>

@@ -1,3 +1,4 @@
+// RAII owners for SDL objects and subsystems.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>

@@ -1,3 +1,4 @@
+// Drawing the display tree with an SDL renderer: images, gradients, text, rounded boxes.
 #include "engine/sdl/sdl_painter.hpp"
 
 #include <SDL_image.h>
@@ -21,6 +22,8 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 Uint8 toByte(double v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
+
+// ---- helpers ----
 
 SDL_Color mix(Color top, Color bottom, double t, double alpha) {
   auto lerp = [t](std::uint8_t a, std::uint8_t b) {
@@ -84,6 +87,8 @@ Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts)
 }
 
 Painter::~Painter() = default;
+
+// ---- the tree ----
 
 void Painter::forgetTextures() {
   images_.clear();
@@ -384,6 +389,8 @@ void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, dou
   }
 }
 
+// ---- images ----
+
 void Painter::drawImageNode(const Image& node, const Affine& world, double alpha) {
   if (node.missing()) {
     placeholder(world, node.width(), node.height(), alpha);
@@ -645,6 +652,8 @@ bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, doubl
   return true;
 }
 
+// ---- shapes ----
+
 void Painter::placeholder(const Affine& world, double w, double h, double alpha) {
   fillBox(world, w, h, {128, 128, 128, 255}, {128, 128, 128, 255}, 0, alpha, {72, 72, 72, 255}, 1,
           SDL_BLENDMODE_BLEND);
@@ -834,6 +843,8 @@ void Painter::fillShape(const Affine& world, const Affine& m, double w, double h
                        static_cast<int>(indices_.size()));
   }
 }
+
+// ---- text ----
 
 const Painter::TextTexture* Painter::textTexture(const std::string& text, const std::string& font, int pixels) {
   std::string key = font;

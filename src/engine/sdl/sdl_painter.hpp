@@ -1,3 +1,4 @@
+// The painter that draws the display tree with one SDL renderer and keeps its textures.
 #pragma once
 #include <list>
 #include <string>

@@ -1,3 +1,4 @@
+// Prepared art for the software renderer: textures baked at their on-screen size, turn and opacity.
 #include "engine/sdl/sdl_prepared.hpp"
 
 #include <SDL_image.h>

@@ -1,3 +1,4 @@
+// Art prepared once for the way it is drawn, for the software renderer.
 #pragma once
 #include <SDL.h>
 

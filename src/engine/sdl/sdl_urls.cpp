@@ -1,3 +1,4 @@
+// Opening links with SDL_OpenURL, refusing when no opener is installed.
 #include "engine/sdl/sdl_urls.hpp"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// The desktop's link opener.
 #pragma once
 #include "engine/urls.hpp"
 

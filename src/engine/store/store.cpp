@@ -19,6 +19,8 @@ constexpr int busyTimeoutMs = 250;
 constexpr const char* kindBoolean = "boolean";
 constexpr const char* kindNumber = "number";
 
+// ---- SQLite helpers ----
+
 // Whole numbers that fit an SQLite integer are kept as integers, so the file reads naturally;
 // everything else is an 8-byte real, which holds a double exactly.
 bool storedAsInteger(double x) {

@@ -1,3 +1,4 @@
+// Opening a store's file read-only for tools that must change nothing.
 #include "engine/store/store_reader.hpp"
 
 #include "engine/store/sqlite_util.hpp"

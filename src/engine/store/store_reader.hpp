@@ -1,3 +1,4 @@
+// A read-only look at a store's file, for a report made while the game runs.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Tests of the HTTP client against a loopback peer.
 #include "engine/http/http_client.hpp"
 
 #include <gtest/gtest.h>

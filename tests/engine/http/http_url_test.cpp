@@ -1,3 +1,4 @@
+// Tests of request URLs: joining, query encoding and host checks.
 #include "engine/http/http_url.hpp"
 
 #include <gtest/gtest.h>

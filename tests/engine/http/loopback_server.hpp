@@ -1,3 +1,4 @@
+// A tiny HTTP peer on 127.0.0.1 for the HTTP client's tests.
 #pragma once
 // A tiny HTTP peer on 127.0.0.1 for tests: it keeps what each request carried and answers
 // as told, or not at all, or with bytes that are not HTTP.

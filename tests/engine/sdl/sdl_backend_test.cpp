@@ -1,3 +1,4 @@
+// Tests of the SDL backend: offscreen drawing, text, screenshots and missing fonts.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -32,6 +33,8 @@ namespace zorbel::engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+// ---- fixture ----
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -178,6 +181,8 @@ class SheetFrame final : public CustomNode {
     canvas.imagePart("sheet.png", 16, 0, 16, 16, world, 80, 60, alpha);
   }
 };
+
+// ---- drawing and screenshots ----
 
 TEST_F(SdlBackendTest, HeadlessNeedsNoDisplayButAWindowDoes) {
   ScopedEnv display("DISPLAY", nullptr);
@@ -717,6 +722,8 @@ TEST_F(SdlBackendTest, WindowRunPresentsAndShootsAtTheScreenSize) {
   EXPECT_TRUE(near(at(img, 80, 240), {0, 0, 255, 255}));
   EXPECT_TRUE(near(at(img, 240, 240), {0, 0, 0, 255}));
 }
+
+// ---- sound and links ----
 
 // A plain 16-bit PCM WAV file of `samples` silent frames.
 void writeWav(const fs::path& file, int samples) {

@@ -45,7 +45,7 @@ void level::onBegin() {
 }
 
 void level::createCubes() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   for (int i = 1; i <= 6; ++i) {
     Cube& c = s.cubes[static_cast<std::size_t>(i - 1)];
     // The hidden cubes of the last game give way to new ones on top.
@@ -113,7 +113,7 @@ void level::passToMoveCell(int k, int r, std::int64_t answer, int game) {
 }
 
 void level::moveCube(int k, std::int64_t answer, double destination, int game) {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   s.canMark = false;
   Cube& c = s.cubes[static_cast<std::size_t>(k - 1)];
   ++c.myCube_Row_Number;
@@ -180,7 +180,7 @@ void level::markTarget(Space& sp, const TouchEvent& event) {
 }
 
 void level::removeCell(int k) {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   --s.cubesLeft;
   Cube& c = s.cubes[static_cast<std::size_t>(k - 1)];
   c.node->setVisible(false);
@@ -206,14 +206,8 @@ void level::removeCell(int k) {
   ctx_.gui.setCaption("Bonus_Q", questionText(a, s.gen->sign(), b));
   recorder_.bonusShown(a, s.gen->sign(), b, s.answer, choice.captions);
   ctx_.gui.show("Bonus");
-  if (s.theTimer) {
-    ctx_.engine.timers.cancel(s.theTimer);
-    say("timer.cancel (theTimer)");
-  }
-  if (s.move_Cube_Timer) {
-    ctx_.engine.timers.cancel(s.move_Cube_Timer);
-    say("timer.cancel (move_Cube_Timer)");
-  }
+  cancelSaid(s.theTimer, "timer.cancel (theTimer)", true);
+  cancelSaid(s.move_Cube_Timer, "timer.cancel (move_Cube_Timer)", true);
   s.phase = Phase::Bonus;
 }
 
@@ -252,7 +246,7 @@ void level::onBonus(int i) {
 }
 
 void level::failGame() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   ctx_.engine.timers.cancel(s.move_Cube_Timer);
   ctx_.engine.timers.cancel(s.theTimer);
   debugLine("END OF ROUND OR KILL CUBE");
@@ -275,7 +269,7 @@ void level::failGame() {
 }
 
 void level::finishGame() {
-  Scene& s = *scene_;
+  Scene& s = builtScene();
   ctx_.gc.updateHighScore(static_cast<double>(s.score), s.operationIndex);
   say(std::to_string(s.score) + "\t" + std::to_string(s.operationIndex));
   if (static_cast<double>(s.score) > s.SavedScore) {

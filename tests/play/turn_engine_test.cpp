@@ -11,6 +11,8 @@
 namespace zorbel::testing {
 namespace {
 
+// ---- helpers ----
+
 AutoPlayer playerFor(PlayWorld& w) {
   return AutoPlayer([&w] { return w.state(); }, [&w](const std::string& l) { return w.run(l); });
 }
@@ -47,6 +49,8 @@ Target targetOf(const json& game) {
 double cubeY(const json& game, int column) {
   return game["cubes"][static_cast<std::size_t>(column - 1)]["y"].get<double>();
 }
+
+// ---- rhythm ----
 
 class Rhythm : public ::testing::TestWithParam<double> {};
 
@@ -137,6 +141,8 @@ TEST(Turns, FirstLandingIsJudgedBeforeTheSecondTurnIsPicked) {
   EXPECT_LT(resumed, picked);
   EXPECT_EQ(order.front(), std::to_string(t.id));  // onCubeLanded says the target first
 }
+
+// ---- scores and the bonus ----
 
 struct PerfectCase {
   const char* name;
@@ -299,6 +305,8 @@ TEST(Turns, MissesCostTheTargetsIdButNeverGoBelowZero) {
   EXPECT_EQ(g.turns[0].scoreAfter, 0);
 }
 
+// ---- fail and the question window ----
+
 TEST(Turns, NoMarksUntilACubeOnRow8EndsTheGameWithFail) {
   PlayWorld w;
   w.setBest("addLevel4", 20);
@@ -417,6 +425,8 @@ TEST(Turns, ASecondGameInTheSameSceneStartsAfresh) {
   EXPECT_EQ(onTop, 6);
   EXPECT_EQ(AutoPlayer::caption(second.states[1], "Current_score"), "Current IQ = 0");
 }
+
+// ---- touches ----
 
 TEST(Turns, OnlyTheEndOfATouchMarksAndOnlyOncePerQuestion) {
   PlayWorld w;
@@ -542,6 +552,8 @@ TEST(Turns, BeginOnlyStartsOneGame) {
   EXPECT_EQ(count(s["log"], "calling initCalc"), 5);  // at 0, T, 2T, 3T, 4T
   EXPECT_EQ(count(s["log"], " after initCalc called"), 1);
 }
+
+// ---- diagnostics ----
 
 TEST(Turns, WithoutDebugOnlyTheAlwaysLinesArePrinted) {
   PlayWorld w(PlaySetup{.debug = false});
