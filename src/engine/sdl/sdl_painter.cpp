@@ -474,11 +474,13 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   const bool straight = flip == SDL_FLIP_NONE && std::fabs(degrees) < 1e-3;
   // An opaque picture drawn straight needs no blending, which is much cheaper.
   if (opaque && straight && mode == SDL_BLENDMODE_BLEND && alphaMod == 255) mode = SDL_BLENDMODE_NONE;
-  // A sheet part stretched the same way frame after frame is stretched once; SDL keeps the
-  // float origin's truncation, so it lands on the same pixels.
+  // A sheet part stretched the same way frame after frame is stretched once and copied 1:1
+  // from the same float origin, so it lands on the same pixels. An unmodulated blended 1:1
+  // copy goes through SDL's other blend loop, which rounds differently: that one stays direct.
   bool exact = false;
   const bool modulated = alphaMod != 255 || tint.r != 255 || tint.g != 255 || tint.b != 255;
-  if (software_ && straight && source != nullptr && (mode == SDL_BLENDMODE_NONE || (mode == SDL_BLENDMODE_BLEND && modulated))) {
+  if (software_ && straight && source != nullptr &&
+      (mode == SDL_BLENDMODE_NONE || (mode == SDL_BLENDMODE_BLEND && modulated))) {
     const int pw = static_cast<int>(dst.w), ph = static_cast<int>(dst.h);
     if ((pw != source->w || ph != source->h) && pw > 0 && ph > 0)
       if (SDL_Texture* s = stretched(texture, *source, pw, ph)) {
