@@ -61,4 +61,14 @@ class TtfSession {
   bool ok_;
 };
 
+// Whether every pixel of a 32-bit surface with alpha in its top byte is fully opaque.
+inline bool allOpaque(const SDL_Surface& s) {
+  for (int y = 0; y < s.h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+    for (int x = 0; x < s.w; ++x)
+      if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
 }  // namespace zorbel::engine::sdl

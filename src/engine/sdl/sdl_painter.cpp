@@ -66,15 +66,6 @@ double cornerInset(double yc, double top, double bottom, double rx, double ry) {
 
 SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
-bool allOpaque(const SDL_Surface& s) {
-  for (int y = 0; y < s.h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
-    for (int x = 0; x < s.w; ++x)
-      if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts)

@@ -16,15 +16,6 @@ SurfacePtr transparentTarget(int w, int h) {
   return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
 }
 
-bool allOpaque(const SDL_Surface& s) {
-  for (int y = 0; y < s.h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
-    for (int x = 0; x < s.w; ++x)
-      if ((row[x] & 0xFF000000u) != 0xFF000000u) return false;
-  }
-  return true;
-}
-
 // The alpha channel times mod / 255, rounded down as SDL's own modulation does.
 void modulateAlpha(SDL_Surface& s, Uint8 mod) {
   for (int y = 0; y < s.h; ++y) {
