@@ -311,6 +311,21 @@ double percentile(std::vector<double> v, double p) {
 // Ends the automatic player's game from inside a wait once the measured span is over.
 struct TimeUp {};
 
+// Automatic games one after another until the driver's clock says the time is up; the games finished.
+template <class Runner>
+int playUntilTimeUp(AutoPlayer& player, const AutoPlayer::Options& po, Runner& d) {
+  int games = 0;
+  try {
+    for (;;) {
+      player.playGame(po);
+      ++games;
+      d.run("wait 500");
+    }
+  } catch (const TimeUp&) {
+  }
+  return games;
+}
+
 int gameMode(const Options& o) {
   TempFolder data;
   prepareSaved(data.path(), allLevelsOpen());
@@ -350,14 +365,7 @@ int gameMode(const Options& o) {
   until = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
   std::printf("game-start\n");
   std::fflush(stdout);
-  try {
-    for (;;) {
-      player.playGame(po);
-      ++games;
-      d.run("wait 500");
-    }
-  } catch (const TimeUp&) {
-  }
+  games = playUntilTimeUp(player, po, d);
   const double took = std::chrono::duration<double>(Clock::now() - begin).count();
   const double cpu = processCpuSeconds() - cpu0;
   const std::vector<double> frames(loop.frameMs().begin() + static_cast<std::ptrdiff_t>(framesBefore),
@@ -422,14 +430,7 @@ int framesMode(const Options& o) {
   AutoPlayer::Options po;
   po.keepStates = false;
   int games = 0;
-  try {
-    for (;;) {
-      player.playGame(po);
-      ++games;
-      d.run("wait 500");
-    }
-  } catch (const TimeUp&) {
-  }
+  games = playUntilTimeUp(player, po, d);
   std::printf("frames-drawn %ld of %ld steps games-finished %d\n", drawn, steps, games);
   return 0;
 }

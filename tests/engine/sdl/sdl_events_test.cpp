@@ -52,12 +52,6 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
   e.tfinger.pressure = 1;
   return e;
 }
-SDL_Event windowEvent(Uint8 what) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = what;
-  return e;
-}
 SDL_Event quit() {
   SDL_Event e{};
   e.type = SDL_QUIT;

@@ -39,14 +39,6 @@ SDL_Event stick(Uint8 axis, Sint16 value) {
   e.caxis.value = value;
   return e;
 }
-SDL_Event windowEvent(Uint8 what, int w = 0, int h = 0) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = what;
-  e.window.data1 = w;
-  e.window.data2 = h;
-  return e;
-}
 SDL_Event click(int x, int y, bool down) {
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;

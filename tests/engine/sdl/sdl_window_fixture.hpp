@@ -15,6 +15,16 @@
 
 namespace zorbel::engine {
 
+// A window event as the window system sends it; a size only for the size changes.
+inline SDL_Event windowEvent(Uint8 what, int w = 0, int h = 0) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  e.window.data1 = w;
+  e.window.data2 = h;
+  return e;
+}
+
 class SdlWindowTest : public ::testing::Test {
  protected:
   // Opens a window of that size on a 640 x 960 screen.
