@@ -5,7 +5,7 @@
 #   tools/setup-debian.sh ci     ...and fuzz and memory-check (clang, valgrind)
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libcairo2-dev libmp3lame-dev
+  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libcairo2-dev libmp3lame-dev libpixman-1-dev
   fonts-quicksand xdg-utils xvfb xauth)
 case "${1:-test}" in
   play) ;;

@@ -65,6 +65,8 @@ struct BackendOptions {
   // Every frame drawn in full, with no damage tracking (to check the incremental drawing).
   bool fullRedraw = false;
   bool fullscreen = false;
+  // Without a GPU, blend with SDL's own loops instead of the compositor (to compare the two).
+  bool sdlBlits = false;
 };
 
 // Where the stage is drawn and input comes from: a window, or nothing at all.

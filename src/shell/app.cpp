@@ -69,6 +69,7 @@ App::App(const CliOptions& options) : options_(options) {
   }
   eo.backend.softwareRenderer = options_.softwareRenderer;
   eo.backend.fullRedraw = options_.fullRedraw;
+  eo.backend.sdlBlits = options_.sdlBlits;
   eo.backend.fullscreen = options_.fullscreen;
   engine_ = std::make_unique<Engine>(eo);
   automation_ = std::make_unique<Automation>(*engine_);

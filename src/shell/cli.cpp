@@ -57,6 +57,7 @@ std::string usage() {
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
          "  --full-redraw          draw every frame in full (to check the incremental drawing)\n"
+         "  --sdl-blits            without a GPU, blend with SDL's loops, not the compositor\n"
          "  --fullscreen           start in fullscreen (F11 toggles it)\n"
          "  --url-fail SCHEME      links of this scheme fail to open (repeatable)\n"
          "  --gamenet ok|fail|silent  the game network's login result\n"
@@ -158,6 +159,8 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       o.softwareRenderer = true;
     } else if (a == "--full-redraw") {
       o.fullRedraw = true;
+    } else if (a == "--sdl-blits") {
+      o.sdlBlits = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--script") {

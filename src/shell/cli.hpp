@@ -30,6 +30,7 @@ struct CliOptions {
   std::optional<std::filesystem::path> record;
   bool softwareRenderer = false;
   bool fullRedraw = false;  // every frame drawn in full, no damage tracking
+  bool sdlBlits = false;    // the software path without the compositor (to compare the two)
   bool fullscreen = false;
   std::optional<double> quitAfterMs;  // window runs: end after this much real time (benchmarks)
   bool firstFrameExit = false;        // window runs: print the time to the first frame and end

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"window", {"--window", "320x480"}, [](O o) { EXPECT_EQ(o.window, (std::pair<int, int>{320, 480})); }},
         Good{"software", {"--software"}, [](O o) { EXPECT_TRUE(o.softwareRenderer); }},
         Good{"fullRedraw", {"--full-redraw"}, [](O o) { EXPECT_TRUE(o.fullRedraw); }},
+        Good{"sdlBlits", {"--sdl-blits"}, [](O o) { EXPECT_TRUE(o.sdlBlits); }},
         Good{"gallery", {"--gallery"}, [](O o) { EXPECT_TRUE(o.gallery); }},
         Good{"urlFailRepeats", {"--url-fail", "mailto", "--url-fail", "https"},
              [](O o) { EXPECT_EQ(o.urlFail, (std::vector<std::string>{"mailto", "https"})); }},

@@ -274,7 +274,8 @@ class SdlBackend final : public Backend {
         return drawDirect(stage, target, content);
       }
       SDL_SetSurfaceBlendMode(frames_.scratch.get(), SDL_BLENDMODE_NONE);
-      frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_);
+      frames_.painter = std::make_unique<Painter>(frames_.renderer.get(), assets_, fonts_,
+                                                 options_.sdlBlits ? nullptr : frames_.scratch.get());
     }
     const std::vector<SDL_Rect>& rects = frames_.painter->damage(stage, w, h, fresh || options_.fullRedraw);
     frames_.fresh = false;
@@ -419,7 +420,8 @@ class SdlBackend final : public Backend {
       error = "cannot draw offscreen at " + std::to_string(w) + " x " + std::to_string(h) + " (" + lastError() + ")";
       return false;
     }
-    o.painter = std::make_unique<Painter>(o.renderer.get(), assets_, fonts_);
+    o.painter = std::make_unique<Painter>(o.renderer.get(), assets_, fonts_,
+                                          options_.sdlBlits ? nullptr : o.surface.get());
     out.painter.reset();
     out.renderer.reset();
     out.surface.reset();

@@ -68,13 +68,17 @@ SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLEN
 
 }  // namespace
 
-Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts)
+Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts, SDL_Surface* target)
     : renderer_(renderer), assets_(assets), fonts_(fonts), prepared_(renderer) {
   // Smooth scaling is free on a GPU but doubles the cost of a busy frame in software,
   // where pictures come at the screen's own scale anyway.
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   smooth_ = !software_;
+  if (software_ && target != nullptr && Compositor::suits(*target)) {
+    compositor_ = std::make_unique<Compositor>(*target);
+    prepared_.makePictures(true);
+  }
 }
 
 Painter::~Painter() = default;
@@ -105,9 +109,15 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
 void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
   setScreen(pixelsW, pixelsH);
   culling_ = false;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (compositor_) {
+    compositor_->unclip();
+    const SDL_Rect all{0, 0, compositor_->target().w, compositor_->target().h};
+    compositor_->fill(&all, 1, SDL_Color{0, 0, 0, 255}, Compose::Replace);
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   drawNode(stage.root(), Affine{}, 1.0);
 }
 
@@ -336,11 +346,11 @@ void Painter::drawBoxes(const Stage& stage, const std::vector<SDL_Rect>& boxes) 
   if (cullBoxes_.empty()) return;
   culling_ = true;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderFillRects(renderer_, boxes.data(), static_cast<int>(boxes.size()));
+  if (compositor_) compositor_->clipTo(boxes);
+  fillRects(boxes.data(), static_cast<int>(boxes.size()), SDL_Color{0, 0, 0, 255}, SDL_BLENDMODE_NONE);
   drawNode(stage.root(), Affine{}, 1.0);
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (compositor_) compositor_->unclip();
   culling_ = false;
 }
 
@@ -388,12 +398,12 @@ void Painter::drawImageNode(const Image& node, const Affine& world, double alpha
     return;
   }
   ImageTexture& tex = imageTexture(node.file());
-  if (!tex.texture) {
+  if (!tex.loaded()) {
     placeholder(world, node.width(), node.height(), alpha);
     return;
   }
-  copy(tex.texture.get(), nullptr, world, node.width(), node.height(), alpha, Color{}, sdlBlend(node.blend()),
-       tex.opaque);
+  copy(tex.texture.get(), &tex.picture, nullptr, world, node.width(), node.height(), alpha, Color{},
+       sdlBlend(node.blend()), tex.opaque);
 }
 
 const std::string& Painter::drawnFile(const std::string& file) {
@@ -416,7 +426,8 @@ Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
   SurfacePtr loaded(IMG_Load(path.c_str()));
   SurfacePtr argb(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
   if (argb) {
-    entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, argb.get()));
+    if (compositor_) entry.picture = Picture::fromSurface(*argb);
+    else entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, argb.get()));
     entry.w = argb->w;
     entry.h = argb->h;
     entry.opaque = allOpaque(*argb);
@@ -428,12 +439,12 @@ Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
     }
     if (entry.texture && smooth_) SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
   }
-  if (!entry.texture) assets_.reportMissing(file);
+  if (!entry.loaded()) assets_.reportMissing(file);
   return images_.emplace(path, std::move(entry)).first->second;
 }
 
-void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& world, double w, double h,
-                   double alpha, Color tint, SDL_BlendMode mode, bool opaque) {
+void Painter::copy(SDL_Texture* texture, const Picture* picture, const SDL_Rect* source, const Affine& world,
+                   double w, double h, double alpha, Color tint, SDL_BlendMode mode, bool opaque) {
   const Affine m = screen_ * world;
   const Point o = m.apply({0, 0});
   const double ux = m.a * w, uy = m.b * w, vx = m.c * h, vy = m.d * h;
@@ -453,6 +464,15 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   }
   // Drawing damage boxes, pieces of a node that miss them all are left out.
   if (culling_ && boxesHit(m, w, h).empty()) return;
+  if (compositor_) {
+    // The boxes clip the frame itself, and clipping never moves what a copy samples.
+    if (picture == nullptr || !*picture) return;
+    const bool straight = ux > 0 && vy > 0 && std::fabs(degrees) < 1e-3 && ux * vy - uy * vx >= 0;
+    Compose how = mode == SDL_BLENDMODE_ADD ? Compose::Add : Compose::Over;
+    if (opaque && straight && mode == SDL_BLENDMODE_BLEND && alphaMod == 255) how = Compose::Replace;
+    compositor_->copy(*picture, source, m, w, h, alphaMod, SDL_Color{tint.r, tint.g, tint.b, 255}, how);
+    return;
+  }
   SDL_RendererFlip flip = SDL_FLIP_NONE;
   SDL_FRect dst{static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(width),
                 static_cast<float>(height)};
@@ -470,7 +490,7 @@ void Painter::copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& w
   // copy goes through SDL's other blend loop, which rounds differently: that one stays direct.
   bool exact = false;
   const bool modulated = alphaMod != 255 || tint.r != 255 || tint.g != 255 || tint.b != 255;
-  if (software_ && straight && source != nullptr &&
+  if (software_ && !compositor_ && straight && source != nullptr &&
       (mode == SDL_BLENDMODE_NONE || (mode == SDL_BLENDMODE_BLEND && modulated))) {
     const int pw = static_cast<int>(dst.w), ph = static_cast<int>(dst.h);
     if ((pw != source->w || ph != source->h) && pw > 0 && ph > 0)
@@ -617,8 +637,10 @@ bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, doubl
     piece = prepared_.box(boxKey_, w, h, [&](SDL_Renderer* target) {
       SDL_Renderer* own = renderer_;
       renderer_ = target;
+      preparing_ = true;
       fillRows(shifted, r->width(), r->height(), top, bottom, r->cornerRadius(), alpha, stroke, r->strokeWidth(),
                SDL_BLENDMODE_NONE);
+      preparing_ = false;
       renderer_ = own;
     });
   } else {
@@ -628,6 +650,11 @@ bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, doubl
   const SDL_Rect dst{x + piece->dx, y + piece->dy, piece->w, piece->h};
   if (measuring_) {
     measured_ = measured_.united(ScreenBox{dst.x - 1, dst.y - 1, dst.x + dst.w + 1, dst.y + dst.h + 1});
+    return true;
+  }
+  if (compositor_) {
+    // Clipped to the damage boxes by the compositor itself.
+    compositor_->place(piece->picture, dst.x, dst.y, piece->opaque ? Compose::Replace : Compose::Over);
     return true;
   }
   if (!culling_) {
@@ -655,17 +682,17 @@ void Painter::placeholder(const Affine& world, double w, double h, double alpha)
 void Painter::image(const std::string& file, const Affine& world, double w, double h, double alpha, Color tint,
                     BlendMode blend) {
   ImageTexture& tex = imageTexture(file);
-  if (!tex.texture) {
+  if (!tex.loaded()) {
     placeholder(world, w, h, alpha);
     return;
   }
-  copy(tex.texture.get(), nullptr, world, w, h, alpha, tint, sdlBlend(blend), tex.opaque);
+  copy(tex.texture.get(), &tex.picture, nullptr, world, w, h, alpha, tint, sdlBlend(blend), tex.opaque);
 }
 
 void Painter::imagePart(const std::string& file, double sx, double sy, double sw, double sh, const Affine& world,
                         double w, double h, double alpha, Color tint) {
   ImageTexture& tex = imageTexture(file);
-  if (!tex.texture) {
+  if (!tex.loaded()) {
     placeholder(world, w, h, alpha);
     return;
   }
@@ -679,7 +706,8 @@ void Painter::imagePart(const std::string& file, double sx, double sy, double sw
                         static_cast<int>(std::lround(sw * kx)), static_cast<int>(std::lround(sh * ky))};
   if (source.w <= 0 || source.h <= 0) return;
   // An opaque part (a window's interior) is copied without blending, like an opaque picture.
-  copy(tex.texture.get(), &source, world, w, h, alpha, tint, SDL_BLENDMODE_BLEND, solidPart(tex, source));
+  copy(tex.texture.get(), &tex.picture, &source, world, w, h, alpha, tint, SDL_BLENDMODE_BLEND,
+       solidPart(tex, source));
 }
 
 void Painter::rect(const Affine& world, double w, double h, Color top, Color bottom, double radius, double alpha,
@@ -693,19 +721,11 @@ bool Painter::fillRows(const Affine& m, double w, double h, Color top, Color bot
   const double x0 = m.tx, y0 = m.ty, x1 = x0 + m.a * w, y1 = y0 + m.d * h;
   const double rx = radius * m.a, ry = radius * m.d;
   const int first = pixelFrom(y0), last = pixelFrom(y1);
-  auto colour = [&](SDL_Color c) {
-    // An opaque colour blended is the colour itself, and a plain fill is cheaper still.
-    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 && mode == SDL_BLENDMODE_BLEND ? SDL_BLENDMODE_NONE : mode);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-  };
   if (top.a > 0 || bottom.a > 0) {
     SDL_Rect run{0, 0, 0, 0};
     SDL_Color runColour{};
     auto flush = [&] {
-      if (run.h > 0) {
-        colour(runColour);
-        SDL_RenderFillRect(renderer_, &run);
-      }
+      if (run.h > 0) fillRects(&run, 1, runColour, mode);
       run.h = 0;
     };
     for (int y = first; y < last; ++y) {
@@ -750,12 +770,25 @@ bool Painter::fillRows(const Affine& m, double w, double h, Color top, Color bot
       spans_.endRow();
     }
     const SDL_Color c = mix(stroke, stroke, 0, alpha);
-    if (c.a > 0 && !spans_.rects().empty()) {
-      colour(c);
-      SDL_RenderFillRects(renderer_, spans_.rects().data(), static_cast<int>(spans_.rects().size()));
-    }
+    if (c.a > 0 && !spans_.rects().empty())
+      fillRects(spans_.rects().data(), static_cast<int>(spans_.rects().size()), c, mode);
   }
   return true;
+}
+
+void Painter::fillRects(const SDL_Rect* rects, int n, SDL_Color c, SDL_BlendMode mode) {
+  // An opaque colour blended is the colour itself, and a plain fill is cheaper still.
+  if (c.a == 255 && mode == SDL_BLENDMODE_BLEND) mode = SDL_BLENDMODE_NONE;
+  if (compositor_ && !preparing_) {
+    compositor_->fill(rects, n, c,
+                      mode == SDL_BLENDMODE_NONE  ? Compose::Replace
+                      : mode == SDL_BLENDMODE_ADD ? Compose::Add
+                                                  : Compose::Over);
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, mode);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  SDL_RenderFillRects(renderer_, rects, n);
 }
 
 void Painter::fillBox(const Affine& world, double w, double h, Color top, Color bottom, double radius, double alpha,
@@ -776,6 +809,11 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
       addOpaque(inner(x0 + rx, y0, x1 - rx, y1));
       addOpaque(inner(x0, y0 + ry, x1, y1 - ry));
     }
+    return;
+  }
+  if (culling_ && compositor_ && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+    // Filled as rows, which the compositor clips to the boxes.
+    if (!boxesHit(m, w, h).empty()) fillShape(world, m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode);
     return;
   }
   if (culling_) {
@@ -816,6 +854,8 @@ void Painter::fillShape(const Affine& world, const Affine& m, double w, double h
     }
     SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
+    // The renderer draws into the compositor's frame: what it queued must land before the next copy.
+    if (compositor_) SDL_RenderFlush(renderer_);
   }
 
   if (stroke.a > 0 && strokeWidth > 0) {
@@ -834,6 +874,7 @@ void Painter::fillShape(const Affine& world, const Affine& m, double w, double h
     }
     SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
+    if (compositor_) SDL_RenderFlush(renderer_);
   }
 }
 
@@ -847,7 +888,7 @@ const Painter::TextTexture* Painter::textTexture(const std::string& text, const 
   key += text;
   if (auto it = texts_.find(key); it != texts_.end()) {
     textOrder_.splice(textOrder_.begin(), textOrder_, it->second);
-    return it->second->texture ? &*it->second : nullptr;
+    return it->second->loaded() ? &*it->second : nullptr;
   }
   TTF_Font* f = fonts_.get(font, pixels);
   if (f == nullptr) return nullptr;
@@ -856,7 +897,12 @@ const Painter::TextTexture* Painter::textTexture(const std::string& text, const 
   // Drawn in white and tinted when copied, so one texture serves every colour and the emboss.
   SurfacePtr surface(TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255}));
   if (surface) {
-    entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+    if (compositor_) {
+      SurfacePtr argb(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+      if (argb) entry.picture = Picture::fromSurface(*argb);
+    } else {
+      entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+    }
     entry.w = surface->w;
     entry.h = surface->h;
   }
@@ -866,7 +912,7 @@ const Painter::TextTexture* Painter::textTexture(const std::string& text, const 
     texts_.erase(textOrder_.back().key);
     textOrder_.pop_back();
   }
-  return textOrder_.front().texture ? &textOrder_.front() : nullptr;
+  return textOrder_.front().loaded() ? &textOrder_.front() : nullptr;
 }
 
 void Painter::text(const std::string& text, const std::string& font, double size, Color color, bool embossed,
@@ -893,11 +939,12 @@ void Painter::drawText(const std::string& text, const std::string& font, double 
   if (embossed) {
     // Lit from the top left: a light edge above, a shadow below, one content unit out.
     const double a = alpha * color.a / 255.0;
-    copy(t->texture.get(), nullptr, Affine::translate(-1, -1) * world, w, h, a * 0.5, {255, 255, 255, 255}, mode,
-         false);
-    copy(t->texture.get(), nullptr, Affine::translate(1, 1) * world, w, h, a * 0.6, {0, 0, 0, 255}, mode, false);
+    copy(t->texture.get(), &t->picture, nullptr, Affine::translate(-1, -1) * world, w, h, a * 0.5,
+         {255, 255, 255, 255}, mode, false);
+    copy(t->texture.get(), &t->picture, nullptr, Affine::translate(1, 1) * world, w, h, a * 0.6, {0, 0, 0, 255},
+         mode, false);
   }
-  copy(t->texture.get(), nullptr, world, w, h, alpha, color, mode, false);
+  copy(t->texture.get(), &t->picture, nullptr, world, w, h, alpha, color, mode, false);
 }
 
 }  // namespace zorbel::engine::sdl

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/display/canvas.hpp"
+#include "engine/sdl/compositor.hpp"
 #include "engine/sdl/sdl_fonts.hpp"
 #include "engine/sdl/sdl_handles.hpp"
 #include "engine/sdl/sdl_prepared.hpp"
@@ -21,7 +22,9 @@ namespace zorbel::engine::sdl {
 // Draws the display tree with one SDL renderer and keeps that renderer's textures.
 class Painter final : public Canvas {
  public:
-  Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts);
+  // A software renderer's `target` surface, when given and of a kind pixman draws into,
+  // is drawn with the compositor instead of the renderer's own loops.
+  Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts, SDL_Surface* target = nullptr);
   ~Painter() override;
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
@@ -39,6 +42,8 @@ class Painter final : public Canvas {
   static constexpr double kFullShare = 0.6;
   // Drops every texture (the renderer lost them).
   void forgetTextures();
+  // Whether frames are composited with pixman.
+  bool compositing() const { return compositor_ != nullptr; }
 
   void image(const std::string& file, const Affine& world, double w, double h, double alpha, Color tint,
              BlendMode blend) override;
@@ -54,16 +59,20 @@ class Painter final : public Canvas {
 
  private:
   struct ImageTexture {
-    TexturePtr texture;  // null when the file could not be loaded
+    TexturePtr texture;  // the renderer's; null when compositing or when the file could not be loaded
+    Picture picture;     // the compositor's
     int w = 0, h = 0;
     bool opaque = false;
     std::vector<bool> solid;  // a pixel's alpha is 255, row by row (for parts of sheets)
     std::unordered_map<std::uint64_t, bool> solidParts;
+    bool loaded() const { return texture || picture; }
   };
   struct TextTexture {
     std::string key;
     TexturePtr texture;
+    Picture picture;
     int w = 0, h = 0;
+    bool loaded() const { return texture || picture; }
   };
 
   // Row spans; a span that continues the same one of the row above grows its rectangle.
@@ -132,11 +141,17 @@ class Painter final : public Canvas {
                Color stroke, double strokeWidth, SDL_BlendMode mode);
   void drawText(const std::string& text, const std::string& font, double size, Color color, bool embossed,
                 const Affine& world, double alpha, SDL_BlendMode mode);
-  // Copies (part of) a texture onto the box (0,0)-(w,h) of `world`, ignoring shear.
-  void copy(SDL_Texture* texture, const SDL_Rect* source, const Affine& world, double w, double h, double alpha,
-            Color tint, SDL_BlendMode mode, bool opaque);
+  // Copies (part of) a texture, or the compositor's picture, onto the box (0,0)-(w,h) of
+  // `world`, ignoring shear.
+  void copy(SDL_Texture* texture, const Picture* picture, const SDL_Rect* source, const Affine& world, double w,
+            double h, double alpha, Color tint, SDL_BlendMode mode, bool opaque);
+  // Rectangles in one colour, on the frame (through the compositor when it draws) or the
+  // renderer's current target.
+  void fillRects(const SDL_Rect* rects, int n, SDL_Color c, SDL_BlendMode mode);
 
   SDL_Renderer* renderer_;
+  std::unique_ptr<Compositor> compositor_;
+  bool preparing_ = false;  // drawing into a prepared piece through the renderer
   const Assets& assets_;
   Fonts& fonts_;
   Affine screen_;  // content to pixels

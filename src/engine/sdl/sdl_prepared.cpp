@@ -32,7 +32,19 @@ void modulateAlpha(SDL_Surface& s, Uint8 mod) {
 const PreparedArt::Piece* PreparedArt::keep(std::string key, Piece piece) {
   if (pieces_.size() >= kMaxPieces) pieces_.clear();
   const Piece& kept = pieces_.emplace(std::move(key), std::move(piece)).first->second;
-  return kept.texture ? &kept : nullptr;
+  return kept.made() ? &kept : nullptr;
+}
+
+bool PreparedArt::finish(Piece& piece, SDL_Surface& target) {
+  piece.opaque = allOpaque(target);
+  if (pictures_) {
+    piece.picture = Picture::fromSurface(target);
+    return static_cast<bool>(piece.picture);
+  }
+  piece.texture.reset(SDL_CreateTextureFromSurface(renderer_, &target));
+  if (!piece.texture) return false;
+  SDL_SetTextureBlendMode(piece.texture.get(), piece.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  return true;
 }
 
 const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, int h, double degrees, Uint8 alphaMod,
@@ -48,7 +60,7 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
   add(degrees);
   add(alphaMod);
   if (made != nullptr) *made = false;
-  if (auto it = pieces_.find(key_); it != pieces_.end()) return it->second.texture ? &it->second : nullptr;
+  if (auto it = pieces_.find(key_); it != pieces_.end()) return it->second.made() ? &it->second : nullptr;
   if (made != nullptr) *made = true;
   std::string key = key_;
 
@@ -76,6 +88,20 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
     th = static_cast<int>(std::ceil(y1)) + oy + kMargin;
   }
   SurfacePtr target = transparentTarget(tw, th);
+  if (pictures_) {
+    // Made by the compositor the copy would be drawn with, so it samples the same pixels.
+    const Picture art = Picture::fromSurface(*argb);
+    if (!target || !art) return keep(std::move(key), std::move(piece));
+    Compositor(*target).copy(art, SDL_Rect{ox, oy, w, h}, degrees, alphaMod, Compose::Over);
+    piece.picture = Picture::fromSurface(*target, true);
+    if (!piece.picture) return keep(std::move(key), std::move(piece));
+    piece.opaque = piece.picture.opaque();
+    piece.dx = -ox;
+    piece.dy = -oy;
+    piece.w = tw;
+    piece.h = th;
+    return keep(std::move(key), std::move(piece));
+  }
   RendererPtr r(target ? SDL_CreateSoftwareRenderer(target.get()) : nullptr);
   TexturePtr src(r ? SDL_CreateTextureFromSurface(r.get(), argb.get()) : nullptr);
   if (!src) return keep(std::move(key), std::move(piece));
@@ -93,10 +119,7 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
     SDL_RenderCopyF(r.get(), src.get(), nullptr, &dst);
     SDL_RenderFlush(r.get());
   }
-  piece.texture.reset(SDL_CreateTextureFromSurface(renderer_, target.get()));
-  if (!piece.texture) return keep(std::move(key), std::move(piece));
-  piece.opaque = allOpaque(*target);
-  SDL_SetTextureBlendMode(piece.texture.get(), piece.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (!finish(piece, *target)) return keep(std::move(key), std::move(piece));
   piece.dx = -ox;
   piece.dy = -oy;
   piece.w = tw;
@@ -106,17 +129,14 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
 
 const PreparedArt::Piece* PreparedArt::box(const std::string& key, int w, int h,
                                            const std::function<void(SDL_Renderer*)>& paint) {
-  if (auto it = pieces_.find(key); it != pieces_.end()) return it->second.texture ? &it->second : nullptr;
+  if (auto it = pieces_.find(key); it != pieces_.end()) return it->second.made() ? &it->second : nullptr;
   Piece piece;
   SurfacePtr target = w > 0 && h > 0 ? transparentTarget(w, h) : nullptr;
   RendererPtr r(target ? SDL_CreateSoftwareRenderer(target.get()) : nullptr);
   if (!r) return keep(key, std::move(piece));
   paint(r.get());
   SDL_RenderFlush(r.get());
-  piece.texture.reset(SDL_CreateTextureFromSurface(renderer_, target.get()));
-  if (!piece.texture) return keep(key, std::move(piece));
-  piece.opaque = allOpaque(*target);
-  SDL_SetTextureBlendMode(piece.texture.get(), piece.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (!finish(piece, *target)) return keep(key, std::move(piece));
   piece.w = w;
   piece.h = h;
   return keep(key, std::move(piece));

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/sdl/compositor.hpp"
 #include "engine/sdl/sdl_handles.hpp"
 
 namespace zorbel::engine::sdl {
@@ -19,13 +20,20 @@ class PreparedArt {
  public:
   // A prepared texture, copied 1:1 with its top-left at the draw's pixel origin plus (dx, dy).
   struct Piece {
-    TexturePtr texture;
+    TexturePtr texture;  // for the renderer
+    Picture picture;     // for the compositor
     int dx = 0, dy = 0, w = 0, h = 0;
     bool opaque = false;  // every pixel opaque: copied without blending
+    bool made() const { return texture || picture; }
   };
 
-  // Textures are made for `renderer`, which must be a software one.
+  // Textures are made for `renderer`, which must be a software one; or, for the
+  // compositor, pictures.
   explicit PreparedArt(SDL_Renderer* renderer) : renderer_(renderer) {}
+  void makePictures(bool on) {
+    if (on != pictures_) clear();
+    pictures_ = on;
+  }
 
   // The picture in `file` nearest-scaled to w x h pixels, turned by `degrees` about its
   // top-left corner, its alpha times alphaMod / 255; null when it cannot be made. `made`
@@ -43,11 +51,14 @@ class PreparedArt {
 
  private:
   const Piece* keep(std::string key, Piece piece);
+  // Turns the drawn target into the piece's texture or picture; false when it cannot.
+  bool finish(Piece& piece, SDL_Surface& target);
 
   std::string key_;  // reused: a lookup a frame per piece must not allocate
 
   SDL_Renderer* renderer_;
-  std::unordered_map<std::string, Piece> pieces_;  // a failed one has no texture
+  bool pictures_ = false;
+  std::unordered_map<std::string, Piece> pieces_;  // a failed one has neither
 };
 
 }  // namespace zorbel::engine::sdl

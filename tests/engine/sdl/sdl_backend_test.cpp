@@ -108,6 +108,7 @@ class SdlBackendTest : public ::testing::Test {
     writeImage(name, 16, 16, [c](int, int) { return c; });
   }
 
+  bool sdlBlits = false;  // the software path through SDL's own loops
   void start(int screenW, int screenH, bool headless = true) {
     BackendOptions o;
     o.headless = headless;
@@ -115,6 +116,7 @@ class SdlBackendTest : public ::testing::Test {
     o.screenHeight = screenH;
     o.windowWidth = screenW;
     o.windowHeight = screenH;
+    o.sdlBlits = sdlBlits;
     std::string error;
     backend = makeSdlBackend(o, assets, log, error);
     ASSERT_NE(backend, nullptr) << error;
@@ -274,8 +276,15 @@ TEST_F(SdlBackendTest, ScreenshotDrawsTheStageStretchedToTheScreen) {
 }
 
 // Art marked prepared is drawn from textures made for its geometry; the pixels must stay the
-// direct draw's, to a rounding step or two of the final blend, with nothing moved by a pixel.
-TEST_F(SdlBackendTest, PreparedArtDrawsWhatTheDirectDrawDoes) {
+// direct draw's, with nothing moved by a pixel: exactly with the compositor, to a rounding
+// step or two of the final blend through SDL's own loops.
+class PreparedArtTest : public SdlBackendTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(BothBlitPaths, PreparedArtTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SdlBlits" : "Compositor"; });
+
+TEST_P(PreparedArtTest, PreparedArtDrawsWhatTheDirectDrawDoes) {
+  sdlBlits = GetParam();
   // Every pixel different and some translucent, so a shifted or resampled copy shows.
   writeImage("pattern.png", 30, 30, [](int x, int y) {
     return Color{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8),
@@ -341,6 +350,11 @@ TEST_F(SdlBackendTest, PreparedArtDrawsWhatTheDirectDrawDoes) {
       const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
       worst = std::max(worst, d);
       differing += d > 0 ? 1 : 0;
+    }
+    if (!sdlBlits) {
+      // The compositor bakes a piece with the very sampling and rounding of the direct copy.
+      EXPECT_EQ(differing, 0) << when;
+      return;
     }
     EXPECT_LE(worst, 2) << when;
     // Drawn from prepared art, the final blend rounds differently somewhere; drawn directly, nowhere.
