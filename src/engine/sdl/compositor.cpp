@@ -44,14 +44,23 @@ Picture Picture::fromSurface(const SDL_Surface& argb, bool premultipliedAlready)
     std::uint32_t* out = p.pixels_.data() + static_cast<std::size_t>(y) * argb.w;
     for (int x = 0; x < argb.w; ++x) {
       const std::uint32_t v = row[x], a = v >> 24;
-      if (a != 255) opaque = false;
-      if (premultipliedAlready) {
-        if (v != (a * 0x01010101u)) white = false;
+      // Opaque and clear pixels, most of any picture, need no arithmetic.
+      if (a == 255) {
+        white = white && (v & 0x00FFFFFFu) == 0x00FFFFFFu;
         out[x] = v;
         continue;
       }
-      if (a != 0 && (v & 0x00FFFFFFu) != 0x00FFFFFFu) white = false;
-      out[x] = (a << 24) | (times((v >> 16) & 0xFF, a) << 16) | (times((v >> 8) & 0xFF, a) << 8) | times(v & 0xFF, a);
+      opaque = false;
+      if (premultipliedAlready) {
+        white = white && v == a * 0x01010101u;
+        out[x] = v;
+      } else if (a == 0) {
+        out[x] = 0;
+      } else {
+        white = white && (v & 0x00FFFFFFu) == 0x00FFFFFFu;
+        out[x] = (a << 24) | (times((v >> 16) & 0xFF, a) << 16) | (times((v >> 8) & 0xFF, a) << 8) |
+                 times(v & 0xFF, a);
+      }
     }
   }
   p.opaque_ = opaque;
@@ -60,6 +69,18 @@ Picture Picture::fromSurface(const SDL_Surface& argb, bool premultipliedAlready)
   if (!p.image_) return Picture{};
   pixman_image_set_filter(p.image_.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
   return p;
+}
+
+bool Picture::opaqueIn(const SDL_Rect& box) const {
+  if (!image_ || box.x < 0 || box.y < 0 || box.w <= 0 || box.h <= 0 || box.x + box.w > w_ || box.y + box.h > h_)
+    return false;
+  if (opaque_) return true;
+  for (int y = box.y; y < box.y + box.h; ++y) {
+    const std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * w_;
+    for (int x = box.x; x < box.x + box.w; ++x)
+      if ((row[x] >> 24) != 255) return false;
+  }
+  return true;
 }
 
 // ---- the frame ----

@@ -28,6 +28,8 @@ class Picture {
   bool opaque() const { return opaque_; }
   // Every pixel white (text): a tint then is the colour itself through this one's alpha.
   bool white() const { return white_; }
+  // Whether every pixel of the box is opaque; false for a box not wholly inside.
+  bool opaqueIn(const SDL_Rect& box) const;
 
  private:
   struct Unref {

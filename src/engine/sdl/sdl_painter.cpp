@@ -271,11 +271,15 @@ void Painter::addOpaque(const ScreenBox& b) {
 
 bool Painter::solidPart(ImageTexture& tex, const SDL_Rect& part) {
   if (tex.opaque) return true;
+  const std::uint64_t key = (static_cast<std::uint64_t>(part.x) << 48) | (static_cast<std::uint64_t>(part.y) << 32) |
+                            (static_cast<std::uint64_t>(part.w) << 16) | static_cast<std::uint64_t>(part.h);
+  if (tex.picture) {
+    if (auto it = tex.solidParts.find(key); it != tex.solidParts.end()) return it->second;
+    return tex.solidParts.emplace(key, tex.picture.opaqueIn(part)).first->second;
+  }
   if (part.x < 0 || part.y < 0 || part.w <= 0 || part.h <= 0 || part.x + part.w > tex.w || part.y + part.h > tex.h ||
       tex.solid.size() != static_cast<std::size_t>(tex.w) * static_cast<std::size_t>(tex.h))
     return false;
-  const std::uint64_t key = (static_cast<std::uint64_t>(part.x) << 48) | (static_cast<std::uint64_t>(part.y) << 32) |
-                            (static_cast<std::uint64_t>(part.w) << 16) | static_cast<std::uint64_t>(part.h);
   if (auto it = tex.solidParts.find(key); it != tex.solidParts.end()) return it->second;
   bool solid = true;
   for (int y = part.y; solid && y < part.y + part.h; ++y)
@@ -425,9 +429,14 @@ Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
   ImageTexture entry;
   SurfacePtr loaded(IMG_Load(path.c_str()));
   SurfacePtr argb(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
-  if (argb) {
-    if (compositor_) entry.picture = Picture::fromSurface(*argb);
-    else entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, argb.get()));
+  if (argb && compositor_) {
+    // The picture knows its own alpha: parts are looked at when they are asked about.
+    entry.picture = Picture::fromSurface(*argb);
+    entry.w = argb->w;
+    entry.h = argb->h;
+    entry.opaque = entry.picture.opaque();
+  } else if (argb) {
+    entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, argb.get()));
     entry.w = argb->w;
     entry.h = argb->h;
     entry.opaque = allOpaque(*argb);
