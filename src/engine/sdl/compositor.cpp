@@ -32,16 +32,49 @@ using ImagePtr = std::unique_ptr<pixman_image_t, Unref>;
 
 // ---- pictures ----
 
+bool Picture::reads(const SDL_Surface& s) {
+  const Uint32 f = s.format->format;
+  return f == SDL_PIXELFORMAT_ARGB8888 || (SDL_BYTEORDER == SDL_LIL_ENDIAN && s.format->BytesPerPixel == 3 &&
+                                           s.format->Amask == 0 && f != SDL_PIXELFORMAT_UNKNOWN);
+}
+
 Picture Picture::fromSurface(const SDL_Surface& argb, bool premultipliedAlready) {
   Picture p;
-  if (argb.w <= 0 || argb.h <= 0 || argb.format->BytesPerPixel != 4) return p;
+  if (argb.w <= 0 || argb.h <= 0 || !reads(argb)) return p;
   p.w_ = argb.w;
   p.h_ = argb.h;
-  p.pixels_.resize(static_cast<std::size_t>(argb.w) * static_cast<std::size_t>(argb.h));
+  p.pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(argb.w) *
+                                                               static_cast<std::size_t>(argb.h));
+  if (argb.format->BytesPerPixel == 3) {
+    // Opaque by its kind (a BMP): each pixel's bytes put where its masks say.
+    const SDL_PixelFormat& f = *argb.format;
+    bool white = true;
+    for (int y = 0; y < argb.h; ++y) {
+      const Uint8* in = static_cast<const Uint8*>(argb.pixels) + y * argb.pitch;
+      std::uint32_t* out = p.pixels_.get() + static_cast<std::size_t>(y) * argb.w;
+      for (int x = 0; x < argb.w; ++x, in += 3) {
+        const std::uint32_t v = in[0] | (std::uint32_t(in[1]) << 8) | (std::uint32_t(in[2]) << 16);
+        out[x] = 0xFF000000u | (((v & f.Rmask) >> f.Rshift) << 16) | (((v & f.Gmask) >> f.Gshift) << 8) |
+                 ((v & f.Bmask) >> f.Bshift);
+        white = white && out[x] == 0xFFFFFFFFu;
+      }
+    }
+    p.opaque_ = true;
+    p.white_ = white;
+  } else {
+    p.readArgb(argb, premultipliedAlready);
+  }
+  p.image_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, p.w_, p.h_, p.pixels_.get(), p.w_ * 4));
+  if (!p.image_) return Picture{};
+  pixman_image_set_filter(p.image_.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+  return p;
+}
+
+void Picture::readArgb(const SDL_Surface& argb, bool premultipliedAlready) {
   bool opaque = true, white = true;
   for (int y = 0; y < argb.h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb.pixels) + y * argb.pitch);
-    std::uint32_t* out = p.pixels_.data() + static_cast<std::size_t>(y) * argb.w;
+    std::uint32_t* out = pixels_.get() + static_cast<std::size_t>(y) * argb.w;
     for (int x = 0; x < argb.w; ++x) {
       const std::uint32_t v = row[x], a = v >> 24;
       // Opaque and clear pixels, most of any picture, need no arithmetic.
@@ -63,12 +96,8 @@ Picture Picture::fromSurface(const SDL_Surface& argb, bool premultipliedAlready)
       }
     }
   }
-  p.opaque_ = opaque;
-  p.white_ = white;
-  p.image_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, p.w_, p.h_, p.pixels_.data(), p.w_ * 4));
-  if (!p.image_) return Picture{};
-  pixman_image_set_filter(p.image_.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
-  return p;
+  opaque_ = opaque;
+  white_ = white;
 }
 
 bool Picture::opaqueIn(const SDL_Rect& box) const {
@@ -76,7 +105,7 @@ bool Picture::opaqueIn(const SDL_Rect& box) const {
     return false;
   if (opaque_) return true;
   for (int y = box.y; y < box.y + box.h; ++y) {
-    const std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * w_;
+    const std::uint32_t* row = pixels_.get() + static_cast<std::size_t>(y) * w_;
     for (int x = box.x; x < box.x + box.w; ++x)
       if ((row[x] >> 24) != 255) return false;
   }

@@ -18,8 +18,10 @@ class Picture {
  public:
   Picture() = default;
   // The pixels of a 32-bit surface with alpha in its top byte, premultiplied (unless they
-  // are already); empty when pixman has no room for them.
+  // are already), or of a 24-bit one (opaque); empty when pixman has no room for them.
   static Picture fromSurface(const SDL_Surface& argb, bool premultipliedAlready = false);
+  // Whether fromSurface reads this surface's pixels as they are.
+  static bool reads(const SDL_Surface& s);
 
   explicit operator bool() const { return image_ != nullptr; }
   pixman_image_t* image() const { return image_.get(); }
@@ -32,11 +34,13 @@ class Picture {
   bool opaqueIn(const SDL_Rect& box) const;
 
  private:
+  void readArgb(const SDL_Surface& argb, bool premultipliedAlready);
+
   struct Unref {
     void operator()(pixman_image_t* p) const { pixman_image_unref(p); }
   };
   std::unique_ptr<pixman_image_t, Unref> image_;
-  std::vector<std::uint32_t> pixels_;
+  std::unique_ptr<std::uint32_t[]> pixels_;  // written whole before use: never cleared first
   int w_ = 0, h_ = 0;
   bool opaque_ = false, white_ = false;
 };

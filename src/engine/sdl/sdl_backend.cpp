@@ -14,6 +14,7 @@
 #include "engine/backend.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/log.hpp"
+#include "engine/sdl/image_file.hpp"
 #include "engine/sdl/png_file.hpp"
 #include "engine/sdl/sdl_fonts.hpp"
 #include "engine/sdl/sdl_handles.hpp"
@@ -105,8 +106,6 @@ class SdlBackend final : public Backend {
       return false;
     }
     if (!options_.headless && !openWindow(error)) return false;
-    // Controllers are a comfort: without the subsystem the keyboard and mouse still work.
-    if (!options_.headless) pads_.emplace(SDL_INIT_GAMECONTROLLER);
     return true;
   }
 
@@ -123,6 +122,7 @@ class SdlBackend final : public Backend {
       SDL_RenderSetViewport(renderer_.get(), &viewport);
       painter_->drawStage(stage, c.w, c.h);
       SDL_RenderPresent(renderer_.get());
+      startPads();
       return;
     }
     SDL_Surface* target = nullptr;
@@ -143,6 +143,7 @@ class SdlBackend final : public Backend {
     const std::vector<SDL_Rect>* rects = drawDamage(stage, *target, content);
     if (rects != nullptr && window_ && !rects->empty())
       SDL_UpdateWindowSurfaceRects(window_.get(), rects->data(), static_cast<int>(rects->size()));
+    startPads();
   }
 
   bool shownFrame(std::vector<std::uint32_t>& pixels, int& w, int& h) override {
@@ -221,23 +222,28 @@ class SdlBackend final : public Backend {
   };
 
   // Incremental frames go to a surface that keeps its pixels (the window's own, or an
-  // offscreen one headless). The painter draws the damaged boxes into a scratch surface
-  // of the same size, and only those boxes are copied over and shown.
+  // offscreen one headless). The compositor draws the damaged boxes straight into the
+  // content of the target, clipped exactly; SDL's own loops draw them into a scratch
+  // surface of the same size (a stretch of theirs ignores the clip), and only those boxes
+  // are copied over. Either way only the boxes are shown.
   struct Frames {
     SDL_Surface* target = nullptr;  // the last drawn to
+    void* pixels = nullptr;         // its pixels then: a new surface may take the old one's address
     PixelRect content;              // where in the target the stage goes (the rest is bars)
     SurfacePtr own;                 // headless target
-    SurfacePtr scratch;             // the content's size
+    SurfacePtr scratch;             // the content's size, or the content of the target itself
     RendererPtr renderer;
     std::unique_ptr<Painter> painter;
     bool fresh = true;  // what the target holds is unknown: the next frame is drawn in full
     bool direct = false;  // no scratch frame could be made
+    bool inPlace = false;  // the scratch is a view of the target's content
     SDL_Surface* drawnTo = nullptr;  // the target a direct renderer draws into
     void reset() {
       drawnTo = nullptr;
       painter.reset();
       renderer.reset();
       scratch.reset();
+      inPlace = false;
       fresh = true;
     }
   };
@@ -251,8 +257,13 @@ class SdlBackend final : public Backend {
     const int w = content.w, h = content.h;
     const bool moved = content.x != frames_.content.x || content.y != frames_.content.y ||
                        content.w != frames_.content.w || content.h != frames_.content.h;
-    if (frames_.target != &target || moved) frames_.fresh = true;
+    if (frames_.target != &target || frames_.pixels != target.pixels || moved) {
+      frames_.fresh = true;
+      // A view of the old target's content must not outlive it.
+      if (frames_.inPlace) frames_.reset();
+    }
     frames_.target = &target;
+    frames_.pixels = target.pixels;
     frames_.content = content;
     const bool fresh = frames_.fresh;
     if (fresh) {
@@ -263,7 +274,15 @@ class SdlBackend final : public Backend {
     if (!frames_.scratch || frames_.scratch->w != w || frames_.scratch->h != h ||
         frames_.scratch->format->format != target.format->format) {
       frames_.reset();
-      frames_.scratch.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, target.format->format));
+      if (!options_.sdlBlits && Compositor::suits(target) && target.format->BytesPerPixel == 4) {
+        // The compositor clips exactly: it draws into the content of the target itself.
+        auto* first = static_cast<Uint8*>(target.pixels) + content.y * target.pitch + content.x * 4;
+        frames_.scratch.reset(
+            SDL_CreateRGBSurfaceWithFormatFrom(first, w, h, 32, target.pitch, target.format->format));
+        frames_.inPlace = frames_.scratch != nullptr;
+      }
+      if (!frames_.scratch)
+        frames_.scratch.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, target.format->format));
       if (frames_.scratch) frames_.renderer.reset(SDL_CreateSoftwareRenderer(frames_.scratch.get()));
       if (!frames_.renderer) {
         // Without room for a scratch frame, frames are drawn in full straight into the target.
@@ -284,8 +303,8 @@ class SdlBackend final : public Backend {
     shown_.clear();
     for (const SDL_Rect& r : rects) {
       SDL_Rect from = r, to{r.x + content.x, r.y + content.y, r.w, r.h};
-      SDL_BlitSurface(frames_.scratch.get(), &from, &target, &to);
-      shown_.push_back(SDL_Rect{r.x + content.x, r.y + content.y, r.w, r.h});
+      if (!frames_.inPlace) SDL_BlitSurface(frames_.scratch.get(), &from, &target, &to);
+      shown_.push_back(to);
     }
     if (fresh) shown_.assign(1, SDL_Rect{0, 0, target.w, target.h});
     return &shown_;
@@ -371,7 +390,7 @@ class SdlBackend final : public Backend {
     }
     // A missing icon leaves the window manager's default: nothing to report.
     if (!options_.iconFile.empty()) {
-      if (SurfacePtr icon(IMG_Load(options_.iconFile.c_str())); icon) SDL_SetWindowIcon(window.get(), icon.get());
+      if (SurfacePtr icon = loadImage(options_.iconFile.string()); icon) SDL_SetWindowIcon(window.get(), icon.get());
     }
     return window;
   }
@@ -659,6 +678,15 @@ class SdlBackend final : public Backend {
   std::optional<SubsystemSession> video_;
   std::optional<TtfSession> ttf_;
   std::optional<SubsystemSession> pads_;
+  bool padsStarted_ = false;
+
+  // Controllers are a comfort: without the subsystem the keyboard and mouse still work. It
+  // scans the system's input devices, so it starts once the first frame is up.
+  void startPads() {
+    if (padsStarted_ || !window_) return;
+    padsStarted_ = true;
+    pads_.emplace(SDL_INIT_GAMECONTROLLER);
+  }
   Fonts fonts_;
   FontMeasurer measurer_;
   WindowPtr window_;

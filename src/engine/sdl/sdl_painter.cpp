@@ -1,8 +1,6 @@
 // Drawing the display tree with an SDL renderer: images, gradients, text, rounded boxes.
 #include "engine/sdl/sdl_painter.hpp"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -13,6 +11,7 @@
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/display/text.hpp"
+#include "engine/sdl/image_file.hpp"
 #include "engine/sprite.hpp"
 
 namespace zorbel::engine::sdl {
@@ -427,8 +426,11 @@ Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
   const std::string& path = drawnFile(file);
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   ImageTexture entry;
-  SurfacePtr loaded(IMG_Load(path.c_str()));
-  SurfacePtr argb(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
+  SurfacePtr loaded = loadImage(path);
+  // The compositor reads the decoded pixels as they come where it can (the background BMP).
+  SurfacePtr argb(!loaded || (compositor_ && Picture::reads(*loaded))
+                      ? std::move(loaded)
+                      : SurfacePtr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0)));
   if (argb && compositor_) {
     // The picture knows its own alpha: parts are looked at when they are asked about.
     entry.picture = Picture::fromSurface(*argb);
@@ -606,12 +608,14 @@ bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, doubl
     const int h = static_cast<int>(static_cast<float>(std::hypot(vx, vy)));
     const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
     bool made = false;
-    piece = prepared_.picture(drawnFile(im->file()), w, h, degrees, alphaMod, &made);
+    // The compositor bakes from the picture it would draw; the renderer's art decodes the file.
+    const auto art = [this](const std::string& file) { return compositor_ ? &imageTexture(file).picture : nullptr; };
+    piece = prepared_.picture(drawnFile(im->file()), w, h, degrees, alphaMod, &made, art(im->file()));
     // Every frame of an animation at once, so that no later frame pays for its preparing.
     if (made)
       if (const auto* sprite = dynamic_cast<const Sprite*>(&node))
         for (const SpriteFrame& f : sprite->frames())
-          if (!f.missing) prepared_.picture(drawnFile(f.file), w, h, degrees, alphaMod);
+          if (!f.missing) prepared_.picture(drawnFile(f.file), w, h, degrees, alphaMod, nullptr, art(f.file));
     // Made after the first one, the others may have moved the set; look the drawn one up again.
     if (made) piece = prepared_.picture(drawnFile(im->file()), w, h, degrees, alphaMod);
     x = static_cast<int>(fx);

@@ -1,7 +1,8 @@
 // Prepared art for the software renderer: textures baked at their on-screen size, turn and opacity.
 #include "engine/sdl/sdl_prepared.hpp"
 
-#include <SDL_image.h>
+#include "engine/sdl/image_file.hpp"
+
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ bool PreparedArt::finish(Piece& piece, SDL_Surface& target) {
 }
 
 const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, int h, double degrees, Uint8 alphaMod,
-                                               bool* made) {
+                                               bool* made, const Picture* art) {
   const bool turned = std::fabs(degrees) >= 1e-3;
   if (!turned) degrees = 0;
   // The file, then the shape's bytes.
@@ -66,9 +67,12 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
 
   Piece piece;
   if (w <= 0 || h <= 0) return keep(std::move(key), std::move(piece));
-  SurfacePtr loaded(IMG_Load(file.c_str()));
-  SurfacePtr argb(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
-  if (!argb) return keep(std::move(key), std::move(piece));
+  SurfacePtr argb;
+  if (!(pictures_ && art != nullptr && *art)) {
+    SurfacePtr loaded = loadImage(file);
+    argb.reset(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
+    if (!argb) return keep(std::move(key), std::move(piece));
+  }
   // Room for the turned box, which SDL turns about the box's top-left corner.
   int ox = 0, oy = 0, tw = w, th = h;
   if (turned) {
@@ -90,9 +94,13 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
   SurfacePtr target = transparentTarget(tw, th);
   if (pictures_) {
     // Made by the compositor the copy would be drawn with, so it samples the same pixels.
-    const Picture art = Picture::fromSurface(*argb);
-    if (!target || !art) return keep(std::move(key), std::move(piece));
-    Compositor(*target).copy(art, SDL_Rect{ox, oy, w, h}, degrees, alphaMod, Compose::Over);
+    Picture decoded;
+    if (art == nullptr || !*art) {
+      decoded = Picture::fromSurface(*argb);
+      art = &decoded;
+    }
+    if (!target || !*art) return keep(std::move(key), std::move(piece));
+    Compositor(*target).copy(*art, SDL_Rect{ox, oy, w, h}, degrees, alphaMod, Compose::Over);
     piece.picture = Picture::fromSurface(*target, true);
     if (!piece.picture) return keep(std::move(key), std::move(piece));
     piece.opaque = piece.picture.opaque();

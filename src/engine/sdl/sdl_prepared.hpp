@@ -37,8 +37,9 @@ class PreparedArt {
 
   // The picture in `file` nearest-scaled to w x h pixels, turned by `degrees` about its
   // top-left corner, its alpha times alphaMod / 255; null when it cannot be made. `made`
-  // tells whether it was made just now.
-  const Piece* picture(const std::string& file, int w, int h, double degrees, Uint8 alphaMod, bool* made = nullptr);
+  // tells whether it was made just now. For pictures, `art` is the file's own, decoded already.
+  const Piece* picture(const std::string& file, int w, int h, double degrees, Uint8 alphaMod, bool* made = nullptr,
+                       const Picture* art = nullptr);
   // A box that `paint` draws into a transparent w x h software target, under `key`;
   // null when it cannot be made.
   const Piece* box(const std::string& key, int w, int h, const std::function<void(SDL_Renderer*)>& paint);
