@@ -18,6 +18,10 @@ class Audio {
     virtual ~Device() = default;
     virtual bool load(const std::filesystem::path& file) = 0;
     virtual void play(const std::filesystem::path& file, double volume) = 0;
+    // Called on the event thread while the screen is still: the device may close itself
+    // once what it plays has played out. Returns in how many ms it wants asking again, or
+    // a negative value when it needs nothing.
+    virtual double rest() { return -1; }
   };
 
   explicit Audio(Log& log) : log_(log) {}
@@ -32,6 +36,9 @@ class Audio {
   // Plays a cue at the master volume and records it.
   void play(const std::filesystem::path& file);
 
+  // Lets the sound device rest while no cue plays (see Device::rest).
+  double rest() { return device_ ? device_->rest() : -1; }
+
   // Files played since the last drain, for the automation's state.
   std::vector<std::string> drainPlayed();
   void setRecordRoot(std::filesystem::path root) { recordRoot_ = std::move(root); }
@@ -45,7 +52,9 @@ class Audio {
   std::filesystem::path recordRoot_;
 };
 
-// The SDL_mixer device; nullptr when no sound device can be opened.
-std::unique_ptr<Audio::Device> makeSdlAudioDevice(Log& log);
+// The SDL_mixer device; nullptr when no sound device can be opened. It closes once no cue
+// has played for `restAfterMs` (SDL keeps a thread mixing silence while it is open) and
+// opens again for the next cue.
+std::unique_ptr<Audio::Device> makeSdlAudioDevice(Log& log, double restAfterMs = 3000);
 
 }  // namespace zorbel::engine

@@ -142,11 +142,16 @@ int Engine::runWindow(double quitAfterMs, std::function<void(double)> onFirstFra
     // Sleep until the next frame while something moves; otherwise until the next
     // event is due, so a still screen costs almost nothing.
     double waitMs = kFrameMs - (backend_->realTimeMs() - real);
-    if (suspended()) {
-      waitMs = 500.0;
-    } else if (!animating() && !poll()) {
-      const TimeUs due = clock.nextDue();
-      waitMs = due < 0 ? 500.0 : std::clamp(usToMs(due - clock.now()), 0.0, 500.0);
+    if (suspended() || (!animating() && !poll())) {
+      // The sound device keeps real time of its own, beside the game's clock. Letting it
+      // rest may hold the thread a moment, which only a still screen can spare; the wait
+      // for the next event leaves that moment out.
+      const double before = backend_->realTimeMs();
+      const double restMs = audio.rest();
+      const double held = backend_->realTimeMs() - before;
+      const TimeUs due = suspended() ? -1 : clock.nextDue();
+      waitMs = due < 0 ? 500.0 : std::clamp(usToMs(due - clock.now()) - held, 0.0, 500.0);
+      if (restMs >= 0) waitMs = std::min(waitMs, restMs);
     }
     events.clear();
     backend_->waitEvents(std::max(0.0, waitMs), events);

@@ -1,4 +1,4 @@
-// The SDL_mixer sound device: opening the mixer and playing cues.
+// The SDL_mixer sound device: opening the mixer, playing cues, and closing it while silent.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -26,12 +26,15 @@ struct Mixer {
   decltype(&::Mix_Init) Init = nullptr;
   decltype(&::Mix_Quit) Quit = nullptr;
   decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&::Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&::Mix_QuerySpec) QuerySpec = nullptr;
   decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
   decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
   decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
   decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
   decltype(&::Mix_VolumeChunk) VolumeChunk = nullptr;
   decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+  decltype(&::Mix_Playing) Playing = nullptr;
   bool ok = false;
   std::string error;
 };
@@ -42,10 +45,12 @@ const Mixer& mixer() {
     static SharedLibrary library;
     if (!library.open({"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"}, m.error)) return m;
     m.ok = library.bind(m.Init, "Mix_Init") && library.bind(m.Quit, "Mix_Quit") &&
-           library.bind(m.OpenAudio, "Mix_OpenAudio") && library.bind(m.CloseAudio, "Mix_CloseAudio") &&
+           library.bind(m.OpenAudio, "Mix_OpenAudio") && library.bind(m.OpenAudioDevice, "Mix_OpenAudioDevice") &&
+           library.bind(m.QuerySpec, "Mix_QuerySpec") && library.bind(m.CloseAudio, "Mix_CloseAudio") &&
            library.bind(m.AllocateChannels, "Mix_AllocateChannels") &&
            library.bind(m.LoadWAV_RW, "Mix_LoadWAV_RW") && library.bind(m.FreeChunk, "Mix_FreeChunk") &&
-           library.bind(m.VolumeChunk, "Mix_VolumeChunk") && library.bind(m.PlayChannelTimed, "Mix_PlayChannelTimed");
+           library.bind(m.VolumeChunk, "Mix_VolumeChunk") && library.bind(m.PlayChannelTimed, "Mix_PlayChannelTimed") &&
+           library.bind(m.Playing, "Mix_Playing");
     if (!m.ok) m.error = "SDL_mixer lacks a function this program needs";
     return m;
   }();
@@ -57,10 +62,23 @@ struct ChunkDeleter {
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
-// Mix_OpenAudio / Mix_CloseAudio for the device's lifetime.
+// The format the mixer runs at; every cue is converted to it as it loads.
+struct MixFormat {
+  int frequency = 0;
+  Uint16 format = 0;
+  int channels = 0;
+};
+
+// Mix_OpenAudio / Mix_CloseAudio while the device is awake. The first opening takes what
+// the hardware offers; a later one asks for exactly that format, which SDL converts to if
+// the hardware now differs, so the cues loaded for it stay right.
 class MixerSession {
  public:
-  MixerSession() : ok_(mixer().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {}
+  explicit MixerSession(const std::optional<MixFormat>& same)
+      : ok_((same ? mixer().OpenAudioDevice(same->frequency, same->format, same->channels, kFrames, nullptr, 0)
+                  : mixer().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kFrames)) == 0) {
+    if (ok_) mixer().AllocateChannels(16);
+  }
   ~MixerSession() {
     if (ok_) mixer().CloseAudio();
   }
@@ -69,6 +87,7 @@ class MixerSession {
   bool ok() const { return ok_; }
 
  private:
+  static constexpr int kFrames = 1024;
   bool ok_;
 };
 
@@ -90,6 +109,8 @@ void silenceAlsa() {
 
 class SdlAudioDevice final : public Audio::Device {
  public:
+  SdlAudioDevice(Log& log, double restAfterMs) : log_(log), restAfterMs_(restAfterMs) {}
+
   bool start(std::string& error) {
     if (!mixer().ok) {
       error = mixer().error;
@@ -104,12 +125,16 @@ class SdlAudioDevice final : public Audio::Device {
       return false;
     }
     mixInit_ = true;
-    mixer_.emplace();
+    mixer_.emplace(std::nullopt);
     if (!mixer_->ok()) {
+      mixer_.reset();
       error = "no audio device";
       return false;
     }
-    mixer().AllocateChannels(16);
+    MixFormat f;
+    mixer().QuerySpec(&f.frequency, &f.format, &f.channels);
+    format_ = f;
+    stayAwake(0);
     return true;
   }
 
@@ -119,17 +144,67 @@ class SdlAudioDevice final : public Audio::Device {
     if (mixInit_) mixer().Quit();
   }
 
-  bool load(const std::filesystem::path& file) override { return chunk(file) != nullptr; }
+  bool load(const std::filesystem::path& file) override {
+    // Loading converts to the open device's format.
+    if (!chunks_.contains(file.string()) && !wake()) return false;
+    return chunk(file) != nullptr;
+  }
 
   void play(const std::filesystem::path& file, double volume) override {
+    if (auto it = chunks_.find(file.string()); it != chunks_.end() && it->second == nullptr) return;
+    if (!wake()) return;
     Mix_Chunk* c = chunk(file);
     if (c == nullptr) return;
     mixer().VolumeChunk(c, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
     // With every channel busy the cue is simply not heard, as on a phone.
-    mixer().PlayChannelTimed(-1, c, 0, -1);
+    if (mixer().PlayChannelTimed(-1, c, 0, -1) >= 0) stayAwake(lengthMs(*c));
+  }
+
+  // While open, SDL's audio thread wakes every buffer (about 43 times a second) to mix
+  // silence, and pausing the device does not stop it: only closing lets it (and the sound
+  // server) rest. Closing waits for the thread to drain, a few tens of ms, which is why
+  // the engine asks only while the screen is still and why the device stays open a while
+  // after its last cue, through a player's run of taps.
+  double rest() override {
+    if (!mixer_) return -1;
+    const Uint64 now = SDL_GetTicks64();
+    if (now < awakeUntil_) return static_cast<double>(awakeUntil_ - now);
+    // A cue starts with the next buffer the device asks for, so it may end a little later
+    // than reckoned; the mixer has the last word.
+    if (mixer().Playing(-1) > 0) return kRecheckMs;
+    mixer_.reset();
+    return -1;
   }
 
  private:
+  static constexpr double kRecheckMs = 50;
+
+  // Opens the device again after a rest; false (said once until it opens) when it cannot.
+  bool wake() {
+    if (mixer_) return true;
+    mixer_.emplace(format_);
+    if (!mixer_->ok()) {
+      mixer_.reset();
+      if (!lost_) log_.line("sound is off: the sound device did not open again (" + sdl::lastError() + ")");
+      lost_ = true;
+      return false;
+    }
+    lost_ = false;
+    stayAwake(0);
+    return true;
+  }
+
+  void stayAwake(double playMs) {
+    const auto until = SDL_GetTicks64() + static_cast<Uint64>(std::ceil(playMs + restAfterMs_));
+    awakeUntil_ = std::max(awakeUntil_, until);
+  }
+
+  double lengthMs(const Mix_Chunk& c) const {
+    if (!format_) return 0;
+    const double bytesPerMs = format_->frequency * format_->channels * (SDL_AUDIO_BITSIZE(format_->format) / 8) / 1000.0;
+    return bytesPerMs > 0 ? c.alen / bytesPerMs : 0;
+  }
+
   Mix_Chunk* chunk(const std::filesystem::path& file) {
     const std::string key = file.string();
     if (auto it = chunks_.find(key); it != chunks_.end()) return it->second.get();
@@ -163,16 +238,21 @@ class SdlAudioDevice final : public Audio::Device {
     return audio_->ok();
   }
 
+  Log& log_;
+  double restAfterMs_;
   std::optional<sdl::SubsystemSession> audio_;
   bool mixInit_ = false;
-  std::optional<MixerSession> mixer_;
+  std::optional<MixFormat> format_;  // the first opening's, kept for every later one
+  std::optional<MixerSession> mixer_;  // empty while the device rests
+  Uint64 awakeUntil_ = 0;             // SDL ticks
+  bool lost_ = false;                 // a wake failed and was said
   std::map<std::string, ChunkPtr> chunks_;
 };
 
 }  // namespace
 
-std::unique_ptr<Audio::Device> makeSdlAudioDevice(Log& log) {
-  auto device = std::make_unique<SdlAudioDevice>();
+std::unique_ptr<Audio::Device> makeSdlAudioDevice(Log& log, double restAfterMs) {
+  auto device = std::make_unique<SdlAudioDevice>(log, restAfterMs);
   std::string error;
   if (!device->start(error)) {
     log.line("sound is off: " + error);
