@@ -54,7 +54,8 @@ class Audio {
 
 // The SDL_mixer device; nullptr when no sound device can be opened. It closes once no cue
 // has played for `restAfterMs` (SDL keeps a thread mixing silence while it is open) and
-// opens again for the next cue.
+// opens again for the next cue. Three seconds keep it open through a player's run of taps
+// and let a still menu rest soon after.
 std::unique_ptr<Audio::Device> makeSdlAudioDevice(Log& log, double restAfterMs = 3000);
 
 }  // namespace zorbel::engine

@@ -161,10 +161,9 @@ class SdlAudioDevice final : public Audio::Device {
   }
 
   // While open, SDL's audio thread wakes every buffer (about 43 times a second) to mix
-  // silence, and pausing the device does not stop it: only closing lets it (and the sound
-  // server) rest. Closing waits for the thread to drain, a few tens of ms, which is why
-  // the engine asks only while the screen is still and why the device stays open a while
-  // after its last cue, through a player's run of taps.
+  // silence, and pausing the device does not stop it (SDL 2 then writes silence itself):
+  // only closing lets the thread and the sound server rest. Closing waits for the thread
+  // to drain, about 50 ms, hence the engine asks only while the screen is still.
   double rest() override {
     if (!mixer_) return -1;
     const Uint64 now = SDL_GetTicks64();

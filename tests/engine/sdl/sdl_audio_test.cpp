@@ -243,9 +243,9 @@ TEST_F(SoundRestLoop, AStillScreenWakesWhenTheSoundDeviceWantsToRest) {
   int asks = 0;
   bool rested = false;
   engine->audio.setDevice(std::make_unique<FakeRestingDevice>(150, asks, rested));
+  ASSERT_FALSE(engine->animating());
   engine->runWindow(420);
   EXPECT_TRUE(rested);
-  EXPECT_FALSE(engine->animating());
 }
 
 // Closing a device holds the thread for a few tens of ms: never while something moves.
