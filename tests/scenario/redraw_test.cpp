@@ -20,6 +20,9 @@ struct RedrawCase {
   bool sdlBlits = false;  // SDL's own loops draw, not the compositor
 };
 
+// By name: printed as raw bytes, the struct's padding would read as unset memory.
+[[maybe_unused]] void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
+
 // Drives the program and, every few frames, compares the frame shown with a full redraw.
 class FrameChecker {
  public:
