@@ -268,10 +268,11 @@ def game_field(line, key):
 
 
 def measure_game(env, tmp):
-    """Our automatic game in a window (one where every question is answered and one where
-    nobody answers), TuxMath in a game, and the reference drawing its busy frame, all at
-    once in the same Xvfb, for GAME_S seconds."""
+    """Our automatic game in a window (one where every question is answered, one where
+    nobody answers, and the first again through SDL's own blend loops), TuxMath in a game,
+    and the reference drawing its busy frame, all at once in the same Xvfb, for GAME_S seconds."""
     cpu_ours, cpu_idle, cpu_ref, cpu_tux, mem_ours, mem_tux, p99, inproc = [], [], [], [], [], [], [], []
+    cpu_blits, p99_blits = [], []
     for i in range(RUNS + RETRIES):
         if len(cpu_ours) == RUNS:
             break
@@ -280,12 +281,14 @@ def measure_game(env, tmp):
         game = [DRIVER, "game", "--seconds", str(GAME_S), "--window", "x".join(SIZE)]
         ours = spawn(game, env, f"game-{i}-ours", stdout=subprocess.PIPE, text=True)
         idle = spawn(game + ["--idle"], env, f"game-{i}-idle", stdout=subprocess.PIPE, text=True)
+        # The same game through SDL's own blend loops, as frames were drawn before the compositor.
+        blits = spawn(game + ["--sdl-blits"], env, f"game-{i}-sdl-blits", stdout=subprocess.PIPE, text=True)
         tux = spawn([TUXMATH, "--windowed", "--nosound"], dict(env, HOME=home), f"game-{i}-tuxmath")
         ref = spawn([REFERENCE, *SIZE, "--software", "--busy"], env, f"game-{i}-reference")
         try:
             time.sleep(5.0)
             tux_start_game(tux.pid)
-            for p in (ours, idle):
+            for p in (ours, idle, blits):
                 if not p.stdout.readline().startswith("game-start"):
                     raise RuntimeError("our automatic game did not start")
             t0 = time.monotonic()
@@ -294,7 +297,8 @@ def measure_game(env, tmp):
             took = time.monotonic() - t0
             b = (cpu_of(ours.pid), cpu_of(idle.pid), cpu_of(ref.pid), cpu_of(tux.pid))
             idle_line = idle.stdout.readline()
-            if not line.startswith("game-end") or not idle_line.startswith("game-end"):
+            blits_line = blits.stdout.readline()
+            if not all(x.startswith("game-end") for x in (line, idle_line, blits_line)):
                 raise RuntimeError("our automatic game did not end")
             alive(tux, ref)
             # The idle game started a moment after the other: its own span, from its own figure.
@@ -305,12 +309,15 @@ def measure_game(env, tmp):
             mem_ours.append(peak_kb(ours.pid) / 1024)
             mem_tux.append(peak_kb(tux.pid) / 1024)
             p99.append(game_field(line, "frame-ms-p99") or float("nan"))
+            cpu_blits.append(game_field(blits_line, "cpu-s-per-minute") or float("nan"))
+            p99_blits.append(game_field(blits_line, "frame-ms-p99") or float("nan"))
             inproc.append(line.strip() + " | idle: " + idle_line.strip())
         except Exception as err:  # noqa: BLE001 - the other runs still count
             note(f"game run {i + 1}: {err}; tried again")
         finally:
             end(ours)
             end(idle)
+            end(blits)
             end(tux)
             end(ref)
     if len(cpu_ours) < RUNS:
@@ -319,6 +326,8 @@ def measure_game(env, tmp):
     note(f"TuxMath in a game, CPU s per minute: {['%.3f' % v for v in cpu_tux]}")
     note(f"ours in a game {['%.2f' % v for v in cpu_ours]}, nobody answering {['%.2f' % v for v in cpu_idle]}, "
          f"frame p99 ms {['%.2f' % v for v in p99]}")
+    note(f"the same game through SDL's own loops (--sdl-blits): CPU s per minute {median(cpu_blits):.2f} "
+         f"({median(cpu_blits) / median(cpu_tux):.1f} x TuxMath), frame p99 {median(p99_blits):.2f} ms")
     row(10, "CPU s per minute in a game vs reference busy frame (--busy)", median(cpu_ours), median(cpu_ref), "s",
         1.0)
     row(10, f"peak memory, window run {GAME_S:.0f} s in a game vs TuxMath", median(mem_ours), median(mem_tux), "MB",
@@ -360,6 +369,11 @@ def measure_instructions(env):
                                  "*drawFrame*", "callgrind-reference")
     row(14, f"instructions per in-game frame (callgrind, {CALLGRIND_FRAMES} frames) vs reference busy frame",
         ours / CALLGRIND_FRAMES / 1e6, ref / ref_frames / 1e6, "M", 1.5)
+    # The same game through SDL's own blend loops, as frames were drawn before the compositor.
+    sdl = callgrind_instructions([DRIVER, "frames", "--frames", str(CALLGRIND_FRAMES), "--window", "x".join(SIZE),
+                                  "--sdl-blits"], off, "*drawnFrame*", "callgrind-game-sdl-blits")
+    note(f"instructions per in-game frame: compositor {ours / CALLGRIND_FRAMES / 1e6:.2f} M, "
+         f"SDL's own loops {sdl / CALLGRIND_FRAMES / 1e6:.2f} M ({sdl / ours:.2f} x)")
 
 
 # ---- Google Benchmark programs ----

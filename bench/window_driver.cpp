@@ -49,6 +49,7 @@ struct Options {
   double seconds = 30;
   std::string window = "640x960";
   bool idle = false;
+  bool sdlBlits = false;  // SDL's own loops instead of the compositor, to compare the two
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -64,6 +65,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.window = argv[++i];
     } else if (a == "--idle") {
       o.idle = true;
+    } else if (a == "--sdl-blits") {
+      o.sdlBlits = true;
     } else {
       return false;
     }
@@ -73,8 +76,10 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 std::vector<std::string> windowArgs(const Options& o, const std::filesystem::path& data) {
-  return {"--window", o.window, "--software", "--epoch", "1700000000", "--data", data.string(),
-          "--ads",    "off",    "--gamenet",  "silent"};
+  std::vector<std::string> args{"--window", o.window, "--software", "--epoch", "1700000000", "--data", data.string(),
+                                "--ads",    "off",    "--gamenet",  "silent"};
+  if (o.sdlBlits) args.push_back("--sdl-blits");
+  return args;
 }
 
 // ---- the gallery ----
@@ -444,9 +449,9 @@ int main(int argc, char** argv) {
   zorbel::bench::Options o;
   if (!zorbel::bench::parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: window_driver gallery|play [--frames N] [--window WxH]\n"
-                 "       window_driver game [--seconds S] [--window WxH] [--idle]\n"
-                 "       window_driver frames [--frames N] [--window WxH]\n");
+                 "usage: window_driver gallery|play [--frames N] [--window WxH] [--sdl-blits]\n"
+                 "       window_driver game [--seconds S] [--window WxH] [--idle] [--sdl-blits]\n"
+                 "       window_driver frames [--frames N] [--window WxH] [--sdl-blits]\n");
     return 2;
   }
   try {

@@ -17,7 +17,11 @@ struct RedrawCase {
   const char* name;
   const char* device;
   const char* window;  // the window's size, letterboxed; empty: the device's screen
+  bool sdlBlits = false;  // SDL's own loops draw, not the compositor
 };
+
+// By name: printed as raw bytes, the struct's padding would read as unset memory.
+[[maybe_unused]] void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
 
 // Drives the program and, every few frames, compares the frame shown with a full redraw.
 class FrameChecker {
@@ -84,6 +88,7 @@ TEST_P(IncrementalFrames, MatchAFullRedrawThroughAWholeGame) {
   // Short turns keep the game short; one level done opens level 2 in the menu as well.
   prepareSaved(data.path(), {{"addLevel1", 5}}, 2500.0);
   std::vector<std::string> args{"--device", c.device, "--ads", "off", "--gamenet", "silent"};
+  if (c.sdlBlits) args.push_back("--sdl-blits");
   Harness h(args, data.path());
   ASSERT_EQ(h.bootStatus(), 0);
   if (*c.window != '\0') {
@@ -112,7 +117,9 @@ TEST_P(IncrementalFrames, MatchAFullRedrawThroughAWholeGame) {
 INSTANTIATE_TEST_SUITE_P(Sizes, IncrementalFrames,
                          ::testing::Values(RedrawCase{"Phone", "iphone", ""}, RedrawCase{"Tablet", "ipad", ""},
                                            RedrawCase{"PhoneSmallWindow", "iphone", "333x500"},
-                                           RedrawCase{"TabletWideWindow", "ipad", "900x1000"}),
+                                           RedrawCase{"TabletWideWindow", "ipad", "900x1000"},
+                                           RedrawCase{"PhoneSdlBlits", "iphone", "", true},
+                                           RedrawCase{"TabletWideWindowSdlBlits", "ipad", "900x1000", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

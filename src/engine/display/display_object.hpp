@@ -135,6 +135,9 @@ class DisplayObject {
   // A box inside those bounds where the node covered every pixel (hid what lies beneath).
   const ScreenBox& opaqueBounds() const { return opaque_; }
   void setOpaqueBounds(const ScreenBox& b) { opaque_ = b; }
+  // Its place in that frame's drawing order.
+  int drawOrder() const { return drawOrder_; }
+  void setDrawOrder(int order) { drawOrder_ = order; }
 
  protected:
   friend class Group;
@@ -151,6 +154,7 @@ class DisplayObject {
   bool changed_ = true;
   ScreenBox screen_;
   ScreenBox opaque_;
+  int drawOrder_ = 0;
   bool prepared_ = false;
   BlendMode blend_ = BlendMode::Normal;
   TouchHandler touch_;

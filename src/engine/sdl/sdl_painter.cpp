@@ -167,6 +167,7 @@ const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixe
   frameH_ = pixelsH;
   damaged_.clear();
   covers_.clear();
+  hiders_.clear();
   order_ = 0;
   track(stage.root(), Affine{}, 1.0, full, false);
   damage_.clear();
@@ -196,6 +197,7 @@ void Painter::track(DisplayObject& node, const Affine& parentWorld, double paren
     return;
   }
   const int order = order_++;
+  node.setDrawOrder(order);
   forced = forced || node.changed();
   const double alpha = parentAlpha * node.alpha();
   // The same test drawNode makes, so bounds cover exactly what is drawn.
@@ -216,7 +218,10 @@ void Painter::track(DisplayObject& node, const Affine& parentWorld, double paren
     return;
   }
   if (!forced) {
-    if (!node.opaqueBounds().empty()) covers_.push_back({node.opaqueBounds(), order});
+    if (!node.opaqueBounds().empty()) {
+      covers_.push_back({node.opaqueBounds(), order});
+      hiders_.push_back({node.opaqueBounds(), order});
+    }
     return;
   }
   ScreenBox opaque;
@@ -225,16 +230,28 @@ void Painter::track(DisplayObject& node, const Affine& parentWorld, double paren
   if (!now.empty()) damaged_.push_back({now, order, true});
   node.setScreenBounds(now);
   node.setOpaqueBounds(opaque);
+  if (!opaque.empty()) hiders_.push_back({opaque, order});
 }
 
-void Painter::gather(const DisplayObject& node) {
+void Painter::gather(DisplayObject& node) {
   const int order = order_++;
+  node.setDrawOrder(order);
   if (node.kind() == NodeKind::Group) {
     if (const auto* g = dynamic_cast<const Group*>(&node))
       for (const auto& child : g->children()) gather(*child);
     return;
   }
-  if (!node.opaqueBounds().empty()) covers_.push_back({node.opaqueBounds(), order});
+  if (!node.opaqueBounds().empty()) {
+    covers_.push_back({node.opaqueBounds(), order});
+    hiders_.push_back({node.opaqueBounds(), order});
+  }
+}
+
+bool Painter::hiddenLater(const DisplayObject& leaf) const {
+  const ScreenBox& b = leaf.screenBounds();
+  for (const Cover& c : hiders_)
+    if (c.order > leaf.drawOrder() && c.box.contains(b)) return true;
+  return false;
 }
 
 void Painter::cullHidden() {
@@ -359,6 +376,8 @@ void Painter::drawBoxes(const Stage& stage, const std::vector<SDL_Rect>& boxes) 
 
 void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha) {
   if (culling_ && !inBoxes(node.screenBounds())) return;
+  // Drawing damage boxes, a leaf that something opaque drawn later hides whole is left out.
+  if (culling_ && node.kind() != NodeKind::Group && hiddenLater(node)) return;
   if (!node.visible()) return;
   const double alpha = parentAlpha * node.alpha();
   // An emitter's own opacity only goes into particles born from now on.

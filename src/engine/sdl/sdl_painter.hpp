@@ -111,7 +111,7 @@ class Painter final : public Canvas {
   // Updates screen bounds under `node` and adds what changed to damage_.
   void track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden);
   // Numbers an unchanged subtree in drawing order and takes what it hides.
-  void gather(const DisplayObject& node);
+  void gather(DisplayObject& node);
   // Drops or trims damage that lies under something drawn later that did not change.
   void cullHidden();
   // Whether a part of a sheet is opaque in every pixel.
@@ -182,6 +182,10 @@ class Painter final : public Canvas {
   };
   std::vector<Damage> damaged_;
   std::vector<Cover> covers_;
+  // Every opaque box of this frame, changed or not: a leaf wholly inside one drawn after
+  // it is not drawn at all.
+  std::vector<Cover> hiders_;
+  bool hiddenLater(const DisplayObject& leaf) const;
   int order_ = 0;
   std::vector<ScreenBox> boxes_;
   std::vector<SDL_Rect> damage_;
