@@ -18,10 +18,9 @@ struct RedrawCase {
   const char* device;
   const char* window;  // the window's size, letterboxed; empty: the device's screen
   bool sdlBlits = false;  // SDL's own loops draw, not the compositor
+  // By name: printed as raw bytes, the padding would read as unset memory under memcheck.
+  friend void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
 };
-
-// By name: printed as raw bytes, the struct's padding would read as unset memory.
-[[maybe_unused]] void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
 
 // Drives the program and, every few frames, compares the frame shown with a full redraw.
 class FrameChecker {

@@ -25,6 +25,8 @@ struct PlatformCase {
   std::vector<std::string> paths;  // tracking request paths, in order
   bool gc_or_else;
   bool debug;
+  // By name: printed as raw bytes, the padding would read as unset memory under memcheck.
+  friend void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PlatformTable : public ::testing::TestWithParam<PlatformCase> {};
