@@ -16,6 +16,7 @@
 #include "engine/audio.hpp"
 #include "engine/log.hpp"
 #include "engine/shared_library.hpp"
+#include "scoped_env.hpp"
 #include "sdl_window_fixture.hpp"
 #include "temp_dir.hpp"
 
@@ -24,25 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 // 16-bit stereo frames at 44100 Hz, the mixer's own format, so what it plays is these
 // samples exactly: a ramp that is never silent.

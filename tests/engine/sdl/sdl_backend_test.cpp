@@ -28,6 +28,7 @@
 #include "engine/sdl/pixel_image.hpp"
 #include "engine/sdl/sdl_urls.hpp"
 #include "engine/sprite.hpp"
+#include "scoped_env.hpp"
 
 namespace zorbel::engine {
 namespace {
@@ -37,28 +38,7 @@ namespace fs = std::filesystem;
 // ---- fixture ----
 
 // Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value == nullptr)
-      ::unsetenv(name);
-    else
-      ::setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 class SdlBackendTest : public ::testing::Test {
  protected:
