@@ -17,6 +17,7 @@
 #include "engine/log.hpp"
 #include "engine/shared_library.hpp"
 #include "scoped_env.hpp"
+#include "wav_file.hpp"
 #include "sdl_window_fixture.hpp"
 #include "temp_dir.hpp"
 
@@ -32,23 +33,7 @@ using testing::ScopedEnv;
 std::vector<std::int16_t> writeCue(const fs::path& file, int frames) {
   std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(1000 + i % 20000);
-  std::ofstream out(file, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF)); };
-  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF)); };
-  const auto data = static_cast<std::uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + data);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(44100);
-  u32(44100 * 4);
-  u16(4);
-  u16(16);
-  out.write("data", 4);
-  u32(data);
-  for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
+  testing::writeWav(file, samples, 2, 44100);
   return samples;
 }
 

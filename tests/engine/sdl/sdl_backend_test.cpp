@@ -29,6 +29,7 @@
 #include "engine/sdl/sdl_urls.hpp"
 #include "engine/sprite.hpp"
 #include "scoped_env.hpp"
+#include "wav_file.hpp"
 
 namespace zorbel::engine {
 namespace {
@@ -721,23 +722,7 @@ TEST_F(SdlBackendTest, WindowRunPresentsAndShootsAtTheScreenSize) {
 
 // A plain 16-bit PCM WAV file of `samples` silent frames.
 void writeWav(const fs::path& file, int samples) {
-  std::ofstream out(file, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF)); };
-  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF)); };
-  const std::uint32_t data = static_cast<std::uint32_t>(samples) * 2;
-  out.write("RIFF", 4);
-  u32(36 + data);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(22050);
-  u32(44100);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(data);
-  for (int i = 0; i < samples; ++i) u16(0);
+  testing::writeWav(file, std::vector<std::int16_t>(static_cast<std::size_t>(samples), 0), 1, 22050);
 }
 
 TEST_F(SdlBackendTest, AudioDeviceLoadsCuesAndRefusesBadFiles) {
