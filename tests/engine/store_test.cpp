@@ -474,16 +474,19 @@ TEST_F(StoreTest, StoreSaysWhetherItStored) {
 
 // ---- two stores on one file ----
 
+// Two scores at 0 on disk, for the cases of two stores writing them.
+void seedTwoScores(Store& store) {
+  Box seed = store.openBox("scores");
+  seed.store("subLevel1", 0);
+  seed.store("addLevel1", 0);
+  ASSERT_TRUE(seed.save());
+}
+
 // What one store of two on a file writes: only the keys it stored, never its stale copy of the others.
 TEST_F(StoreTest, ASaveWritesOnlyTheKeysStoredSinceTheBoxWasOpened) {
   auto first = openStore();
   auto second = openStore();
-  {
-    Box seed = first->openBox("scores");
-    seed.store("subLevel1", 0);
-    seed.store("addLevel1", 0);
-    ASSERT_TRUE(seed.save());
-  }
+  ASSERT_NO_FATAL_FAILURE(seedTwoScores(*first));
   Box stale = first->openBox("scores");
   Box other = second->openBox("scores");
   other.store("subLevel1", 94);
@@ -503,12 +506,7 @@ TEST_F(StoreTest, ASaveWritesOnlyTheKeysStoredSinceTheBoxWasOpened) {
 TEST_F(StoreTest, ASaveThatCouldNotBeWrittenKeepsOnlyItsOwnChanges) {
   auto first = openStore();
   auto second = openStore();
-  {
-    Box seed = first->openBox("scores");
-    seed.store("subLevel1", 0);
-    seed.store("addLevel1", 0);
-    ASSERT_TRUE(seed.save());
-  }
+  ASSERT_NO_FATAL_FAILURE(seedTwoScores(*first));
   Box scores = first->openBox("scores");
   {
     RawDb lock(file());

@@ -167,7 +167,6 @@ const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixe
   frameH_ = pixelsH;
   damaged_.clear();
   covers_.clear();
-  hiders_.clear();
   order_ = 0;
   track(stage.root(), Affine{}, 1.0, full, false);
   damage_.clear();
@@ -218,10 +217,7 @@ void Painter::track(DisplayObject& node, const Affine& parentWorld, double paren
     return;
   }
   if (!forced) {
-    if (!node.opaqueBounds().empty()) {
-      covers_.push_back({node.opaqueBounds(), order});
-      hiders_.push_back({node.opaqueBounds(), order});
-    }
+    if (!node.opaqueBounds().empty()) covers_.push_back({node.opaqueBounds(), order, true});
     return;
   }
   ScreenBox opaque;
@@ -230,7 +226,7 @@ void Painter::track(DisplayObject& node, const Affine& parentWorld, double paren
   if (!now.empty()) damaged_.push_back({now, order, true});
   node.setScreenBounds(now);
   node.setOpaqueBounds(opaque);
-  if (!opaque.empty()) hiders_.push_back({opaque, order});
+  if (!opaque.empty()) covers_.push_back({opaque, order, false});
 }
 
 void Painter::gather(DisplayObject& node) {
@@ -241,15 +237,12 @@ void Painter::gather(DisplayObject& node) {
       for (const auto& child : g->children()) gather(*child);
     return;
   }
-  if (!node.opaqueBounds().empty()) {
-    covers_.push_back({node.opaqueBounds(), order});
-    hiders_.push_back({node.opaqueBounds(), order});
-  }
+  if (!node.opaqueBounds().empty()) covers_.push_back({node.opaqueBounds(), order, true});
 }
 
 bool Painter::hiddenLater(const DisplayObject& leaf) const {
   const ScreenBox& b = leaf.screenBounds();
-  for (const Cover& c : hiders_)
+  for (const Cover& c : covers_)
     if (c.order > leaf.drawOrder() && c.box.contains(b)) return true;
   return false;
 }
@@ -259,7 +252,7 @@ void Painter::cullHidden() {
   for (Damage d : damaged_) {
     if (d.cullable) {
       for (const Cover& c : covers_) {
-        if (c.order <= d.order || !c.box.intersects(d.box)) continue;
+        if (!c.still || c.order <= d.order || !c.box.intersects(d.box)) continue;
         if (c.box.contains(d.box)) {
           d.box = {};
           break;
@@ -497,9 +490,9 @@ void Painter::copy(SDL_Texture* texture, const Picture* picture, const SDL_Rect*
   if (compositor_) {
     // The boxes clip the frame itself, and clipping never moves what a copy samples.
     if (picture == nullptr || !*picture) return;
-    const bool straight = ux > 0 && vy > 0 && std::fabs(degrees) < 1e-3 && ux * vy - uy * vx >= 0;
+    // Replacing asked for turned art, the compositor blends instead.
     Compose how = mode == SDL_BLENDMODE_ADD ? Compose::Add : Compose::Over;
-    if (opaque && straight && mode == SDL_BLENDMODE_BLEND && alphaMod == 255) how = Compose::Replace;
+    if (opaque && mode == SDL_BLENDMODE_BLEND && alphaMod == 255) how = Compose::Replace;
     compositor_->copy(*picture, source, m, w, h, alphaMod, SDL_Color{tint.r, tint.g, tint.b, 255}, how);
     return;
   }

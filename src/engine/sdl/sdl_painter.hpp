@@ -179,12 +179,12 @@ class Painter final : public Canvas {
   struct Cover {
     ScreenBox box;
     int order;
+    bool still;  // the node did not change this frame
   };
   std::vector<Damage> damaged_;
+  // Every opaque box of this frame: a leaf wholly inside one drawn after it is not drawn
+  // at all, and damage under one that did not change is trimmed.
   std::vector<Cover> covers_;
-  // Every opaque box of this frame, changed or not: a leaf wholly inside one drawn after
-  // it is not drawn at all.
-  std::vector<Cover> hiders_;
   bool hiddenLater(const DisplayObject& leaf) const;
   int order_ = 0;
   std::vector<ScreenBox> boxes_;
