@@ -25,4 +25,13 @@ PixelRect letterbox(int windowW, int windowH, int screenW, int screenH) {
   return r;
 }
 
+int Backend::drive(const Turn& turn) {
+  std::vector<InputEvent> input;
+  while (auto waitMs = turn(input)) {
+    input.clear();
+    waitEvents(*waitMs, input);
+  }
+  return 0;
+}
+
 }  // namespace zorbel::engine

@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,15 @@ class Backend {
   virtual void setFullscreen(bool on) = 0;
   // Takes a new window size as the window system would give it (headless: only remembered).
   virtual void resizeWindow(int w, int h) = 0;
+
+  // One turn of a window loop: given the input that came, it answers how long the loop may
+  // wait for more before the next turn (ms), or nothing to end.
+  using Turn = std::function<std::optional<double>(const std::vector<InputEvent>& input)>;
+  // Runs turns until one answers nothing and returns the exit status. Here: a loop that
+  // waits for input between turns; a backend whose platform owns the loop runs them from it.
+  virtual int drive(const Turn& turn);
+  // Whether the app may end itself (a key that quits); a page's tab is the browser's.
+  virtual bool mayQuit() const { return true; }
 };
 
 // The SDL backend; on failure returns nullptr and says why in `error`.

@@ -22,6 +22,8 @@ std::string hostPlatformName() {
   return "Mac OS X";
 #elif defined(_WIN32)
   return "Windows";
+#elif defined(__EMSCRIPTEN__)
+  return "Web";
 #else
   return "Linux";
 #endif
@@ -97,7 +99,11 @@ std::optional<std::string> prepareDataDir(const std::filesystem::path& dir) {
   for (const auto& part : dir) {
     made /= part;
     if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-      return "cannot create the data folder " + dir.string() + ": " + std::strerror(errno);
+      // Some systems answer mkdir("/") with EINVAL: a folder already there will do.
+      const int why = errno;
+      struct stat there {};
+      if (::stat(made.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
+        return "cannot create the data folder " + dir.string() + ": " + std::strerror(why);
     }
   }
   struct stat st {};

@@ -17,7 +17,9 @@ Engine::Engine(EngineOptions options)
     if (backend_) backend_->setFullscreen(!backend_->window().fullscreen);
   });
   // As closing the window does.
-  keys.bind("Ctrl+Q", [this] { quit_ = true; });
+  keys.bind("Ctrl+Q", [this] {
+    if (!backend_ || backend_->mayQuit()) quit_ = true;
+  });
 }
 
 Engine::~Engine() = default;
@@ -111,53 +113,52 @@ int Engine::runWindow(double quitAfterMs, std::function<void(double)> onFirstFra
   if (!backend_) return 1;
   // No `state` reads a window run: lines go to the console and the short history only.
   log.keepForDrain(false);
-  const double start = backend_->realTimeMs();
-  bool presented = false;
-  double last = start;
-  double away = 0;        // real time spent suspended, which the clock never sees
-  double awaySince = -1;  // when the current suspension began
-  std::vector<InputEvent> events;
-  while (!quit_) {
-    const double real = backend_->realTimeMs();
-    if (suspended()) {
-      if (awaySince < 0) awaySince = real;
-    } else {
-      if (awaySince >= 0) {
-        away += real - awaySince;
-        awaySince = -1;
-        last = real;
-      }
-      clock.advanceTo(msToUs(real - start - away));
-      runFrame(std::min(100.0, real - last));
-      last = real;
+  run_ = WindowRun{};
+  run_.quitAfterMs = quitAfterMs;
+  run_.onFirstFrame = std::move(onFirstFrame);
+  run_.start = run_.last = backend_->realTimeMs();
+  return backend_->drive([this](const std::vector<InputEvent>& input) { return windowTurn(input); });
+}
+
+std::optional<double> Engine::windowTurn(const std::vector<InputEvent>& input) {
+  for (const auto& ev : input) dispatch(ev);
+  if (quit_) return std::nullopt;
+  const double real = backend_->realTimeMs();
+  if (suspended()) {
+    if (run_.awaySince < 0) run_.awaySince = real;
+  } else {
+    if (run_.awaySince >= 0) {
+      run_.away += real - run_.awaySince;
+      run_.awaySince = -1;
+      run_.last = real;
     }
-    if (stage.dirty()) {
-      drawFrame();
-      if (!presented) {
-        presented = true;
-        if (onFirstFrame) onFirstFrame(backend_->realTimeMs());
-      }
-    }
-    if (quitAfterMs > 0 && real - start >= quitAfterMs) break;
-    // Sleep until the next frame while something moves; otherwise until the next
-    // event is due, so a still screen costs almost nothing.
-    double waitMs = kFrameMs - (backend_->realTimeMs() - real);
-    if (suspended() || (!animating() && !poll())) {
-      // The sound device keeps real time of its own, beside the game's clock. Letting it
-      // rest may hold the thread a moment, which only a still screen can spare; the wait
-      // for the next event leaves that moment out.
-      const double before = backend_->realTimeMs();
-      const double restMs = audio.rest();
-      const double held = backend_->realTimeMs() - before;
-      const TimeUs due = suspended() ? -1 : clock.nextDue();
-      waitMs = due < 0 ? 500.0 : std::clamp(usToMs(due - clock.now()) - held, 0.0, 500.0);
-      if (restMs >= 0) waitMs = std::min(waitMs, restMs);
-    }
-    events.clear();
-    backend_->waitEvents(std::max(0.0, waitMs), events);
-    for (const auto& ev : events) dispatch(ev);
+    clock.advanceTo(msToUs(real - run_.start - run_.away));
+    runFrame(std::min(100.0, real - run_.last));
+    run_.last = real;
   }
-  return 0;
+  if (stage.dirty()) {
+    drawFrame();
+    if (!run_.presented) {
+      run_.presented = true;
+      if (run_.onFirstFrame) run_.onFirstFrame(backend_->realTimeMs());
+    }
+  }
+  if (quit_ || (run_.quitAfterMs > 0 && real - run_.start >= run_.quitAfterMs)) return std::nullopt;
+  // Sleep until the next frame while something moves; otherwise until the next
+  // event is due, so a still screen costs almost nothing.
+  double waitMs = kFrameMs - (backend_->realTimeMs() - real);
+  if (suspended() || (!animating() && !poll())) {
+    // The sound device keeps real time of its own, beside the game's clock. Letting it
+    // rest may hold the thread a moment, which only a still screen can spare; the wait
+    // for the next event leaves that moment out.
+    const double before = backend_->realTimeMs();
+    const double restMs = audio.rest();
+    const double held = backend_->realTimeMs() - before;
+    const TimeUs due = suspended() ? -1 : clock.nextDue();
+    waitMs = due < 0 ? 500.0 : std::clamp(usToMs(due - clock.now()) - held, 0.0, 500.0);
+    if (restMs >= 0) waitMs = std::min(waitMs, restMs);
+  }
+  return std::max(0.0, waitMs);
 }
 
 }  // namespace zorbel::engine

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,15 @@ class Engine {
   // timers, transitions and frames stand still until it comes back.
   bool suspended() const { return minimized_ || !focused_; }
 
-  // Runs the window loop until the platform ends the app; returns the exit status.
+  // Runs the window loop until the platform ends the app; returns the exit status. The
+  // backend drives it one turn at a time: a loop that waits for input between turns on the
+  // desktop, the page's animation frames in the browser (where this returns only at the end).
   // quitAfterMs > 0 ends it after that much real time; onFirstFrame runs after the first present.
   int runWindow(double quitAfterMs = 0, std::function<void(double msSinceStart)> onFirstFrame = {});
+  // One turn of the window loop: the input that came since the last, the clock brought to
+  // real time, one frame's work and what changed drawn. How long the loop may wait for input
+  // before the next turn, in ms; nothing once the app ends.
+  std::optional<double> windowTurn(const std::vector<InputEvent>& input);
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
@@ -110,6 +117,17 @@ class Engine {
   bool minimized_ = false;
   bool focused_ = true;
   bool keyTap_ = false;  // the touch being delivered comes from a key, so the ring stays
+  // The window loop's own state between turns.
+  struct WindowRun {
+    double quitAfterMs = 0;
+    std::function<void(double)> onFirstFrame;
+    double start = 0;
+    double last = 0;
+    double away = 0;        // real time spent suspended, which the clock never sees
+    double awaySince = -1;  // when the current suspension began
+    bool presented = false;
+  };
+  WindowRun run_;
 };
 
 }  // namespace zorbel::engine

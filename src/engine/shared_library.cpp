@@ -7,6 +7,12 @@ namespace zorbel::engine {
 
 bool SharedLibrary::open(std::initializer_list<const char*> names, std::string& error) {
   if (handle_ != nullptr) return true;
+#ifdef __EMSCRIPTEN__
+  // The browser build is one module: its dlopen would abort the program.
+  (void)names;
+  error = "the browser build loads no libraries";
+  return false;
+#endif
   for (const char* name : names) {
     handle_ = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (handle_ != nullptr) return true;

@@ -20,6 +20,7 @@
 #include "menus/menu.hpp"
 #include "play/level.hpp"
 #include "shell/desktop_keys.hpp"
+#include "shell/page.hpp"
 
 
 namespace zorbel::shell {
@@ -240,7 +241,10 @@ int App::run() {
 
 int App::play() {
   if (!options_.headless) {
-    std::function<void(double)> first = [this](double) { startSound(); };
+    std::function<void(double)> first = [this](double) {
+      startSound();
+      page::exposeCommands(*automation_);
+    };
     if (options_.firstFrameExit) {
       first = [this](double) {
         timespec now{};

@@ -13,7 +13,8 @@ const std::vector<DeviceProfile>& deviceProfiles() {
   static const std::vector<DeviceProfile> profiles{
       {"simulator", "", true, 640, 960},       {"iphone", "iPhone OS", false, 640, 960},
       {"ipad", "iPhone OS", false, 768, 1024}, {"android", "Android", false, 480, 800},
-      {"android-tablet", "Android", false, 800, 1280}, {"desktop", "", false, 640, 960}};
+      {"android-tablet", "Android", false, 800, 1280}, {"desktop", "", false, 640, 960},
+      {"web", "Web", false, 640, 960}};
   return profiles;
 }
 
@@ -50,7 +51,7 @@ std::string usage() {
          "  --epoch SECONDS        the wall-clock second at start (default: now)\n"
          "  --data DIR             saved data (default: ~/.local/share/Tarnwick/Zorbel, or in $XDG_DATA_HOME)\n"
          "  --config FILE          product and service settings (JSON)\n"
-         "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop\n"
+         "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop, web\n"
          "  --platform NAME        override the platform name\n"
          "  --simulator on|off     override the simulator flag\n"
          "  --screen WxH           override the screen size in device pixels\n"
@@ -178,7 +179,7 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       if (!value(v) || v.empty()) return CliError{"--config needs a file"};
       o.config = v;
     } else if (a == "--device") {
-      if (!value(v) || !findProfile(v)) return CliError{"--device needs one of simulator, iphone, ipad, android, android-tablet, desktop"};
+      if (!value(v) || !findProfile(v)) return CliError{"--device needs one of simulator, iphone, ipad, android, android-tablet, desktop, web"};
       o.device = v;
     } else if (a == "--platform") {
       if (!value(v) || v.empty()) return CliError{"--platform needs a name"};

@@ -11,6 +11,7 @@
 #include "play/level.hpp"
 #include "progress/recorder.hpp"
 #include "shell/loadmenu.hpp"
+#include "shell/page.hpp"
 #include "shell/platform_rules.hpp"
 #include "themes/themes.hpp"
 
@@ -80,6 +81,8 @@ void Wiring::assemble() {
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
   store_ = Store::open(options_.dataDir / "zorbel.db", engine_.log);
+  // In a browser the folder is memory until copied out: from the first write on.
+  page::keepStore(*store_, engine_.log);
   store_->retryOn(engine_.timers);
   // The advertising client starts with both ids and picks its platform's.
   ads_->start(adAppIds_, device_.platformName);

@@ -43,8 +43,13 @@ Picture Picture::fromSurface(const SDL_Surface& argb, bool premultipliedAlready)
   if (argb.w <= 0 || argb.h <= 0 || !reads(argb)) return p;
   p.w_ = argb.w;
   p.h_ = argb.h;
-  p.pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(argb.w) *
-                                                               static_cast<std::size_t>(argb.h));
+  const std::size_t count = static_cast<std::size_t>(argb.w) * static_cast<std::size_t>(argb.h);
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
+  p.pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+#else
+  // The browser build's library lacks it; every pixel is written below either way.
+  p.pixels_.reset(new std::uint32_t[count]);
+#endif
   if (argb.format->BytesPerPixel == 3) {
     // Opaque by its kind (a BMP): each pixel's bytes put where its masks say.
     const SDL_PixelFormat& f = *argb.format;

@@ -42,6 +42,16 @@ struct Mixer {
 const Mixer& mixer() {
   static const Mixer loaded = [] {
     Mixer m;
+#ifdef __EMSCRIPTEN__
+    // The browser build links the mixer in: a page loads no libraries of its own.
+    m.Init = &::Mix_Init, m.Quit = &::Mix_Quit, m.OpenAudio = &::Mix_OpenAudio;
+    m.OpenAudioDevice = &::Mix_OpenAudioDevice, m.QuerySpec = &::Mix_QuerySpec;
+    m.CloseAudio = &::Mix_CloseAudio, m.AllocateChannels = &::Mix_AllocateChannels;
+    m.LoadWAV_RW = &::Mix_LoadWAV_RW, m.FreeChunk = &::Mix_FreeChunk, m.VolumeChunk = &::Mix_VolumeChunk;
+    m.PlayChannelTimed = &::Mix_PlayChannelTimed, m.Playing = &::Mix_Playing;
+    m.ok = true;
+    return m;
+#endif
     static SharedLibrary library;
     if (!library.open({"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"}, m.error)) return m;
     m.ok = library.bind(m.Init, "Mix_Init") && library.bind(m.Quit, "Mix_Quit") &&
@@ -98,6 +108,9 @@ extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) 
 void silenceAlsa() {
   using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
   static const bool done = [] {
+#ifdef __EMSCRIPTEN__
+    return false;  // no ALSA in a browser
+#endif
     void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
     if (lib == nullptr) return false;
     auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
@@ -165,6 +178,10 @@ class SdlAudioDevice final : public Audio::Device {
   // only closing lets the thread and the sound server rest. Closing waits for the thread
   // to drain, about 50 ms, hence the engine asks only while the screen is still.
   double rest() override {
+#ifdef __EMSCRIPTEN__
+    // A browser's audio context may start again only inside a gesture: it stays open.
+    return -1;
+#endif
     if (!mixer_) return -1;
     const Uint64 now = SDL_GetTicks64();
     if (now < awakeUntil_) return static_cast<double>(awakeUntil_ - now);

@@ -19,6 +19,12 @@
 #include "engine/sdl/sdl_fonts.hpp"
 #include "engine/sdl/sdl_handles.hpp"
 #include "engine/sdl/sdl_painter.hpp"
+#include "engine/sdl/canvas_web.hpp"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 namespace zorbel::engine {
 
@@ -38,6 +44,10 @@ bool hasGpuDevice() {
     (void)entry;
     return true;
   }
+  return false;
+#elif defined(__EMSCRIPTEN__)
+  // The page's 2D canvas takes the compositor's damaged boxes; WebGL would draw every
+  // frame in full, and without a GPU the browser runs it on the CPU.
   return false;
 #else
   return true;
@@ -75,6 +85,11 @@ class SdlBackend final : public Backend {
  public:
   SdlBackend(const BackendOptions& options, Assets& assets, Log& log)
       : options_(options), assets_(assets), log_(log), fonts_(assets), measurer_(fonts_) {}
+#ifdef __EMSCRIPTEN__
+  ~SdlBackend() override {
+    if (driving_ == this) driving_ = nullptr;
+  }
+#endif
 
   bool start(std::string& error) {
     if (options_.headless) {
@@ -128,7 +143,11 @@ class SdlBackend final : public Backend {
     SDL_Surface* target = nullptr;
     PixelRect content;
     if (window_) {
+#ifdef __EMSCRIPTEN__
+      target = canvasFrame();
+#else
       target = SDL_GetWindowSurface(window_.get());
+#endif
       if (target != nullptr) content = letterbox(target->w, target->h, options_.screenWidth, options_.screenHeight);
     } else if (options_.headless) {
       // Headless, the frame is the content of the window alone, without the bars.
@@ -141,8 +160,13 @@ class SdlBackend final : public Backend {
     }
     if (target == nullptr || content.w <= 0 || content.h <= 0) return;
     const std::vector<SDL_Rect>* rects = drawDamage(stage, *target, content);
-    if (rects != nullptr && window_ && !rects->empty())
+    if (rects != nullptr && window_ && !rects->empty()) {
+#ifdef __EMSCRIPTEN__
+      web::showBoxes(*target, *rects, canvasPixels_);
+#else
       SDL_UpdateWindowSurfaceRects(window_.get(), rects->data(), static_cast<int>(rects->size()));
+#endif
+    }
     startPads();
   }
 
@@ -212,6 +236,23 @@ class SdlBackend final : public Backend {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
   }
 
+#ifdef __EMSCRIPTEN__
+  // The browser owns the loop: one turn per animation frame, and one more at once after a
+  // touch, click or key (see web::turnNow), so that what the game opens from it opens
+  // inside the gesture's own handler, where pop-up blockers let it through.
+  int drive(const Turn& turn) override {
+    webTurn_ = turn;
+    driving_ = this;
+    // Never returns: the page's frames carry on after main, with main's stack kept.
+    emscripten_set_main_loop_arg([](void* self) { static_cast<SdlBackend*>(self)->webTurn(); }, this, 0, 1);
+    return 0;
+  }
+  bool mayQuit() const override { return false; }
+  static void turnNow() {
+    if (driving_ != nullptr) driving_->webTurn();
+  }
+#endif
+
  private:
   // ---- damage-only frames ----
 
@@ -247,6 +288,48 @@ class SdlBackend final : public Backend {
       fresh = true;
     }
   };
+
+#ifdef __EMSCRIPTEN__
+  static inline SdlBackend* driving_ = nullptr;
+  Turn webTurn_;
+  std::vector<InputEvent> webInput_;
+  std::vector<std::uint32_t> canvasPixels_;  // one box at a time, as the canvas wants it
+  bool inTurn_ = false;
+  bool ended_ = false;
+
+  void webTurn() {
+    if (inTurn_ || ended_ || !webTurn_) return;
+    inTurn_ = true;
+    webInput_.clear();
+    waitEvents(0, webInput_);
+    if (!webTurn_(webInput_)) {
+      ended_ = true;
+      emscripten_cancel_main_loop();
+      web::ended();
+    }
+    inTurn_ = false;
+  }
+
+  // The frame drawn for the canvas: the window's size in CSS pixels times the device's pixel
+  // ratio, so that a phone's screen gets every pixel it has.
+  SDL_Surface* canvasFrame() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 0.25, 8.0);
+    const int pw = std::max(1, static_cast<int>(std::lround(w * ratio)));
+    const int ph = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    int cw = 0, ch = 0;
+    emscripten_get_canvas_element_size("#canvas", &cw, &ch);
+    if (cw != pw || ch != ph) {
+      // SDL sets the canvas to CSS pixels on every resize; a new size also clears it.
+      emscripten_set_canvas_element_size("#canvas", pw, ph);
+      frames_.fresh = true;
+    }
+    if (!frames_.own || frames_.own->w != pw || frames_.own->h != ph)
+      frames_.own.reset(SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_RGB888));
+    return frames_.own.get();
+  }
+#endif
 
   // The window a headless run draws for: the virtual one ("window resized WxH").
   std::pair<int, int> headlessWindow() const { return virtualWindow_; }
@@ -380,7 +463,12 @@ class SdlBackend final : public Backend {
       SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str());
       SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str());
     }
+#ifdef __EMSCRIPTEN__
+    // The page sizes the canvas by CSS; the pixels behind it are canvasFrame's.
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+#else
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     WindowPtr window(
         SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
@@ -417,7 +505,12 @@ class SdlBackend final : public Backend {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       window_ = createWindow(error);
       if (!window_) return false;
-      if (SDL_GetWindowSurface(window_.get()) == nullptr) {
+#ifdef __EMSCRIPTEN__
+      const bool canDraw = web::canvasReady();
+#else
+      const bool canDraw = SDL_GetWindowSurface(window_.get()) != nullptr;
+#endif
+      if (!canDraw) {
         error = "cannot draw in the window (" + lastError() + ")";
         return false;
       }
@@ -578,9 +671,21 @@ class SdlBackend final : public Backend {
             ev.kind = InputEvent::Kind::Redraw;
             out.push_back(ev);
             break;
+#ifdef __EMSCRIPTEN__
+          // A page's tab hidden or shown: the game stands still meanwhile, as when minimised.
+          case SDL_WINDOWEVENT_HIDDEN:
+            out.push_back(windowChange(WindowChange::Minimized));
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+            out.push_back(windowChange(WindowChange::Restored));
+            ev.kind = InputEvent::Kind::Redraw;
+            out.push_back(ev);
+            break;
+#else
+          case SDL_WINDOWEVENT_SHOWN:
+#endif
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_RESIZED:
-          case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_MAXIMIZED:
             ev.kind = InputEvent::Kind::Redraw;
             out.push_back(ev);
@@ -719,3 +824,8 @@ std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, Assets& a
 }
 
 }  // namespace zorbel::engine
+
+#ifdef __EMSCRIPTEN__
+// The page calls this from its touch, click and key handlers (see SdlBackend::drive).
+extern "C" EMSCRIPTEN_KEEPALIVE void zorbel_input_now() { zorbel::engine::SdlBackend::turnNow(); }
+#endif

@@ -454,13 +454,27 @@ std::optional<std::string> Store::writePending() {
     }
   }
   if (!err) {
+    if (mirror_) {
+      ++writes_;
+      for (const auto& [box, changes] : pending_)
+        for (const auto& change : changes) unmirrored_[box].insert_or_assign(change.first, writes_);
+    }
     pending_.clear();
     queued_.clear();
     retryScope_.cancelAll();
     retryTimer_ = {};
     retryMs_ = kFirstRetryMs;
+    if (mirror_) mirror_(writes_);
   }
   return err;
+}
+
+void Store::mirrored(std::uint64_t write, bool ok) {
+  if (!ok) return;
+  for (auto box = unmirrored_.begin(); box != unmirrored_.end();) {
+    std::erase_if(box->second, [write](const auto& key) { return key.second <= write; });
+    box = box->second.empty() ? unmirrored_.erase(box) : std::next(box);
+  }
 }
 
 std::optional<std::string> Store::writeChange(const std::string& box, const std::string& key,
@@ -524,6 +538,11 @@ std::map<std::string, std::vector<std::string>> Store::unwritten() const {
   std::map<std::string, std::vector<std::string>> out;
   for (const auto& [box, changes] : pending_) {
     for (const auto& change : changes) out[box].push_back(change.first);
+  }
+  for (const auto& [box, keys] : unmirrored_) {
+    auto& list = out[box];
+    for (const auto& key : keys)
+      if (std::find(list.begin(), list.end(), key.first) == list.end()) list.push_back(key.first);
   }
   return out;
 }
@@ -609,6 +628,7 @@ bool Store::appendScore(std::string_view board, double score, std::int64_t whenS
     log_.line("saved data: a score for board " + std::string(board) + " could not be saved: " + *err);
     return false;
   }
+  if (mirror_) mirror_(++writes_);
   return true;
 }
 

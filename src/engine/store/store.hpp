@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +95,13 @@ class Store {
   // Writes queued and not yet written.
   std::size_t queuedWrites() const { return queued_.size(); }
 
+  // For a folder that lives in memory until it is copied out (a browser's storage): `copy` is
+  // called after every write with the write's number, and the copier answers mirrored() once
+  // that write and all before it are out. Until then the write's keys count as unwritten.
+  void setMirror(std::function<void(std::uint64_t write)> copy) { mirror_ = std::move(copy); }
+  // Writes up to `write` are copied out (ok), or the copy failed and they are still only here.
+  void mirrored(std::uint64_t write, bool ok);
+
   // Whether saved content can be read from the file (false when it could not be opened).
   bool isOpen() const { return db_ != nullptr; }
 
@@ -144,6 +152,10 @@ class Store {
   TimerHandle retryTimer_;
   double retryMs_ = kFirstRetryMs;
   bool finished_ = false;
+  // Copying out: the keys written but not copied yet, with the number of their last write.
+  std::function<void(std::uint64_t)> mirror_;
+  std::map<std::string, std::map<std::string, std::uint64_t>, std::less<>> unmirrored_;
+  std::uint64_t writes_ = 0;
 };
 
 }  // namespace zorbel::engine

@@ -1,0 +1,20 @@
+# Splits the drawn assets into the page's packages: base (the 1x art, whose sizes every scale
+# reads, the sounds and the font) and one folder per larger scale. The BMP twins, which only
+# spare a desktop some decoding, stay out.  cmake -DFROM=assets -DTO=stage -P web_stage.cmake
+file(REMOVE_RECURSE ${TO})
+foreach(pkg base 2x 3x 4x)
+  file(MAKE_DIRECTORY ${TO}/${pkg})
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${FROM} ${FROM}/*)
+foreach(f IN LISTS files)
+  get_filename_component(name ${f} NAME)
+  if(name MATCHES "\\.bmp$" OR name STREQUAL ".stamp" OR name STREQUAL "assets.txt")
+    continue()
+  endif()
+  set(pkg base)
+  if(name MATCHES "@([234]x)\\.")
+    set(pkg ${CMAKE_MATCH_1})
+  endif()
+  get_filename_component(dir ${f} DIRECTORY)
+  file(COPY ${FROM}/${f} DESTINATION ${TO}/${pkg}/${dir})
+endforeach()

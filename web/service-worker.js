@@ -1,0 +1,38 @@
+// Keeps the game's files so that it starts and plays offline after the first visit. The
+// version names the build: a new build brings a new cache and the old one goes.
+'use strict';
+const VERSION = '@VERSION@';
+const CACHE = 'zorbel-' + VERSION;
+const SERVED = [@FILES@];
+// What every screen needs; the art scales are kept as the page asks for them.
+const CORE = SERVED.filter((f) => !/zorbel-[234]x\./.test(f));
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(CORE)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((n) => n.startsWith('zorbel-') && n !== CACHE).map((n) => caches.delete(n))))
+    .then(() => self.clients.claim()));
+});
+
+// The page names the files it loaded before this worker ran (its art scale): kept too.
+self.addEventListener('message', (event) => {
+  const files = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
+  const ours = files.filter((f) => SERVED.includes(f));
+  event.waitUntil(caches.open(CACHE).then((c) => Promise.all(ours.map((f) =>
+    c.match(f).then((hit) => hit || c.add(f)))))
+    .then(() => event.source && event.source.postMessage({ kept: ours })));
+});
+
+self.addEventListener('fetch', (event) => {
+  const req = event.request;
+  if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
+  event.respondWith(caches.open(CACHE).then((c) => c.match(req, { ignoreSearch: true }).then((hit) => hit ||
+    fetch(req).then((res) => {
+      const path = './' + new URL(req.url).pathname.split('/').pop();
+      if (res.ok && SERVED.includes(path)) c.put(req, res.clone());
+      return res;
+    }))));
+});
