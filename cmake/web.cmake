@@ -61,8 +61,15 @@ add_custom_command(
   VERBATIM)
 add_custom_target(zorbel_assets DEPENDS ${ZORBEL_ASSET_DIR}/.stamp)
 
-# The page loads the common package and the one scale its screen needs.
-set(ZORBEL_WEB_PACKAGES base 2x 3x 4x)
+# The page loads the start packages, then the common one and the one scale its screen needs.
+set(ZORBEL_WEB_PACKAGES start start-2x start-3x start-4x base 2x 3x 4x)
+# What the loading screen draws: the font and its background.
+set(ZORBEL_WEB_FIRST Harrowprint.ttf background.png)
+find_program(ZORBEL_OPTIPNG optipng)
+if(NOT ZORBEL_OPTIPNG)
+  message(WARNING "optipng not found: the browser's art is packed as drawn (tools/setup-web.sh installs it)")
+  set(ZORBEL_OPTIPNG "")
+endif()
 set(ZORBEL_WEB_STAGE ${CMAKE_BINARY_DIR}/stage)
 set(ZORBEL_PACKAGER python3 ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py)
 set(packed)
@@ -77,7 +84,8 @@ foreach(pkg IN LISTS ZORBEL_WEB_PACKAGES)
 endforeach()
 add_custom_command(
   OUTPUT ${packed}
-  COMMAND ${CMAKE_COMMAND} -DFROM=${ZORBEL_ASSET_DIR} -DTO=${ZORBEL_WEB_STAGE} -P ${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake
+  COMMAND ${CMAKE_COMMAND} -DFROM=${ZORBEL_ASSET_DIR} -DTO=${ZORBEL_WEB_STAGE} "-DFIRST=${ZORBEL_WEB_FIRST}"
+          -DOPTIPNG=${ZORBEL_OPTIPNG} -P ${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake
   ${pack_commands}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DEPENDS ${ZORBEL_ASSET_DIR}/.stamp ${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake

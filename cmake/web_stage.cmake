@@ -1,8 +1,14 @@
-# Splits the drawn assets into the page's packages: base (the 1x art, whose sizes every scale
-# reads, the sounds and the font) and one folder per larger scale. The BMP twins, which only
-# spare a desktop some decoding, stay out.  cmake -DFROM=assets -DTO=stage -P web_stage.cmake
+# Splits the drawn assets into the page's packages. "start" holds what the first screen (the
+# loading screen) draws, so that it shows after the smallest download, with "start-Nx" its
+# art at scale N; "base" holds the rest of the 1x art (whose sizes every scale reads), the
+# sounds and the rest; "Nx" the rest of scale N. A page takes the start packages before the
+# game runs, and its base and one scale while the loading screen shows. The BMP twins, which
+# only spare a desktop some decoding, stay out. PNGs are recompressed losslessly when optipng
+# is there (the same pixels, smaller files).
+#   cmake -DFROM=assets -DTO=stage -DFIRST="name;..." [-DOPTIPNG=path] -P web_stage.cmake
 file(REMOVE_RECURSE ${TO})
-foreach(pkg base 2x 3x 4x)
+set(pkgs start start-2x start-3x start-4x base 2x 3x 4x)
+foreach(pkg IN LISTS pkgs)
   file(MAKE_DIRECTORY ${TO}/${pkg})
 endforeach()
 file(GLOB_RECURSE files RELATIVE ${FROM} ${FROM}/*)
@@ -11,10 +17,35 @@ foreach(f IN LISTS files)
   if(name MATCHES "\\.bmp$" OR name STREQUAL ".stamp" OR name STREQUAL "assets.txt")
     continue()
   endif()
-  set(pkg base)
+  set(scale "")
+  set(stem ${f})
   if(name MATCHES "@([234]x)\\.")
-    set(pkg ${CMAKE_MATCH_1})
+    set(scale ${CMAKE_MATCH_1})
+    string(REGEX REPLACE "@[234]x\\." "." stem ${f})
+  endif()
+  set(first OFF)
+  foreach(want IN LISTS FIRST)
+    if(stem STREQUAL want)
+      set(first ON)
+    endif()
+  endforeach()
+  if(first AND scale)
+    set(pkg start-${scale})
+  elseif(first)
+    set(pkg start)
+  elseif(scale)
+    set(pkg ${scale})
+  else()
+    set(pkg base)
   endif()
   get_filename_component(dir ${f} DIRECTORY)
   file(COPY ${FROM}/${f} DESTINATION ${TO}/${pkg}/${dir})
 endforeach()
+if(OPTIPNG)
+  file(GLOB_RECURSE pngs ${TO}/*.png)
+  # Filters and compression only: colour type, bit depth and palette stay as drawn.
+  execute_process(COMMAND ${OPTIPNG} -quiet -o2 -nc -nb -np -nx -strip all ${pngs} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "optipng failed on the staged art")
+  endif()
+endif()

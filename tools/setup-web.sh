@@ -58,7 +58,7 @@ run_step() {  # run_step NAME: the step, its output in build/NAME.log, its time 
 
 step_tools() {
   local need=() p sudo=""
-  for p in emscripten cmake make pkg-config dpkg-dev python3 tcl; do
+  for p in emscripten cmake make pkg-config dpkg-dev python3 tcl optipng; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
   done
   [ "$(id -u)" -eq 0 ] || sudo=sudo

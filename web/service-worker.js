@@ -5,7 +5,7 @@ const VERSION = '@VERSION@';
 const CACHE = 'zorbel-' + VERSION;
 const SERVED = [@FILES@];
 // What every screen needs; the art scales are kept as the page asks for them.
-const CORE = SERVED.filter((f) => !/zorbel-[234]x\./.test(f));
+const CORE = SERVED.filter((f) => !/zorbel-(start-)?[234]x\./.test(f));
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((c) => c.addAll(CORE)).then(() => self.skipWaiting()));

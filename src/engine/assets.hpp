@@ -1,6 +1,7 @@
 // The asset finder: picks @2x..@4x art by content scale and makes display objects.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,11 @@ class Assets {
   // Reports a missing or unreadable file once per run.
   void reportMissing(const std::string& what) const;
 
+  // Whether some of the files are still on their way (a page downloads its art while the
+  // first screen shows); the platform answers through `arriving`. Never, when unset.
+  void setArriving(std::function<bool()> arriving) { arriving_ = std::move(arriving); }
+  bool arriving() const { return arriving_ && arriving_(); }
+
  private:
   std::filesystem::path root_;
   Log& log_;
@@ -55,6 +61,7 @@ class Assets {
   const TextMeasurer* measurer_ = nullptr;
   mutable std::map<std::string, std::optional<std::pair<int, int>>> sizes_;
   mutable std::set<std::string> reported_;
+  std::function<bool()> arriving_;
 };
 
 // Reads the pixel size from a PNG file's header; nothing when it is not a PNG.

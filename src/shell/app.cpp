@@ -73,6 +73,7 @@ App::App(const CliOptions& options) : options_(options) {
   eo.backend.sdlBlits = options_.sdlBlits;
   eo.backend.fullscreen = options_.fullscreen;
   engine_ = std::make_unique<Engine>(eo);
+  page::watchArt(engine_->assets);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
   if (!holdsAssets(eo.assetRoot))

@@ -20,8 +20,17 @@ std::unique_ptr<Group> loadmenu::newScene(Scope& scope) {
   group->insert(std::move(background));
   group->insert(std::move(text));
   engine_.random.seed(static_cast<std::uint64_t>(engine_.clock.wallSeconds()));
-  engine_.timers.after(kShowMs, [this] { engine_.scenes.gotoScene("menu", SceneEffect::Fade); }, &scope);
+  engine_.timers.after(kShowMs, [this, &scope] { leaveWhenReady(scope); }, &scope);
   return group;
+}
+
+void loadmenu::leaveWhenReady(Scope& scope) {
+  // Art still on its way would make the menu of placeholders: the screen waits for it.
+  if (engine_.assets.arriving()) {
+    engine_.timers.after(kArrivalCheckMs, [this, &scope] { leaveWhenReady(scope); }, &scope);
+    return;
+  }
+  engine_.scenes.gotoScene("menu", SceneEffect::Fade);
 }
 
 void loadmenu::clean() {

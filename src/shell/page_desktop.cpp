@@ -6,6 +6,8 @@ namespace zorbel::shell::page {
 
 void keepStore(engine::Store&, engine::Log&) {}
 
+void watchArt(engine::Assets&) {}
+
 void exposeCommands(engine::Automation&) {}
 
 }  // namespace zorbel::shell::page

@@ -40,6 +40,10 @@ void keepStore(engine::Store& store, engine::Log& log) {
   store.setMirror([](std::uint64_t write) { zorbel_page_mirror(static_cast<double>(write)); });
 }
 
+void watchArt(engine::Assets& assets) {
+  assets.setArriving([] { return EM_ASM_INT({ return Module['zorbelArtArriving'] ? 1 : 0; }) != 0; });
+}
+
 void exposeCommands(engine::Automation& automation) {
   automation.addCommand("wait", [](const engine::Automation::Args&) {
     return engine::Automation::error(
