@@ -674,6 +674,72 @@ TEST_F(StoreRetryTest, HeldShowsWhatTheRunHoldsAndUnwrittenTheKeysNotOnDisk) {
   EXPECT_TRUE(store->unwritten().empty());
 }
 
+// ---- copied out (a browser's storage) ----
+
+// The copier of a folder that lives in memory: what it was asked to copy, answered by the test.
+class StoreMirrorTest : public StoreTest {
+ protected:
+  StoreMirrorTest() {
+    store = openStore();
+    store->setMirror([this](std::uint64_t write) { asked.push_back(write); });
+  }
+  using Keys = std::map<std::string, std::vector<std::string>>;
+  std::unique_ptr<Store> store;
+  std::vector<std::uint64_t> asked;
+};
+
+// A save is on disk at once but counts as unwritten until its copy is out; a copy answered
+// for an earlier write leaves the later one's keys unwritten.
+TEST_F(StoreMirrorTest, KeysStayUnwrittenUntilTheCopyOfTheirWriteIsOut) {
+  Box settings = store->openBox("settings");
+  settings.store("OnOff", false);
+  ASSERT_TRUE(settings.save());
+  Box scores = store->openBox("scores");
+  scores.store("Add1", 12.0);
+  ASSERT_TRUE(scores.save());
+  ASSERT_EQ(asked, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(store->unwritten(), (Keys{{"scores", {"Add1"}}, {"settings", {"OnOff"}}}));
+  EXPECT_EQ(toJson(store->snapshot().at("scores")).dump(), R"({"Add1":12})");
+
+  store->mirrored(1, true);
+  EXPECT_EQ(store->unwritten(), (Keys{{"scores", {"Add1"}}}));
+  store->mirrored(2, true);
+  EXPECT_TRUE(store->unwritten().empty());
+}
+
+// A failed copy keeps the keys unwritten; a key saved again waits for its newest write.
+TEST_F(StoreMirrorTest, AFailedCopyKeepsTheKeysAndALaterSaveCoversThem) {
+  Box scores = store->openBox("scores");
+  scores.store("Add1", 12.0);
+  ASSERT_TRUE(scores.save());
+  store->mirrored(1, false);
+  EXPECT_EQ(store->unwritten(), (Keys{{"scores", {"Add1"}}}));
+  scores.store("Add1", 20.0);
+  scores.store("Add2", 3.0);
+  ASSERT_TRUE(scores.save());
+  store->mirrored(1, true);  // an older copy ending late: Add1 was written again since
+  EXPECT_EQ(store->unwritten(), (Keys{{"scores", {"Add1", "Add2"}}}));
+  store->mirrored(2, true);
+  EXPECT_TRUE(store->unwritten().empty());
+  EXPECT_EQ(asked, (std::vector<std::uint64_t>{1, 2}));
+}
+
+// A save that cannot be written asks for no copy: its keys are the store's own to retry.
+TEST_F(StoreMirrorTest, ASaveThatFailsAsksForNoCopy) {
+  RawDb lock(file());
+  ASSERT_EQ(lock.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+  Box settings = store->openBox("settings");
+  settings.store("volume", 0.5);
+  EXPECT_FALSE(settings.save());
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(store->unwritten(), (Keys{{"settings", {"volume"}}}));
+  ASSERT_EQ(lock.exec("COMMIT"), SQLITE_OK);
+  ASSERT_TRUE(store->writeKept());
+  ASSERT_EQ(asked, (std::vector<std::uint64_t>{1}));
+  store->mirrored(1, true);
+  EXPECT_TRUE(store->unwritten().empty());
+}
+
 // ---- broken files ----
 
 TEST_F(StoreTest, FileThatIsNotADatabaseIsMovedAsideAndAFreshStoreServes) {

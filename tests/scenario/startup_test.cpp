@@ -83,6 +83,21 @@ TEST(Startup, TabletTestCountsDevicePixels) {
   EXPECT_EQ(small.state()["globals"]["isTablet"], false);
 }
 
+// A page downloads the rest of its art while the loading screen shows: the screen stays until
+// it is in, and hands over at the next check after that.
+TEST(Startup, LoadingScreenWaitsForArtStillArriving) {
+  Harness h;
+  bool arriving = true;
+  h.app().engine().assets.setArriving([&] { return arriving; });
+  h.run("wait 6000");
+  EXPECT_EQ(h.state()["scene"], "loadmenu");
+  arriving = false;
+  h.run("wait 100");
+  const json s = h.state();
+  EXPECT_EQ(s["scene"], "menu");
+  EXPECT_LE(s["t"].get<double>(), 6100);
+}
+
 TEST(Startup, LoadingScreenHandsOverToTheMenuAtExactly4000ms) {
   Harness h;
   json s = h.state();
