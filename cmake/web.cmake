@@ -63,8 +63,9 @@ add_custom_target(zorbel_assets DEPENDS ${ZORBEL_ASSET_DIR}/.stamp)
 
 # The page loads the start packages, then the common one and the one scale its screen needs.
 set(ZORBEL_WEB_PACKAGES start start-2x start-3x start-4x base 2x 3x 4x)
-# What the loading screen draws: the font and its background.
-set(ZORBEL_WEB_FIRST Harrowprint.ttf background.png)
+# What start-up reads and the loading screen draws (see web_stage.cmake).
+set(ZORBEL_WEB_FIRST "^background\\.png$")
+set(ZORBEL_WEB_FIRST_PLAIN "^(Harrowprint\\.ttf|themes/[^/]+/(gfx_[a-z]+\\.png|snd_[a-z]+\\.mp3))$")
 find_program(ZORBEL_OPTIPNG optipng)
 if(NOT ZORBEL_OPTIPNG)
   message(WARNING "optipng not found: the browser's art is packed as drawn (tools/setup-web.sh installs it)")
@@ -84,11 +85,11 @@ foreach(pkg IN LISTS ZORBEL_WEB_PACKAGES)
 endforeach()
 add_custom_command(
   OUTPUT ${packed}
-  COMMAND ${CMAKE_COMMAND} -DFROM=${ZORBEL_ASSET_DIR} -DTO=${ZORBEL_WEB_STAGE} "-DFIRST=${ZORBEL_WEB_FIRST}"
+  COMMAND ${CMAKE_COMMAND} -DFROM=${ZORBEL_ASSET_DIR} -DTO=${ZORBEL_WEB_STAGE} "-DFIRST=${ZORBEL_WEB_FIRST}" "-DFIRST_PLAIN=${ZORBEL_WEB_FIRST_PLAIN}"
           -DOPTIPNG=${ZORBEL_OPTIPNG} -P ${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake
   ${pack_commands}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS ${ZORBEL_ASSET_DIR}/.stamp ${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake
+  DEPENDS ${ZORBEL_ASSET_DIR}/.stamp ${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake ${CMAKE_SOURCE_DIR}/cmake/web.cmake
   COMMENT "Packing the art by scale for the page"
   VERBATIM)
 add_custom_target(zorbel_web_assets ALL DEPENDS ${packed})

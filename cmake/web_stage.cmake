@@ -1,11 +1,13 @@
-# Splits the drawn assets into the page's packages. "start" holds what the first screen (the
-# loading screen) draws, so that it shows after the smallest download, with "start-Nx" its
-# art at scale N; "base" holds the rest of the 1x art (whose sizes every scale reads), the
+# Splits the drawn assets into the page's packages. "start" holds what start-up reads (the
+# font, the themes' 1x sheets, whose sizes are checked, and their cues, which are loaded) and
+# what the first screen (the loading screen) draws, so that it shows after the smallest
+# download, with "start-Nx" that screen's art at scale N; "base" holds the rest of the 1x art (whose sizes every scale reads), the
 # sounds and the rest; "Nx" the rest of scale N. A page takes the start packages before the
 # game runs, and its base and one scale while the loading screen shows. The BMP twins, which
 # only spare a desktop some decoding, stay out. PNGs are recompressed losslessly when optipng
 # is there (the same pixels, smaller files).
-#   cmake -DFROM=assets -DTO=stage -DFIRST="name;..." [-DOPTIPNG=path] -P web_stage.cmake
+#   cmake -DFROM=assets -DTO=stage -DFIRST=regex -DFIRST_PLAIN=regex [-DOPTIPNG=path] -P web_stage.cmake
+# FIRST: the files (named as at 1x) that start takes at every scale; FIRST_PLAIN: at 1x only.
 file(REMOVE_RECURSE ${TO})
 set(pkgs start start-2x start-3x start-4x base 2x 3x 4x)
 foreach(pkg IN LISTS pkgs)
@@ -24,11 +26,9 @@ foreach(f IN LISTS files)
     string(REGEX REPLACE "@[234]x\\." "." stem ${f})
   endif()
   set(first OFF)
-  foreach(want IN LISTS FIRST)
-    if(stem STREQUAL want)
-      set(first ON)
-    endif()
-  endforeach()
+  if(stem MATCHES "${FIRST}" OR (NOT scale AND stem MATCHES "${FIRST_PLAIN}"))
+    set(first ON)
+  endif()
   if(first AND scale)
     set(pkg start-${scale})
   elseif(first)

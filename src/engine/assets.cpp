@@ -59,7 +59,8 @@ std::optional<std::pair<int, int>> Assets::imageSize(const std::string& file) co
   auto it = sizes_.find(file);
   if (it != sizes_.end()) return it->second;
   auto size = readPngSize(root_ / file);
-  sizes_.emplace(file, size);
+  // A file still on its way is not missing yet.
+  if (size || !arriving()) sizes_.emplace(file, size);
   return size;
 }
 
