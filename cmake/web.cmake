@@ -98,6 +98,9 @@ add_dependencies(zorbel_web_assets zorbel_assets)
 # ---- the program and the page ----
 function(zorbel_web_page target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  # Debian's emscripten runs its JS optimiser with node-acorn from /usr/share/nodejs, where a
+  # node that is not Debian's does not look by itself.
+  set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
   set(web ${CMAKE_SOURCE_DIR}/web)
   file(WRITE ${CMAKE_BINARY_DIR}/library-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
   target_link_options(${target} PRIVATE

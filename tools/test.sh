@@ -4,7 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh test
 preset=default
-if [ "${1:-}" = "--sanitize" ]; then preset=sanitize; fi
+# The browser tests play the browser build, which the sanitizers do not see: run once.
+skip=()
+if [ "${1:-}" = "--sanitize" ]; then preset=sanitize; skip=(-LE web); fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset"
+ctest --preset "$preset" "${skip[@]}"
