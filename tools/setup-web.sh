@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs emscripten from Debian and builds, from Debian's source packages, the WebAssembly
 # libraries the browser build links: SDL2, zlib, libpng, pixman (plain and with wasm SIMD),
-# SQLite, freetype, SDL2_image, SDL2_ttf, SDL2_mixer, nlohmann-json and libcurl's headers.
+# SQLite, freetype, HarfBuzz, SDL2_image, SDL2_ttf, SDL2_mixer, nlohmann-json and libcurl's headers.
 #   tools/setup-web.sh            everything that is missing
 #   tools/setup-web.sh --print    only print the prefix (for CMake: -DZORBEL_WEB_PREFIX=...)
 #   tools/setup-web.sh STEP...    rebuild those steps (tools sources sdl2 zlib png pixman
-#                                 pixman-simd sqlite freetype image ttf mixer json curl)
+#                                 pixman-simd sqlite freetype harfbuzz image ttf mixer json curl)
 # Everything goes under $ZORBEL_WEB_HOME (default ~/.cache/zorbel-web), outside the checkout:
 #   src/ the unpacked source packages, build/ the build trees and their logs,
 #   prefix/ the libraries, headers and pkg-config files. A step is skipped when its stamp in
@@ -32,11 +32,11 @@ CMAKE_COMMON=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX"
 # The source package of each library, and the folder its Debian version unpacks to.
 declare -A PKG=([sdl2]=libsdl2 [zlib]=zlib [png]=libpng1.6 [pixman]=pixman [sqlite]=sqlite3
   [freetype]=freetype [image]=libsdl2-image [ttf]=libsdl2-ttf [mixer]=libsdl2-mixer
-  [json]=nlohmann-json3 [curl]=curl)
+  [json]=nlohmann-json3 [curl]=curl [harfbuzz]=harfbuzz)
 declare -A DIR=([sdl2]=libsdl2-2.26.5+dfsg [zlib]=zlib-1.2.13.dfsg [png]=libpng1.6-1.6.39
   [pixman]=pixman-0.42.2 [sqlite]=sqlite3-3.40.1 [freetype]=freetype-2.12.1+dfsg
   [image]=libsdl2-image-2.6.3+dfsg [ttf]=libsdl2-ttf-2.20.1+dfsg [mixer]=libsdl2-mixer-2.6.2+dfsg
-  [json]=nlohmann-json3-3.11.2 [curl]=curl-7.88.1)
+  [json]=nlohmann-json3-3.11.2 [curl]=curl-7.88.1 [harfbuzz]=harfbuzz-6.0.0+dfsg)
 DIR[pixman-simd]=${DIR[pixman]}
 emver() { dpkg-query -W -f='${Version}' emscripten 2>/dev/null || echo none; }
 # A step's stamp: the source it was built from, the compiler, and this script's recipe for it.
@@ -205,10 +205,22 @@ step_image() {
   cmake --install "$BUILD/image"
 }
 
+step_harfbuzz() {
+  # Text shaping: the font keeps its kerning in GPOS alone, which only HarfBuzz reads (the
+  # desktop's SDL_ttf shapes with it too, so both draw the same text).
+  rm -rf "$BUILD/harfbuzz"
+  emcmake cmake -S "$SRC/${DIR[harfbuzz]}" -B "$BUILD/harfbuzz" "${CMAKE_COMMON[@]}" \
+    -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+    -DFREETYPE_INCLUDE_DIRS="$PREFIX/include/freetype2" -DFREETYPE_LIBRARY="$PREFIX/lib/libfreetype.a"
+  cmake --build "$BUILD/harfbuzz" -j "$JOBS"
+  cmake --install "$BUILD/harfbuzz"
+}
+
 step_ttf() {
   rm -rf "$BUILD/ttf"
   emcmake cmake -S "$SRC/${DIR[ttf]}" -B "$BUILD/ttf" "${CMAKE_COMMON[@]}" \
-    -DSDL2_DIR="$PREFIX/lib/cmake/SDL2" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    -DSDL2_DIR="$PREFIX/lib/cmake/SDL2" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON \
+    -Dharfbuzz_LIBRARY="$PREFIX/lib/libharfbuzz.a" -Dharfbuzz_INCLUDE_PATH="$PREFIX/include/harfbuzz" \
     -DSDL2TTF_SAMPLES=OFF -Dfreetype_DIR="$PREFIX/lib/cmake/freetype" \
     -DFREETYPE_INCLUDE_DIRS="$PREFIX/include/freetype2" -DFREETYPE_LIBRARY="$PREFIX/lib/libfreetype.a"
   cmake --build "$BUILD/ttf" -j "$JOBS"
@@ -241,7 +253,7 @@ step_curl() {
   cp -a "$SRC/${DIR[curl]}/include/curl" "$PREFIX/include/curl"
 }
 
-LIBS=(sdl2 zlib png pixman pixman-simd sqlite freetype image ttf mixer json curl)
+LIBS=(sdl2 zlib png pixman pixman-simd sqlite freetype harfbuzz image ttf mixer json curl)
 if [ $# -gt 0 ]; then
   for s in "$@"; do
     declare -F "step_$s" >/dev/null || { echo "unknown step $s (steps: tools sources ${LIBS[*]})" >&2; exit 2; }
