@@ -1001,7 +1001,8 @@ void writeStoreFromBeforePlayers(const fs::path& file) {
             SQLITE_OK);
   // Six starts posted the same total.
   for (int start = 1; start <= 6; ++start)
-    ASSERT_EQ(raw.exec("INSERT INTO posted_scores VALUES ('add', 1101, " + std::to_string(start * 10) + ")"), SQLITE_OK);
+    ASSERT_EQ(raw.exec("INSERT INTO posted_scores VALUES ('add', 1101, " + std::to_string(start * 10) + ")"),
+              SQLITE_OK);
 }
 
 TEST_F(StoreTest, AStoreFromBeforePlayersShowsOneRowPerPlayerAndKeepsItsRows) {

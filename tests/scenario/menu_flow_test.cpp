@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnlockCase{"FreshInstall", "iphone", {}, "OLLLLLLLLLLLLLL", {}},
                       UnlockCase{"LevelsOneToThreeDone", "iphone", {{1, 44}, {2, 9}, {3, 31}}, "CCCOLLLLLLLLLLL", {}},
                       UnlockCase{"DoneOutOfOrder", "android", {{6, 18}}, "OLLLLCOLLLLLLLL", {}},
-                      UnlockCase{"DebugOnTheSimulator", "simulator", {}, "OLLLLLLLLLLLLLL", {10, 15}, {"--debug", "on"}},
+                      UnlockCase{"DebugOnTheSimulator", "simulator", {}, "OLLLLLLLLLLLLLL", {10, 15},
+                                 {"--debug", "on"}},
                       UnlockCase{"NoDebugOnAnIphone", "iphone", {{9, 20}}, "OLLLLLLLCOLLLLL", {}},
                       UnlockCase{"AnIphoneRefusesDebug", "iphone", {}, "OLLLLLLLLLLLLLL", {}, {"--debug", "on"}}),
     [](const auto& info) { return info.param.name; });

@@ -274,7 +274,8 @@ TEST_P(PlayDiagnostics, DebugLinesOnlyInDeveloperMode) {
   const auto keep = [&](const json& s) {
     for (const auto& l : s["log"]) lines.push_back(l);
   };
-  for (const std::string line : {"wait 4400", "tap Play", "wait 400", "tap Add", "wait 400", "tap Level1", "wait 1000"}) {
+  for (const std::string line :
+       {"wait 4400", "tap Play", "wait 400", "tap Add", "wait 400", "tap Level1", "wait 1000"}) {
     ASSERT_TRUE(h.run(line).value("ok", false)) << line;
     keep(h.state());
   }

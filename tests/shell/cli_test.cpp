@@ -442,7 +442,8 @@ TEST_P(DebugOption, ReachesTheGameOrIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, DebugOption,
-                         ::testing::Values(DebugRun{"On", "--debug on", 0, true}, DebugRun{"Off", "--debug off", 0, false},
+                         ::testing::Values(DebugRun{"On", "--debug on", 0, true},
+                                           DebugRun{"Off", "--debug off", 0, false},
                                            DebugRun{"NotGiven", "", 0, false},
                                            DebugRun{"Inline", "--debug=on", 0, true},
                                            DebugRun{"LastOneWins", "--debug on --debug off", 0, false},

@@ -361,9 +361,11 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
         "CREATE INDEX IF NOT EXISTS posted_scores_by_board ON posted_scores (board, score DESC, posted);");
     // Rows kept before players were named stay, as the local player's; an older program's posts too.
     if (!createErr && !db->hasPlayerColumn())
-      createErr = db->exec(("ALTER TABLE posted_scores ADD COLUMN player TEXT NOT NULL DEFAULT " + localPlayer).c_str());
+      createErr =
+          db->exec(("ALTER TABLE posted_scores ADD COLUMN player TEXT NOT NULL DEFAULT " + localPlayer).c_str());
     if (!createErr)
-      createErr = db->exec("CREATE INDEX IF NOT EXISTS posted_scores_by_player ON posted_scores (board, player, score DESC);");
+      createErr = db->exec(
+          "CREATE INDEX IF NOT EXISTS posted_scores_by_player ON posted_scores (board, player, score DESC);");
   }
   // A file from before players, only read here: all its rows are the local player's.
   const bool players = db->hasPlayerColumn();
@@ -738,7 +740,8 @@ Store::Post Store::postBest(std::string_view board, std::string_view player, dou
   if (!err) err = db_->step(StmtUse(db_->commit.get()).get());
   if (err) {
     if (db_ && sqlite3_get_autocommit(db_->get()) == 0) {
-      if (auto rollbackErr = db_->step(StmtUse(db_->rollback.get()).get())) *err += "; rolling back failed too: " + *rollbackErr;
+      if (auto rollbackErr = db_->step(StmtUse(db_->rollback.get()).get()))
+        *err += "; rolling back failed too: " + *rollbackErr;
     }
     log_.line("saved data: a score for board " + std::string(board) + " could not be saved: " + *err);
     return Post::Failed;
