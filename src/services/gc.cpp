@@ -9,16 +9,24 @@
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
 #include "game/globals.hpp"
+#include "game/operations.hpp"
 
 namespace zorbel::services {
+
+static_assert(std::size(game::kOperations) == gc::kLeaderboardIds.size(), "one leaderboard for each operation");
 
 gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& network, engine::Alerts& alerts,
        const engine::Settings& settings, const game::Globals& globals, engine::SystemEvents& events)
     : engine_(engine), store_(store), network_(network), alerts_(alerts), settings_(settings), globals_(globals) {
   loggedIntoGC_ = false;
   engine_.log.line("called gc ");
-  if (globals_.gc_or_else)
-    for (std::size_t i = 0; i < leaderboardIds_.size(); ++i) leaderboardIds_[i] = kLeaderboardIds[i];
+  if (globals_.gc_or_else) {
+    for (std::size_t i = 0; i < leaderboardIds_.size(); ++i) {
+      leaderboardIds_[i] = kLeaderboardIds[i];
+      // The player reads the board's operation, not its id.
+      network_.setBoardCaption(leaderboardIds_[i], std::string(game::kOperations[i].name));
+    }
+  }
 
   engine::Box scores = store_.openBox(data::scoresBox);
   for (int level = 1; level <= globals_.levelCount; ++level)

@@ -31,8 +31,9 @@ class gc : public game::Leaderboard {
       "com.Ostrel.Plinkett.Division"};
   static constexpr const char* kApplicationStart = "applicationStart";
 
-  // Load-time work: sums, stores and saves the operation totals of `scores` and listens for the
-  // application start. Everything borrowed must outlive the module.
+  // Load-time work: names each leaderboard after its operation, sums, stores and saves the
+  // operation totals of `scores` and listens for the application start. Everything borrowed must
+  // outlive the module.
   gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& network, engine::Alerts& alerts,
      const engine::Settings& settings, const game::Globals& globals, engine::SystemEvents& events);
   ~gc() override;

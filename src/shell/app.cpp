@@ -184,6 +184,7 @@ int App::boot() {
   so.configFile = options_.config;
   so.adverts = options_.ads;
   so.gallery = options_.gallery;
+  so.debug = options_.debug;
   so.gamenet = options_.gamenet == "fail"     ? GameNetwork::Mode::Fail
                : options_.gamenet == "silent" ? GameNetwork::Mode::Silent
                                               : GameNetwork::Mode::Ok;
@@ -213,7 +214,8 @@ std::vector<std::string> App::recordedOptions() const {
   std::vector<std::string> o{"--epoch", std::to_string(options_.epoch.value_or(0)), "--device", options_.device,
                              "--platform", device_.platformName, "--simulator", device_.simulator ? "on" : "off",
                              "--screen", std::to_string(device_.screenWidth) + "x" + std::to_string(device_.screenHeight),
-                             "--gamenet", options_.gamenet, "--ads", options_.ads ? "on" : "off"};
+                             "--gamenet", options_.gamenet, "--ads", options_.ads ? "on" : "off",
+                             "--debug", options_.debug ? "on" : "off"};
   for (const auto& scheme : options_.urlFail) {
     o.push_back("--url-fail");
     o.push_back(scheme);

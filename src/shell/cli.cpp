@@ -63,6 +63,7 @@ std::string usage() {
          "  --url-fail SCHEME      links of this scheme fail to open (repeatable)\n"
          "  --gamenet ok|fail|silent  the game network's login result\n"
          "  --ads on|off           house adverts in the desktop advert service (default: off)\n"
+         "  --debug on|off         the simulator's developer mode (default: off, a player's game as on a device)\n"
          "  --record FILE          write the run's touches as an automation script\n"
          "  --gallery              show every kind of control, for review\n"
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
@@ -201,6 +202,9 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     } else if (a == "--ads") {
       if (!value(v) || (v != "on" && v != "off")) return CliError{"--ads needs on or off"};
       o.ads = v == "on";
+    } else if (a == "--debug") {
+      if (!value(v) || (v != "on" && v != "off")) return CliError{"--debug needs on or off"};
+      o.debug = v == "on";
     } else if (a == "--first-frame-exit") {
       o.firstFrameExit = true;
     } else if (a == "--quit-after") {

@@ -27,6 +27,7 @@ struct CliOptions {
   std::vector<std::string> urlFail;
   std::string gamenet = "ok";  // ok, fail, silent
   bool ads = false;  // the desktop advert service has house adverts only when asked
+  bool debug = false;  // developer mode as the simulator has it; off plays as a device does
   std::optional<std::filesystem::path> record;
   bool softwareRenderer = false;
   bool fullRedraw = false;  // every frame drawn in full, no damage tracking

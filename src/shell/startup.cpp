@@ -28,6 +28,7 @@ WiringOptions wiringOptions(const StartupOptions& o) {
   w.configFile = o.configFile;
   w.adverts = o.adverts;
   w.gamenet = o.gamenet;
+  w.debug = o.debug;
   return w;
 }
 

@@ -16,6 +16,7 @@ struct StartupOptions {
   bool adverts = false;                                             // --ads on|off
   engine::GameNetwork::Mode gamenet = engine::GameNetwork::Mode::Ok;  // --gamenet
   bool gallery = false;  // --gallery: the review screen instead of the loading screen
+  bool debug = false;    // --debug on|off
 };
 
 // The start-up module: runs once per launch, assembles the game's wiring (which sets the global

@@ -88,11 +88,11 @@ void Wiring::assemble() {
   ads_->start(adAppIds_, device_.platformName);
   // Developer mode and the game network provider, by platform, with the install-tracking requests.
   globals_.gc_or_else = true;
-  globals_.debug = true;
+  globals_.debug = options_.debug;
   if (options_.platformRules) {
     const PlatformOutcome outcome = platformRules(device_.simulator, device_.platformName);
     globals_.gc_or_else = outcome.gc_or_else;
-    globals_.debug = outcome.debug;
+    globals_.debug = options_.debug && outcome.debug;
     sendTrackingRequests(outcome.requests);
   }
   globals_.levelCount = 15;

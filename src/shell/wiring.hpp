@@ -39,6 +39,8 @@ struct WiringOptions {
   engine::GameNetwork::Mode gamenet = engine::GameNetwork::Mode::Ok;  // --gamenet
   // The platform picks the game network provider and developer mode and sends the install tracking.
   bool platformRules = true;
+  // --debug: without it there is no developer mode, whatever the platform would allow.
+  bool debug = false;
   // Settings and scores are seeded as a first run needs them.
   bool seed = true;
   // Scenes built in place of the game's own ("loadmenu", "menu", "level"), by name.

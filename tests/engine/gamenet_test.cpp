@@ -142,8 +142,11 @@ TEST_F(GameNetworkTest, DestroyedBeforeTheResultCallsNobody) {
 
 TEST_F(GameNetworkTest, PostedScoresGoToTheStoresTableNotToAnyBox) {
   GameNetwork& n = loggedIn();
+  // Three players signed in on the device in turn, each with a best of their own.
   n.postScore("board.Add", 57);
+  n.setPlayer("second");
   n.postScore("board.Add", 3);
+  n.setPlayer("third");
   n.postScore("board.Add", 120);
   n.postScore("board.Sub", 9);
   const auto add = store->topScores("board.Add", 10);
@@ -165,6 +168,28 @@ TEST_F(GameNetworkTest, PostedScoresGoToTheStoresTableNotToAnyBox) {
   EXPECT_EQ(second["login"], "in");
 }
 
+TEST_F(GameNetworkTest, APlayerHasOneRowHoldingTheirBest) {
+  GameNetwork& n = loggedIn();
+  EXPECT_EQ(n.snapshot()["player"], Store::kLocalPlayer);
+  n.setBoardCaption("board.Add", "Add");
+  for (double s : {1101.0, 1101.0, 1101.0, 900.0, 1200.0}) n.postScore("board.Add", s);
+  std::vector<bool> stored;
+  std::vector<double> best;
+  const auto events = n.drainEvents();
+  for (const auto& p : events["posts"]) {
+    stored.push_back(p["stored"]);
+    best.push_back(p["best"]);
+  }
+  EXPECT_EQ(stored, (std::vector<bool>{true, false, false, false, true}));
+  EXPECT_EQ(best, (std::vector<double>{1101, 1101, 1101, 1101, 1200}));
+  n.showLeaderboard("board.Add", true);
+  EXPECT_EQ(captionsOf(GameNetwork::kLeaderboardWindow), (std::vector<std::string>{"Add", "1.  1200"}));
+  // A board the game named nothing keeps its id as its title.
+  n.postScore("board.Sub", 4);
+  n.showLeaderboard("board.Sub", true);
+  EXPECT_EQ(captionsOf(GameNetwork::kLeaderboardWindow), (std::vector<std::string>{"board.Sub", "1.  4"}));
+}
+
 TEST_F(GameNetworkTest, NoPlayerNoPost) {
   for (auto mode : {GameNetwork::Mode::Fail, GameNetwork::Mode::Silent}) {
     GameNetwork& n = network(mode);
@@ -180,7 +205,11 @@ TEST_F(GameNetworkTest, NoPlayerNoPost) {
 
 TEST_F(GameNetworkTest, LeaderboardWindowListsTheBestPostedScoresFirst) {
   GameNetwork& n = loggedIn();
-  for (double s : {5.0, 57.0, 2.0, 300.0}) n.postScore("board.Mul", s);
+  int player = 0;
+  for (double s : {5.0, 57.0, 2.0, 300.0}) {
+    n.setPlayer("player" + std::to_string(++player));
+    n.postScore("board.Mul", s);
+  }
   n.postScore("board.Add", 999);
   n.showLeaderboard("board.Mul", true);
   ASSERT_TRUE(gui.exists(GameNetwork::kLeaderboardWindow));
@@ -196,7 +225,10 @@ TEST_F(GameNetworkTest, LeaderboardWindowListsTheBestPostedScoresFirst) {
 
 TEST_F(GameNetworkTest, LeaderboardWindowShowsTenRowsAtMost) {
   GameNetwork& n = loggedIn();
-  for (int s = 1; s <= 14; ++s) n.postScore("board.Add", s);
+  for (int s = 1; s <= 14; ++s) {
+    n.setPlayer("player" + std::to_string(s));
+    n.postScore("board.Add", s);
+  }
   n.showLeaderboard("board.Add", true);
   const auto rows = captionsOf(GameNetwork::kLeaderboardWindow);
   ASSERT_EQ(rows.size(), 1u + GameNetwork::kLeaderboardRows);
@@ -226,6 +258,7 @@ TEST_F(GameNetworkTest, ShowingAgainWhileOpenRebuildsWithoutANameClash) {
   GameNetwork& n = loggedIn();
   n.postScore("board.Add", 8);
   n.showLeaderboard("board.Add", true);
+  n.setPlayer("another");
   n.postScore("board.Add", 40);
   n.showLeaderboard("board.Add", true);
   EXPECT_EQ(linesContaining("in use"), 0u);

@@ -24,6 +24,10 @@
 #include <thread>
 
 namespace zorbel::engine {
+
+// By its fields: printed as raw bytes, a text's unused room would read as unset memory under memcheck.
+void PrintTo(const Store::PlayerBest& b, std::ostream* os) { *os << b.player << " " << b.score << " @" << b.posted; }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -946,6 +950,107 @@ TEST_F(StoreTest, PostedScoresComeBackBestFirstPerBoard) {
   EXPECT_TRUE(store->topScores("mult", 10).empty());
   EXPECT_TRUE(store->topScores("add", 0).empty());
   EXPECT_TRUE(store->snapshot().empty()) << "posted scores are not boxes";
+}
+
+TEST_F(StoreTest, EachPlayerKeepsOnlyTheirBestPerBoard) {
+  const std::string local = Store::kLocalPlayer;
+  struct PostCase {
+    const char* board;
+    std::string player;
+    double score;
+    std::int64_t when;
+    Store::Post result;
+  };
+  {
+    auto store = openStore();
+    for (const PostCase& c : {PostCase{"add", local, 30, 100, Store::Post::Best},
+                              PostCase{"add", local, 30, 200, Store::Post::NotBetter},
+                              PostCase{"add", local, 12, 300, Store::Post::NotBetter},
+                              PostCase{"add", "kim", 30, 250, Store::Post::Best},
+                              PostCase{"add", "lee", 30, 240, Store::Post::Best},
+                              PostCase{"add", local, 45, 400, Store::Post::Best},
+                              PostCase{"sub", local, 5, 500, Store::Post::Best},
+                              PostCase{"add", "kim", std::nan(""), 600, Store::Post::Failed}})
+      EXPECT_EQ(store->postBest(c.board, c.player, c.score, c.when), c.result)
+          << c.board << " " << c.player << " " << c.score;
+    EXPECT_EQ(store->playerBest("add", local), std::optional<double>(45));
+    EXPECT_EQ(store->playerBest("add", "nobody"), std::nullopt);
+  }
+  auto store = openStore();
+  using Best = Store::PlayerBest;
+  EXPECT_EQ(store->bestScores("add", 10), (std::vector<Best>{{local, 45, 400}, {"lee", 30, 240}, {"kim", 30, 250}}));
+  EXPECT_EQ(store->bestScores("add", 1), (std::vector<Best>{{local, 45, 400}}));
+  EXPECT_EQ(store->bestScores("sub", 10), (std::vector<Best>{{local, 5, 500}}));
+  EXPECT_TRUE(store->bestScores("mult", 10).empty());
+  EXPECT_TRUE(store->bestScores("add", 0).empty());
+  using Row = std::pair<double, std::int64_t>;
+  EXPECT_EQ(store->topScores("add", 10), (std::vector<Row>{{45, 400}, {30, 240}, {30, 250}}))
+      << "a better score takes the place of the player's row";
+  EXPECT_EQ(linesContaining("not finite"), 1u);
+}
+
+// The posted scores of a store made before players were named: every row is the local player's.
+void writeStoreFromBeforePlayers(const fs::path& file) {
+  RawDb raw(file);
+  ASSERT_EQ(raw.exec("CREATE TABLE box_values (box TEXT NOT NULL, key TEXT NOT NULL, kind TEXT NOT NULL, value,"
+                     " PRIMARY KEY (box, key)) WITHOUT ROWID;"
+                     "CREATE TABLE posted_scores (board TEXT NOT NULL, score REAL NOT NULL, posted INTEGER NOT NULL);"
+                     "CREATE INDEX posted_scores_by_board ON posted_scores (board, score DESC, posted);"
+                     "INSERT INTO box_values VALUES ('settings', 'volume', 'number', 1);"
+                     "INSERT INTO posted_scores VALUES ('add', 900, 5), ('sub', 50, 7);"),
+            SQLITE_OK);
+  // Six starts posted the same total.
+  for (int start = 1; start <= 6; ++start)
+    ASSERT_EQ(raw.exec("INSERT INTO posted_scores VALUES ('add', 1101, " + std::to_string(start * 10) + ")"),
+              SQLITE_OK);
+}
+
+TEST_F(StoreTest, AStoreFromBeforePlayersShowsOneRowPerPlayerAndKeepsItsRows) {
+  writeStoreFromBeforePlayers(file());
+  const std::string local = Store::kLocalPlayer;
+  using Best = Store::PlayerBest;
+  {
+    auto store = openStore();
+    EXPECT_EQ(store->openBox("settings").readNumber("volume"), std::optional<double>(1));
+    EXPECT_EQ(store->bestScores("add", 10), (std::vector<Best>{{local, 1101, 10}}));
+    EXPECT_EQ(store->topScores("add", 10).size(), 7u) << "no row is lost by opening";
+    EXPECT_EQ(store->postBest("add", local, 1101, 70), Store::Post::NotBetter);
+    EXPECT_EQ(store->topScores("add", 10).size(), 7u);
+    EXPECT_EQ(store->postBest("add", "kim", 20, 80), Store::Post::Best);
+  }
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
+  // A program from before players still posts into the file; its rows are the local player's.
+  {
+    RawDb raw(file());
+    ASSERT_EQ(raw.exec("INSERT INTO posted_scores (board, score, posted) VALUES ('add', 1200, 90)"), SQLITE_OK);
+  }
+  auto store = openStore();
+  EXPECT_EQ(store->bestScores("add", 10), (std::vector<Best>{{local, 1200, 90}, {"kim", 20, 80}}));
+  EXPECT_EQ(store->postBest("add", local, 1300, 100), Store::Post::Best);
+  EXPECT_EQ(store->bestScores("add", 10), (std::vector<Best>{{local, 1300, 100}, {"kim", 20, 80}}));
+  EXPECT_EQ(store->bestScores("sub", 10), (std::vector<Best>{{local, 50, 7}}));
+}
+
+TEST_F(StoreTest, AStoreFromBeforePlayersReadsWhereItCannotBeWritten) {
+  writeStoreFromBeforePlayers(file());
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string result = inChild([&]() -> std::string {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "cannot drop root";
+    if (std::ofstream(dir.path() / "probe")) return "skip";
+    Log childLog;
+    childLog.setSink(nullptr);
+    auto store = Store::open(file(), childLog);
+    if (store->openBox("settings").readNumber("volume") != std::optional<double>(1)) return "boxes not readable";
+    const auto best = store->bestScores("add", 10);
+    if (best != std::vector<Store::PlayerBest>{{Store::kLocalPlayer, 1101, 10}}) return "not one row for the player";
+    if (store->postBest("add", "kim", 5, 1) != Store::Post::Failed) return "a post reported kept";
+    return "";
+  });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  if (result == "skip") GTEST_SKIP() << "the folder stays writable here";
+  EXPECT_EQ(result, "");
 }
 
 // ---- JSON ----

@@ -178,6 +178,7 @@ class MenuWorld : public MenuWorldBasis, public WiredWorld {
     o.adverts = false;
     o.gamenet = engine::GameNetwork::Mode::Silent;
     o.platformRules = false;
+    o.debug = setup_.debug;
     o.standIns["level"] = [this] { return std::make_unique<LevelProbe>(wiring.selection(), levelBuilds); };
     return o;
   }

@@ -217,6 +217,7 @@ class PlayWorld : public PlayWorldBasis, public WiredWorld {
     o.adverts = false;
     o.gamenet = setup_.gamenet;
     o.platformRules = false;
+    o.debug = setup_.debug;
     o.seed = setup_.seed;
     o.standIns["menu"] = [this] { return std::make_unique<MenuStandIn>(menuBuilds); };
     return o;

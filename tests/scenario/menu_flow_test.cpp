@@ -12,7 +12,7 @@ using nlohmann::json;
 const char* const kMenuWidgets[] = {"Play", "WIN1", "Settings_Window", "LVL_MENU", "Level1", "Add", "SLIDER"};
 
 TEST(MenuScenario, EntryShowsPlayAndTheBannerWhileTheLevelsWindowFades) {
-  Harness h({"--gamenet", "silent"});
+  Harness h({"--gamenet", "silent", "--debug", "on"});
   runAll(h, {"wait 4000"});
   json s = h.state();
   ASSERT_EQ(s["scene"], "menu");
@@ -78,6 +78,7 @@ struct UnlockCase {
   std::map<int, double> bests;
   std::string states;
   std::vector<int> unlocked;
+  std::vector<std::string> options = {};
   friend void PrintTo(const UnlockCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -87,7 +88,9 @@ TEST_P(MenuUnlocking, LevelsOpenByTheSavedBests) {
   const UnlockCase& c = GetParam();
   TempDir data;
   prepareBests(data.path(), data::multLevelPrefix, c.bests);
-  Harness h({"--device", c.device, "--gamenet", "silent"}, data.path());
+  std::vector<std::string> args{"--device", c.device, "--gamenet", "silent"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  Harness h(args, data.path());
   reachMenu(h);
   openGameMenu(h);
   runAll(h, {"tap Multiply", "wait 400"});
@@ -107,9 +110,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnlockCase{"FreshInstall", "iphone", {}, "OLLLLLLLLLLLLLL", {}},
                       UnlockCase{"LevelsOneToThreeDone", "iphone", {{1, 44}, {2, 9}, {3, 31}}, "CCCOLLLLLLLLLLL", {}},
                       UnlockCase{"DoneOutOfOrder", "android", {{6, 18}}, "OLLLLCOLLLLLLLL", {}},
-                      UnlockCase{"DebugOnTheSimulator", "simulator", {}, "OLLLLLLLLLLLLLL", {10, 15}},
-                      UnlockCase{"NoDebugOnAnIphone", "iphone", {{9, 20}}, "OLLLLLLLCOLLLLL", {}}),
+                      UnlockCase{"DebugOnTheSimulator", "simulator", {}, "OLLLLLLLLLLLLLL", {10, 15},
+                                 {"--debug", "on"}},
+                      UnlockCase{"NoDebugOnAnIphone", "iphone", {{9, 20}}, "OLLLLLLLCOLLLLL", {}},
+                      UnlockCase{"AnIphoneRefusesDebug", "iphone", {}, "OLLLLLLLLLLLLLL", {}, {"--debug", "on"}}),
     [](const auto& info) { return info.param.name; });
+
+// Without --debug the simulator is a player's device: levels 10 and 15 open only when the level
+// before them is done, and a touch on them while locked starts nothing.
+TEST(MenuScenario, WithoutDebugLevelsTenAndFifteenWaitToBeEarned) {
+  TempDir data;
+  const auto addLevels = [&](Harness& h) {
+    reachMenu(h);
+    openGameMenu(h);
+    runAll(h, {"tap Add", "wait 400"});
+    return h.state();
+  };
+  {
+    Harness h({"--gamenet", "silent"}, data.path());
+    const json s = addLevels(h);
+    EXPECT_EQ(s["globals"]["debug"], false);
+    for (const char* level : {"Level10", "Level15"}) {
+      EXPECT_EQ(s["widgets"][level]["enabled"], false) << level;
+      EXPECT_EQ(s["widgets"][level]["icon"], 20) << level;
+    }
+    runAll(h, {"tap Level10", "wait 600"});
+    EXPECT_EQ(h.state()["scene"], "menu");
+  }
+  prepareBests(data.path(), data::addLevelPrefix, {{9, 20}, {14, 31}});
+  Harness h({"--gamenet", "silent"}, data.path());
+  const json s = addLevels(h);
+  for (const char* level : {"Level10", "Level15"}) {
+    EXPECT_EQ(s["widgets"][level]["enabled"], true) << level;
+    EXPECT_EQ(s["widgets"][level]["icon"], 9) << level;
+  }
+  EXPECT_EQ(s["widgets"]["Level11"]["enabled"], false);
+  runAll(h, {"tap Level10", "wait 1000"});
+  const json played = h.state();
+  ASSERT_EQ(played["scene"], "level");
+  EXPECT_EQ(played["game"]["level"], 10);
+}
 
 TEST(MenuScenario, LockedLevelIgnoresTheTouch) {
   Harness h({"--device", "iphone", "--gamenet", "silent"});
@@ -128,7 +168,7 @@ TEST(MenuScenario, LockedLevelIgnoresTheTouch) {
 TEST(MenuScenario, LevelButtonStartsThePlaySceneAndDestroysTheMenu) {
   TempDir data;
   prepareBests(data.path(), data::subLevelPrefix, {{1, 15}, {2, 22}});
-  Harness h({"--gamenet", "silent"}, data.path());
+  Harness h({"--gamenet", "silent", "--debug", "on"}, data.path());
   reachMenu(h);
   openGameMenu(h);
   runAll(h, {"tap Subtract", "wait 400", "tap Level3"});

@@ -356,7 +356,7 @@ struct MonkeyReport {
   long touches = 0;
   double virtualSeconds = 0;
   double wallSeconds = 0;
-  std::vector<std::string> options;  // the options of every run: device, adverts, game network
+  std::vector<std::string> options;  // the options of every run: device, adverts, game network, debug
   std::optional<MonkeyFailure> failure;
   long failingStep = 0;
   // The recordings of the runs so far, in order: each run starts from the data the ones
@@ -418,7 +418,9 @@ class Monkey {
     report_.seed = cfg_.seed;
     static const char* devices[] = {"iphone", "ipad", "android", "android-tablet", "desktop", "simulator"};
     static const char* gamenet[] = {"ok", "ok", "fail", "silent"};
-    report_.options = {"--device", devices[pick(6)], "--ads", coin(0.7) ? "on" : "off", "--gamenet", gamenet[pick(4)]};
+    // Developer mode, so that a fresh profile's monkey reaches levels 10 and 15 as it always did.
+    report_.options = {"--device",  devices[pick(6)], "--ads",   coin(0.7) ? "on" : "off",
+                       "--gamenet", gamenet[pick(4)], "--debug", "on"};
   }
 
   // Runs the seed to its number of touches or to the first broken invariant.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <set>
 
 #include "play_helpers.hpp"
 
@@ -151,7 +153,7 @@ class PlayLeave : public ::testing::TestWithParam<LeaveMoment> {};
 
 TEST_P(PlayLeave, NothingRunsAfterTheScreenIsLeft) {
   const LeaveMoment& c = GetParam();
-  Harness h({"--ads", "off", "--gamenet", "silent"});
+  Harness h({"--ads", "off", "--gamenet", "silent", "--debug", "on"});
   enterLevel(h, "Division", 1);
   const std::string moment = c.moment;
   if (moment == "bonus") {
@@ -251,6 +253,87 @@ TEST(PlayScenario, FullScreenAdvertComesWithEveryBuild) {
   EXPECT_EQ(h.run("tap beginGame")["hit"], "beginGame");
   EXPECT_EQ(h.state()["game"]["cubesLeft"], 6);
 }
+
+// A whole game from launch back to the menu: developer mode's diagnostics only when asked for,
+// and the offline alert of the leaderboards only without it, as on a device.
+struct DiagnosticsCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool debug;
+  friend void PrintTo(const DiagnosticsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PlayDiagnostics : public ::testing::TestWithParam<DiagnosticsCase> {};
+
+TEST_P(PlayDiagnostics, DebugLinesOnlyInDeveloperMode) {
+  const DiagnosticsCase& c = GetParam();
+  std::vector<std::string> args{"--ads", "off", "--gamenet", "silent"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  Harness h(args);
+  json lines = json::array();
+  const auto keep = [&](const json& s) {
+    for (const auto& l : s["log"]) lines.push_back(l);
+  };
+  for (const std::string line :
+       {"wait 4400", "tap Play", "wait 400", "tap Add", "wait 400", "tap Level1", "wait 1000"}) {
+    ASSERT_TRUE(h.run(line).value("ok", false)) << line;
+    keep(h.state());
+  }
+  auto player = autoPlayer(h);
+  const auto g = player.playGame();
+  ASSERT_TRUE(g.finished);
+  h.run("wait 500");
+  json last = h.state();
+  for (const auto& l : gameLines(g, last)) lines.push_back(l);
+  // Nobody is logged in: the leaderboards are offline.
+  ASSERT_TRUE(h.run("tap leader_button").value("ok", false));
+  const json afterLeaders = h.state();
+  keep(afterLeaders);
+  EXPECT_EQ(afterLeaders["alerts"].size(), c.debug ? 0u : 1u) << afterLeaders["alerts"].dump();
+  if (!c.debug) {
+    EXPECT_EQ(afterLeaders["alerts"][0]["title"], "Game Network Offline");
+    h.run("alert 1");
+  }
+  for (const std::string line : {"tap Home", "wait 1500"}) {
+    ASSERT_TRUE(h.run(line).value("ok", false)) << line;
+    keep(h.state());
+  }
+  EXPECT_EQ(h.state()["scene"], "menu");
+
+  // The lines that only developer mode says, each a marker of one of its diagnostics.
+  static const char* const kDebugOnly[] = {
+      "clean is called in laodmenu", "page is complete", "clean menu function ", "Number of localGroup = ",
+      "timer time = ", "Level start", "SavedScore = ", "score name = ", "calling initCalc", " after initCalc called",
+      "math gen called the var is ", " in the while loop in the calc function ", "looking for the cube ",
+      "from passToMoveCell", "lastSpaceSelected is ", "timer resume", " self id =  ", "Button #",
+      "END OF ROUND OR KILL CUBE", "loop for calc and clean # = ", "go to leader boards", "cancled"};
+  const std::regex question(R"(^\d+ (\+|-|x|\xC3\xB7) \d+ = \d+$)");
+  std::set<std::string> seen;
+  int questions = 0;
+  for (const auto& l : lines) {
+    const std::string line = l;
+    for (const char* marker : kDebugOnly)
+      if (line.find(marker) != std::string::npos) seen.insert(marker);
+    questions += std::regex_match(line, question) ? 1 : 0;
+  }
+  if (c.debug) {
+    // One of each screen's: the loading screen, the menu, the play screen, a turn, the leaderboards button.
+    for (const char* marker : {"clean is called in laodmenu", "page is complete", "clean menu function ",
+                               "Level start", "calling initCalc", "math gen called the var is ", "go to leader boards"})
+      EXPECT_EQ(seen.count(marker), 1u) << marker;
+    EXPECT_GE(questions, static_cast<int>(g.turns.size())) << "each question said with its answer";
+  } else {
+    EXPECT_TRUE(seen.empty()) << json(seen).dump();
+    EXPECT_EQ(questions, 0) << lines.dump();
+    // What a device prints as well stays.
+    EXPECT_EQ(countLines(lines, " score " + std::to_string(g.score) + " to leaderboards id = 1"), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, PlayDiagnostics,
+                         ::testing::Values(DiagnosticsCase{"WithoutDebug", {}, false},
+                                           DiagnosticsCase{"DebugOn", {"--debug", "on"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zorbel::testing

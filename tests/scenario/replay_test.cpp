@@ -1,6 +1,7 @@
 // Scenario tests of --record and replaying a recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,33 @@ TEST(Replay, ARecordingPlaysBackToTheSameState) {
   EXPECT_EQ(first["device"], second["device"]);
   for (const char* key : {"t", "scene", "game", "menu", "boxes", "widgets", "globals"})
     EXPECT_EQ(first[key], second[key]) << key;
+}
+
+// Developer mode opens level 10 on a fresh profile: a playback without it would stay in the menu.
+TEST(Replay, TheRecordingCarriesDeveloperMode) {
+  TempDir dir;
+  const auto script = dir.path() / "session.txt";
+  std::ofstream(script) << "wait 4500\ntap Play\nwait 400\ntap Add\nwait 400\ntap Level10\nwait 1000\nstate\n";
+  const auto rec = dir.path() / "rec.txt";
+  ASSERT_EQ(runGame("--headless --epoch 1700000123 --gamenet silent --debug on --script " + script.string() +
+                    " --data " + (dir.path() / "a").string() + " --record " + rec.string() + " > " +
+                    (dir.path() / "out1.txt").string() + " 2>/dev/null"),
+            0);
+  const auto options = shell::scriptHeaderOptions(rec);
+  const auto it = std::find(options.begin(), options.end(), "--debug");
+  ASSERT_NE(it, options.end());
+  ASSERT_NE(it + 1, options.end());
+  EXPECT_EQ(*(it + 1), "on");
+  ASSERT_EQ(runGame("--headless --script " + rec.string() + " --data " + (dir.path() / "b").string() + " > " +
+                    (dir.path() / "out2.txt").string() + " 2>/dev/null"),
+            0);
+  const json first = lastLine(dir.path() / "out1.txt");
+  const json second = lastLine(dir.path() / "out2.txt");
+  ASSERT_TRUE(first.is_object());
+  ASSERT_TRUE(second.is_object());
+  EXPECT_EQ(first["scene"], "level");
+  EXPECT_EQ(first["game"]["level"], 10);
+  for (const char* key : {"scene", "game", "globals"}) EXPECT_EQ(first[key], second[key]) << key;
 }
 
 TEST(Replay, RecordingHeaderKeepsBlanksInsideValues) {

@@ -1,4 +1,5 @@
-// Saved data under a second writer: what `state` shows, the retry, the line at exit.
+// Saved data under a second writer: what `state` shows, the retry, the line at exit; the game
+// network's bests kept across starts.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "menu_helpers.hpp"
+#include "play_helpers.hpp"
 
 namespace zorbel::testing {
 namespace {
@@ -79,6 +81,55 @@ TEST(SavedDataScenario, AtTheEndOfARunOneLineNamesWhatCouldNotBeWritten) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("saved data: could not write before exit (database is locked", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("not saved: settings.OnOff"), std::string::npos) << lines[0];
+}
+
+// One start of the program on `data`: the login posts the operation totals; then the Add board as
+// the play screen's leaderboards button shows it: its title and its rows.
+struct Board {
+  std::string title;
+  std::vector<std::string> rows;
+  std::vector<bool> stored;  // of the start's posts to the Add board
+};
+
+Board startAndShowTheAddBoard(const std::filesystem::path& data) {
+  Board board;
+  Harness h({"--ads", "off"}, data);
+  h.run("wait 1000");
+  const json started = h.state();
+  for (const auto& p : started["gamenet"]["posts"])
+    if (p["leaderboard"] == "com.Ostrel.Plinkett.Add") board.stored.push_back(p["stored"]);
+  enterLevel(h, "Add", 1);
+  EXPECT_TRUE(h.run("tap leader_button").value("ok", false));
+  const json w = h.state()["widgets"];
+  const std::string win = "gamenet_leaderboard";
+  EXPECT_TRUE(w.contains(win));
+  if (w.contains(win + "_board")) board.title = w[win + "_board"]["caption"];
+  for (int i = 1; w.contains(win + "_row" + std::to_string(i)); ++i)
+    board.rows.push_back(w[win + "_row" + std::to_string(i)]["caption"]);
+  return board;
+}
+
+TEST(SavedDataScenario, TheGameNetworkKeepsOneBestPerPlayerAcrossStarts) {
+  TempDir data;
+  prepareBests(data.path(), data::addLevelPrefix, {{1, 600}, {2, 501}});
+  for (int start = 1; start <= 5; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const Board b = startAndShowTheAddBoard(data.path());
+    EXPECT_EQ(b.stored, std::vector<bool>{start == 1}) << "the same total is kept once";
+    EXPECT_EQ(b.title, "Add");
+    EXPECT_EQ(b.rows, std::vector<std::string>{"1.  1101"});
+  }
+  // A higher total takes the row's place.
+  prepareBests(data.path(), data::addLevelPrefix, {{3, 99}});
+  Board b = startAndShowTheAddBoard(data.path());
+  EXPECT_EQ(b.stored, std::vector<bool>{true});
+  EXPECT_EQ(b.rows, std::vector<std::string>{"1.  1200"});
+  // A lower one (a best taken back by hand) changes nothing.
+  prepareBests(data.path(), data::addLevelPrefix, {{1, 100}});
+  b = startAndShowTheAddBoard(data.path());
+  EXPECT_EQ(b.stored, std::vector<bool>{false});
+  EXPECT_EQ(b.rows, std::vector<std::string>{"1.  1200"});
+  EXPECT_EQ(b.title, "Add");
 }
 
 }  // namespace

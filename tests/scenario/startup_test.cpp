@@ -37,6 +37,9 @@ TEST_P(PlatformTable, DeviceProfileGivesRequestsProviderAndDebug) {
   std::vector<std::string> args = c.args;
   args.push_back("--config");
   args.push_back(writeTrackingConfig(config).string());
+  // Developer mode asked for, so that what the platform allows shows.
+  args.push_back("--debug");
+  args.push_back("on");
   Harness h(args);
   ASSERT_EQ(h.bootStatus(), 0);
   json s = h.state();
@@ -99,7 +102,7 @@ TEST(Startup, LoadingScreenWaitsForArtStillArriving) {
 }
 
 TEST(Startup, LoadingScreenHandsOverToTheMenuAtExactly4000ms) {
-  Harness h;
+  Harness h({"--debug", "on"});
   json s = h.state();
   EXPECT_EQ(s["scene"], "loadmenu");
   h.run("wait 3999");
@@ -108,7 +111,7 @@ TEST(Startup, LoadingScreenHandsOverToTheMenuAtExactly4000ms) {
   s = h.state();
   EXPECT_EQ(s["scene"], "menu");
   EXPECT_DOUBLE_EQ(s["t"].get<double>(), 4000);
-  // The simulator runs in developer mode, so the loading screen's clean hook speaks.
+  // The simulator in developer mode: the loading screen's clean hook speaks.
   h.run("wait 1000");
   EXPECT_TRUE(logged(s, "clean is called in laodmenu") || logged(h.state(), "clean is called in laodmenu"));
 }

@@ -304,7 +304,12 @@ TEST_F(GcTest, PostedGamesAppearInTheLeaderboardWindowBestFirst) {
   load(true, false, GameNetwork::Mode::Ok);
   applicationStart();
   takeAlerts();
-  for (double score : {12.0, 57.0, 1.0, 30.0}) module->updateHighScore(score, 2);
+  // Four players signed in on the device in turn, one game each.
+  int player = 0;
+  for (double score : {12.0, 57.0, 1.0, 30.0}) {
+    network->setPlayer("player" + std::to_string(++player));
+    module->updateHighScore(score, 2);
+  }
   module->updateHighScore(99, 1);
   module->leaderboards_button(2);
   const engine::gui::Widget* win = gui.find(GameNetwork::kLeaderboardWindow);
@@ -312,7 +317,7 @@ TEST_F(GcTest, PostedGamesAppearInTheLeaderboardWindowBestFirst) {
   Strings rows;
   for (const auto* c : win->children())
     if (c->kind() == engine::gui::WidgetKind::Label) rows.push_back(c->caption());
-  EXPECT_EQ(rows, (Strings{"com.Ostrel.Plinkett.Subtract", "1.  57", "2.  30", "3.  12"}));
+  EXPECT_EQ(rows, (Strings{"Subtract", "1.  57", "2.  30", "3.  12"})) << "the board named after its operation";
   const auto scores = store->snapshot().at("scores");
   EXPECT_EQ(std::get<double>(scores.at("subLevel1")), 0) << "posting leaves the game's boxes alone";
 }

@@ -54,6 +54,7 @@ TEST(Cli, NoOptionsGiveTheDefaults) {
   EXPECT_TRUE(o.urlFail.empty());
   EXPECT_EQ(o.gamenet, "ok");
   EXPECT_FALSE(o.ads);
+  EXPECT_FALSE(o.debug);
   EXPECT_FALSE(o.record.has_value());
 }
 
@@ -195,8 +196,12 @@ TEST(Cli, UsageNamesEveryOption) {
   const std::string u = usage();
   for (const char* opt : {"--help", "--version", "--headless", "--script", "--epoch", "--data", "--config", "--device",
                           "--platform", "--simulator", "--screen", "--window", "--software", "--url-fail", "--gamenet",
-                          "--ads", "--record", "--gallery", "--full-redraw"})
+                          "--ads", "--debug", "--record", "--gallery", "--full-redraw"})
     EXPECT_NE(u.find(opt), std::string::npos) << opt;
+  // Developer mode is asked for, never assumed: the help says so.
+  const auto debugLine = u.substr(u.find("--debug"), u.find('\n', u.find("--debug")) - u.find("--debug"));
+  EXPECT_NE(debugLine.find("on|off"), std::string::npos) << debugLine;
+  EXPECT_NE(debugLine.find("(default: off"), std::string::npos) << debugLine;
   for (const auto& p : deviceProfiles()) EXPECT_NE(u.find(p.name), std::string::npos) << p.name;
 }
 
@@ -400,6 +405,51 @@ TEST_F(Program, ARecordingThatCannotBeWrittenIsReportedAtTheEndWithAFailingStatu
   EXPECT_NE(err.find("zorbel: cannot write the recording /dev/full: No space left on device\n"), std::string::npos)
       << err;
 }
+
+// --debug from the real command line to the game: its mode in `state`, its diagnostics on standard
+// error, and one line for a value it does not know.
+struct DebugRun {
+  const char* name;
+  std::string args;
+  int status;
+  bool debug;  // when the run starts
+  friend void PrintTo(const DebugRun& c, std::ostream* os) { *os << c.name; }
+};
+
+class DebugOption : public Program, public ::testing::WithParamInterface<DebugRun> {};
+
+TEST_P(DebugOption, ReachesTheGameOrIsRefused) {
+  const DebugRun& c = GetParam();
+  const int rc = runProgram("--headless --epoch 1700000000 --gamenet silent --data '" + (dir_ / "data").string() +
+                                "' --script - " + c.args,
+                            "wait 5000\nstate\n");
+  ASSERT_EQ(rc, c.status) << err;
+  if (c.status != 0) {
+    EXPECT_TRUE(out.empty()) << out;
+    std::istringstream lines(err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("zorbel: ")) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::string>{"zorbel: --debug needs on or off"}) << err;
+    EXPECT_NE(err.find("usage:"), std::string::npos);
+    return;
+  }
+  const auto lastLine = out.substr(out.rfind('\n', out.size() - 2) + 1);
+  const auto state = nlohmann::json::parse(lastLine);
+  EXPECT_EQ(state["globals"]["debug"], c.debug);
+  EXPECT_EQ(err.find("clean is called in laodmenu") != std::string::npos, c.debug) << err;
+  EXPECT_EQ(err.find("page is complete") != std::string::npos, c.debug) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, DebugOption,
+                         ::testing::Values(DebugRun{"On", "--debug on", 0, true},
+                                           DebugRun{"Off", "--debug off", 0, false},
+                                           DebugRun{"NotGiven", "", 0, false},
+                                           DebugRun{"Inline", "--debug=on", 0, true},
+                                           DebugRun{"LastOneWins", "--debug on --debug off", 0, false},
+                                           DebugRun{"BadValue", "--debug yes", 2, false},
+                                           DebugRun{"NoValue", "--debug", 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zorbel::shell

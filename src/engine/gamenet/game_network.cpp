@@ -18,7 +18,7 @@ std::optional<GameNetwork::Mode> GameNetwork::parseMode(std::string_view text) {
 }
 
 GameNetwork::GameNetwork(Engine& engine, Store& store, gui::Gui& gui, Mode mode, std::string theme)
-    : engine_(engine), store_(store), gui_(gui), mode_(mode), theme_(std::move(theme)) {}
+    : engine_(engine), store_(store), gui_(gui), mode_(mode), theme_(std::move(theme)), player_(Store::kLocalPlayer) {}
 
 GameNetwork::~GameNetwork() {
   scope_.cancelAll();
@@ -79,9 +79,19 @@ void GameNetwork::postScore(const std::string& leaderboardId, double score) {
     engine_.log.line("game network: a score needs a leaderboard; not posted");
     return;
   }
-  const bool stored = store_.appendScore(leaderboardId, score, engine_.clock.wallSeconds());
-  posts_.push_back(json{{"leaderboard", leaderboardId}, {"score", score}, {"stored", stored}});
+  const Store::Post post = store_.postBest(leaderboardId, player_, score, engine_.clock.wallSeconds());
+  const auto best = store_.playerBest(leaderboardId, player_);
+  posts_.push_back(json{{"leaderboard", leaderboardId},
+                        {"score", score},
+                        {"stored", post == Store::Post::Best},
+                        {"best", best ? json(*best) : json(nullptr)}});
 }
+
+void GameNetwork::setBoardCaption(const std::string& leaderboardId, std::string caption) {
+  captions_.insert_or_assign(leaderboardId, std::move(caption));
+}
+
+void GameNetwork::setPlayer(std::string player) { player_ = std::move(player); }
 
 void GameNetwork::showLeaderboard(const std::string& leaderboardId, bool allTime) {
   // Only all-time scores are kept, so every scope shows them.
@@ -127,12 +137,13 @@ bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
   // Built again rather than raised, so it shows what was posted since.
   if (gui_.exists(win)) gui_.destroy(win);
   if (!gui_.create(viewWindow(win, "Game Center", theme_))) return false;
-  gui_.create(viewLabel(win + "_board", win, leaderboardId, 12, theme_));
-  const auto rows = store_.topScores(leaderboardId, kLeaderboardRows);
+  const auto caption = captions_.find(leaderboardId);
+  gui_.create(viewLabel(win + "_board", win, caption == captions_.end() ? leaderboardId : caption->second, 12, theme_));
+  const auto rows = store_.bestScores(leaderboardId, kLeaderboardRows);
   if (rows.empty()) gui_.create(viewLabel(win + "_empty", win, "No scores yet", 14, theme_));
   for (std::size_t i = 0; i < rows.size(); ++i)
     gui_.create(viewLabel(win + "_row" + std::to_string(i + 1), win,
-                          std::to_string(i + 1) + ".  " + numberText(rows[i].first), 14, theme_));
+                          std::to_string(i + 1) + ".  " + numberText(rows[i].score), 14, theme_));
   gui::ButtonDesc close;
   close.name = win + "_close";
   close.theme = theme_;
@@ -169,6 +180,7 @@ json GameNetwork::snapshot() const {
   return json{{"provider", providers[static_cast<int>(provider_)]},
               {"login", logins[static_cast<int>(login_)]},
               {"account", account_},
+              {"player", player_},
               {"posts", posts_},
               {"views", views_}};
 }

@@ -1,6 +1,7 @@
 // The game network facility with its Game Center and OpenFeint providers.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,8 @@ class Gui;
 }
 
 // The game network facility with its two providers, Game Center and OpenFeint. On the desktop
-// no network stands behind them: the login result comes from the mode, posted scores go to the
-// store's own table and the views are windows of the GUI layer.
+// no network stands behind them: the login result comes from the mode, each player's best per
+// board is kept in the store's own table and the views are windows of the GUI layer.
 class GameNetwork {
  public:
   // What the desktop Game Center reports after initialisation: logged in, not, or nothing at all.
@@ -49,16 +50,23 @@ class GameNetwork {
   void initOpenFeint(const std::string& productKey, const std::string& productSecret, const std::string& displayName,
                      const std::string& gameId);
 
-  // Game Center: keeps the score on the leaderboard when a player is logged in; one line otherwise.
+  // Game Center: keeps the score as the logged-in player's best on the leaderboard when it beats
+  // the player's best there; one line when nobody is logged in.
   void postScore(const std::string& leaderboardId, double score);
-  // Game Center: opens the leaderboard's window with its best posted scores (only all time is kept).
+  // Game Center: opens the leaderboard's window with each player's best (only all time is kept).
   // A window already open is built again with the scores of now.
   void showLeaderboard(const std::string& leaderboardId, bool allTime);
+  // The title a leaderboard's window shows for the board; without one it shows the board's id.
+  void setBoardCaption(const std::string& leaderboardId, std::string caption);
+  // Another account signs in on the device: the posts from now on are `player`'s. The desktop's
+  // own player is Store::kLocalPlayer.
+  void setPlayer(std::string player);
   // OpenFeint: opens the provider's own dashboard window, with or without a login.
   void showOpenFeintDashboard();
 
   // provider ("none", "GameCenter", "OpenFeint"), login ("none", "pending", "in", "failed"),
-  // account (names of the OpenFeint settings given), and posts and views since the last drain.
+  // account (names of the OpenFeint settings given), player, and posts (each with whether it was
+  // kept and the player's best after it) and views since the last drain.
   nlohmann::json snapshot() const;
   // The snapshot, then forgets its posts and views.
   nlohmann::json drainEvents();
@@ -82,6 +90,8 @@ class GameNetwork {
   Login login_ = Login::None;
   LoginCallback callback_;
   nlohmann::json account_ = nlohmann::json::array();
+  std::string player_;
+  std::map<std::string, std::string> captions_;
   nlohmann::json posts_ = nlohmann::json::array();
   nlohmann::json views_ = nlohmann::json::array();
   Scope scope_;

@@ -138,6 +138,8 @@ struct Store::Db {
   DbHandle handle;
   bool readOnly = false;
   Stmt begin, commit, rollback, upsert, selectBox, selectKey, selectAll, insertScore, selectScores;
+  // Per player: the reads always, the writes only on a file whose rows name their player.
+  Stmt selectPlayerBest, selectBests, deletePlayerScores, insertPlayerScore;
   // Game code's own statements, prepared once each.
   std::map<std::string, Stmt, std::less<>> own;
 
@@ -168,6 +170,16 @@ struct Store::Db {
     const int rc = sqlite3_prepare_v3(handle.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
     out.reset(raw);
     return rc;
+  }
+
+  // Whether the posted scores name their player (files from before players do not).
+  bool hasPlayerColumn() const {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle.get(), "SELECT 1 FROM pragma_table_info('posted_scores') WHERE name = 'player'", -1,
+                           &raw, nullptr) != SQLITE_OK)
+      return false;
+    const Stmt check(raw);
+    return sqlite3_step(check.get()) == SQLITE_ROW;
   }
 };
 
@@ -332,6 +344,7 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
   }
 
   std::optional<std::string> createErr;
+  const std::string localPlayer = std::string("'") + kLocalPlayer + "'";
   if (!readOnly) {
     // WAL with full sync: one fsync per save, and a save cut short by a kill is simply not there.
     Stmt mode;
@@ -346,7 +359,24 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
         "CREATE TABLE IF NOT EXISTS posted_scores ("
         " board TEXT NOT NULL, score REAL NOT NULL, posted INTEGER NOT NULL);"
         "CREATE INDEX IF NOT EXISTS posted_scores_by_board ON posted_scores (board, score DESC, posted);");
+    // Rows kept before players were named stay, as the local player's; an older program's posts too.
+    if (!createErr && !db->hasPlayerColumn())
+      createErr =
+          db->exec(("ALTER TABLE posted_scores ADD COLUMN player TEXT NOT NULL DEFAULT " + localPlayer).c_str());
+    if (!createErr)
+      createErr = db->exec(
+          "CREATE INDEX IF NOT EXISTS posted_scores_by_player ON posted_scores (board, player, score DESC);");
   }
+  // A file from before players, only read here: all its rows are the local player's.
+  const bool players = db->hasPlayerColumn();
+  const std::string who = players ? "player" : localPlayer;
+  const std::string theirs = players ? "t.player = s.player" : "1";
+  const std::string selectPlayerBest =
+      "SELECT MAX(score) FROM posted_scores WHERE board = ?1 AND " + who + " = ?2";
+  const std::string selectBests = "SELECT " + who +
+                                  ", score, MIN(posted) FROM posted_scores AS s WHERE board = ?1 AND score ="
+                                  " (SELECT MAX(score) FROM posted_scores AS t WHERE t.board = ?1 AND " + theirs +
+                                  ") GROUP BY 1 ORDER BY 2 DESC, 3 ASC, 1 ASC LIMIT ?2";
 
   const std::pair<const char*, Stmt*> statements[] = {
       {"BEGIN IMMEDIATE", &db->begin},
@@ -362,6 +392,8 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
       {"SELECT score, posted FROM posted_scores WHERE board = ?1 ORDER BY score DESC, posted ASC, rowid ASC"
        " LIMIT ?2",
        &db->selectScores},
+      {selectPlayerBest.c_str(), &db->selectPlayerBest},
+      {selectBests.c_str(), &db->selectBests},
   };
   for (const auto& [sql, stmt] : statements) {
     if ((rc = db->prepare(sql, *stmt)) != SQLITE_OK) {
@@ -372,6 +404,15 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
     }
   }
   db->readOnly = readOnly || sqlite3_db_readonly(raw, "main") == 1;
+  if (!players && !db->readOnly) return createErr.value_or("the posted scores name no player");
+  if (players) {
+    const std::pair<const char*, Stmt*> writes[] = {
+        {"DELETE FROM posted_scores WHERE board = ?1 AND player = ?2", &db->deletePlayerScores},
+        {"INSERT INTO posted_scores (board, score, posted, player) VALUES (?1, ?2, ?3, ?4)", &db->insertPlayerScore},
+    };
+    for (const auto& [sql, stmt] : writes)
+      if ((rc = db->prepare(sql, *stmt)) != SQLITE_OK) return describe(raw, rc);
+  }
   db_ = std::move(db);
   return std::nullopt;
 }
@@ -641,6 +682,84 @@ std::vector<std::pair<double, std::int64_t>> Store::topScores(std::string_view b
   while (rc == SQLITE_OK && (rc = sqlite3_step(use.get())) == SQLITE_ROW) {
     rc = SQLITE_OK;
     out.emplace_back(sqlite3_column_double(use.get(), 0), sqlite3_column_int64(use.get(), 1));
+  }
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+    log_.line("saved data: the scores of board " + std::string(board) + " could not be read: " +
+              describe(db_->get(), rc));
+  }
+  return out;
+}
+
+std::optional<double> Store::playerBest(std::string_view board, std::string_view player) const {
+  if (!db_) return std::nullopt;
+  StmtUse use(db_->selectPlayerBest.get());
+  int rc = bindText(use.get(), 1, board);
+  if (rc == SQLITE_OK) rc = bindText(use.get(), 2, player);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+    if (sqlite3_column_type(use.get(), 0) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_double(use.get(), 0);
+  }
+  log_.line("saved data: the best of board " + std::string(board) + " could not be read: " + describe(db_->get(), rc));
+  return std::nullopt;
+}
+
+Store::Post Store::postBest(std::string_view board, std::string_view player, double score, std::int64_t whenSeconds) {
+  if (!std::isfinite(score)) {
+    log_.line("saved data: refused a posted score that is not finite for board " + std::string(board));
+    return Post::Failed;
+  }
+  std::optional<std::string> err;
+  if (!db_ || db_->readOnly) err = connect();
+  bool better = false;
+  // The best read and replaced in one transaction: another writer cannot slip a row in between.
+  if (!err) err = db_->step(StmtUse(db_->begin.get()).get());
+  if (!err) {
+    StmtUse use(db_->selectPlayerBest.get());
+    int rc = bindText(use.get(), 1, board);
+    if (rc == SQLITE_OK) rc = bindText(use.get(), 2, player);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+      better = sqlite3_column_type(use.get(), 0) == SQLITE_NULL || score > sqlite3_column_double(use.get(), 0);
+    } else {
+      err = describe(db_->get(), rc);
+    }
+  }
+  if (!err && better) {
+    StmtUse del(db_->deletePlayerScores.get());
+    int rc = bindText(del.get(), 1, board);
+    if (rc == SQLITE_OK) rc = bindText(del.get(), 2, player);
+    err = rc == SQLITE_OK ? db_->step(del.get()) : describe(db_->get(), rc);
+  }
+  if (!err && better) {
+    StmtUse ins(db_->insertPlayerScore.get());
+    int rc = bindText(ins.get(), 1, board);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_double(ins.get(), 2, score);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(ins.get(), 3, whenSeconds);
+    if (rc == SQLITE_OK) rc = bindText(ins.get(), 4, player);
+    err = rc == SQLITE_OK ? db_->step(ins.get()) : describe(db_->get(), rc);
+  }
+  if (!err) err = db_->step(StmtUse(db_->commit.get()).get());
+  if (err) {
+    if (db_ && sqlite3_get_autocommit(db_->get()) == 0) {
+      if (auto rollbackErr = db_->step(StmtUse(db_->rollback.get()).get()))
+        *err += "; rolling back failed too: " + *rollbackErr;
+    }
+    log_.line("saved data: a score for board " + std::string(board) + " could not be saved: " + *err);
+    return Post::Failed;
+  }
+  if (!better) return Post::NotBetter;
+  if (mirror_) mirror_(++writes_);
+  return Post::Best;
+}
+
+std::vector<Store::PlayerBest> Store::bestScores(std::string_view board, int limit) const {
+  std::vector<PlayerBest> out;
+  if (!db_ || limit <= 0) return out;
+  StmtUse use(db_->selectBests.get());
+  int rc = bindText(use.get(), 1, board);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(use.get(), 2, limit);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    out.push_back({columnText(use.get(), 0), sqlite3_column_double(use.get(), 1), sqlite3_column_int64(use.get(), 2)});
   }
   if (rc != SQLITE_OK && rc != SQLITE_DONE) {
     log_.line("saved data: the scores of board " + std::string(board) + " could not be read: " +

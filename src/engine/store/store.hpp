@@ -75,11 +75,34 @@ class Store {
   // The last chance, as the app ends: one more try, and one line naming each key still not written.
   void finish();
 
-  // Adds one posted score to a board; false (and one line) when it cannot be written or is not finite.
+  // The player of this device, and of every posted score kept before players were named.
+  static constexpr const char* kLocalPlayer = "local";
+
+  // Adds one posted score of the local player to a board, whatever it holds already; false (and
+  // one line) when it cannot be written or is not finite.
   bool appendScore(std::string_view board, double score, std::int64_t whenSeconds);
 
-  // The best scores of a board, highest first, earlier posts first among equals: (score, when).
+  // Every posted score of a board, of every player, highest first, earlier posts first among
+  // equals: (score, when).
   std::vector<std::pair<double, std::int64_t>> topScores(std::string_view board, int limit) const;
+
+  enum class Post { Best, NotBetter, Failed };
+  // Keeps the score as the player's best on the board when it beats what the player has there, in
+  // place of it; a score not above it changes nothing. Failed (and one line) when it cannot be
+  // written or is not finite.
+  Post postBest(std::string_view board, std::string_view player, double score, std::int64_t whenSeconds);
+
+  // The player's best on the board, if any.
+  std::optional<double> playerBest(std::string_view board, std::string_view player) const;
+
+  struct PlayerBest {
+    std::string player;
+    double score;
+    std::int64_t posted;  // when the best was first posted
+    bool operator==(const PlayerBest&) const = default;
+  };
+  // One row per player of a board, best first; among equals who posted it first, then by player.
+  std::vector<PlayerBest> bestScores(std::string_view board, int limit) const;
 
   // Creates tables of game code's own (statements separated by ";", IF NOT EXISTS) now and at every
   // reopening; false (and one line) when they cannot be made now. Boxes never see these tables.
