@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One whole scripted headless session under valgrind's memcheck: loading screen, menu, a few turns
-# of a game, a screenshot, quit. Fails on any memory error, on a definite leak, or when the session
-# does not reach its end. Taps on widgets that are not there answer ok:false and the session goes on.
+# of a game, a screenshot, quit. Fails on any memory error, on a definite leak, when a command
+# goes unanswered or the session does not reach its quit, when any command answers ok:false (the
+# session only names what is there), and when the screenshot is not written.
 #   tools/memcheck.sh [path/to/zorbel]   (default build/default/zorbel)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +60,8 @@ state
 quit
 EOF
 
+# Counted before the run: every command answers with one JSON line.
+commands=$(grep -c -v -E '^[[:space:]]*(#|$)' "$work/session.txt")
 log="$work/valgrind.log"
 status=0
 # valgrind's own exit code for errors differs from any the game uses, so the two are told apart.
@@ -71,25 +74,34 @@ status=0
 
 summary=$(grep -E 'ERROR SUMMARY|definitely lost:' "$log" || true)
 failed=0
+fail() { echo "memcheck: FAILED: $*"; failed=1; }
 if [ "$status" -eq 99 ]; then
-  echo "memcheck: memory errors or definite leaks:"
-  grep -v -E '^==[0-9]+== *$' "$log" | sed -n '/Memcheck, a memory error detector/,$p' | head -200
-  failed=1
+  fail "memory errors or definite leaks:"
+  grep -v -E '^==[0-9]+== *$' "$log" | sed -n '/Memcheck, a memory error detector/,$p' | head -200 || true
 elif [ "$status" -ne 0 ]; then
-  echo "memcheck: the game ended with status $status"
-  tail -20 "$work/stderr.txt"
-  tail -40 "$log"
-  failed=1
+  fail "the game ended with status $status"
+  tail -20 "$work/stderr.txt" || true
+  tail -40 "$log" || true
 fi
-# The session reached its end when the last answer is the one to quit.
-if [ "$failed" -eq 0 ] && [ "$(grep -c '' "$work/answers.txt")" -gt 0 ] &&
-   [ "$(grep -E '^\{' "$work/answers.txt" | tail -1)" != '{"ok":true}' ]; then
-  echo "memcheck: the session stopped before quit; last answers:"
-  grep -E '^\{' "$work/answers.txt" | tail -3 | cut -c1-300
-  failed=1
+if ! grep -q 'ERROR SUMMARY' "$log"; then
+  fail "valgrind gave no error summary, so it did not watch the run to its end"
 fi
-refused=$(grep -c -E '^\{"error":.*"ok":false\}$' "$work/answers.txt" || true)
-echo "memcheck: $(echo "$summary" | sed 's/^==[0-9]*== *//' | tr '\n' ';') $refused command(s) answered ok:false"
-if [ "$refused" -gt 0 ]; then grep -E '^\{"error":.*"ok":false\}$' "$work/answers.txt" | sed 's/^/  /' | cut -c1-200; fi
-[ -f "$work/shot.png" ] || echo "memcheck: note: the screenshot was not written"
+# The last answer is quit's; a program that ran no command answers none.
+answers=$(grep -c -E '^\{' "$work/answers.txt" || true)
+if [ "$answers" -ne "$commands" ]; then
+  fail "$answers answer(s) to the session's $commands commands"
+  grep -E '^\{' "$work/answers.txt" | tail -3 | cut -c1-300 || true
+elif [ "$(grep -E '^\{' "$work/answers.txt" | tail -1)" != '{"ok":true}' ]; then
+  fail "the session did not end at its quit; last answers:"
+  grep -E '^\{' "$work/answers.txt" | tail -3 | cut -c1-300 || true
+fi
+refused=$(grep -c '"ok":false' "$work/answers.txt" || true)
+if [ "$refused" -gt 0 ]; then
+  fail "$refused command(s) answered ok:false:"
+  grep -n '"ok":false' "$work/answers.txt" | sed 's/^/  answer /' | cut -c1-200
+fi
+if ! [ -s "$work/shot.png" ] || [ "$(head -c 8 "$work/shot.png" | od -An -tx1 | tr -d ' \n')" != 89504e470d0a1a0a ]; then
+  fail "the screenshot shot.png was not written as a PNG"
+fi
+echo "memcheck: $(echo "$summary" | sed 's/^==[0-9]*== *//' | tr '\n' ';') $answers of $commands commands answered, $refused ok:false"
 exit "$failed"

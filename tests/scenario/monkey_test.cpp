@@ -135,11 +135,12 @@ TEST(Monkey, AFaultItFindsComesBackFromTheRecording) {
   EXPECT_FALSE(replayLines(options, lines).failure);
 }
 
-// Every script the monkey once failed on keeps every invariant now. A case of several runs
-// is NAME.run1.txt, NAME.run2.txt ..., played in that order on one data folder.
+// Every kept case keeps every invariant: recordings the monkey shrank from a failing run, and
+// scripts that take the game to where a fault of that kind showed. A case of several runs is
+// NAME.run1.txt, NAME.run2.txt ..., played in that order on one data folder.
 TEST(Monkey, FoundCasesStayFixed) {
   const auto dir = std::filesystem::path(__FILE__).parent_path() / "monkey_cases";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no cases";
+  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir << " is missing";
   std::map<std::string, std::vector<std::filesystem::path>> cases;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".txt") continue;
@@ -147,10 +148,15 @@ TEST(Monkey, FoundCasesStayFixed) {
     const auto dot = stem.find(".run");
     cases[dot == std::string::npos ? stem : stem.substr(0, dot)].push_back(entry.path());
   }
+  ASSERT_FALSE(cases.empty()) << "no case in " << dir;
   for (auto& [name, scripts] : cases) {
     std::sort(scripts.begin(), scripts.end());
     const ReplayResult r = replayScripts(scripts);
     EXPECT_FALSE(r.failure) << name << " line " << r.line << ": " << r.failure->text();
+    // A case that never reaches its final `state` played nothing it meant to.
+    if (!r.failure) {
+      EXPECT_TRUE(r.last.is_object()) << name << " ended without a state";
+    }
   }
 }
 
