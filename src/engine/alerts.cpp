@@ -117,6 +117,10 @@ Alerts::Alerts(Engine& engine, std::string font) : engine_(engine), font_(std::m
       out.push_back(FocusTarget{"alert:" + std::to_string(i + 1), b.x, b.y, b.w, b.h, o.node});
     }
   });
+  // Each open alert holds the keys while it is the front-most.
+  engine_.focus.addFronts(life_, [this](std::vector<FocusFront>& out) {
+    for (const auto& o : open_) out.push_back(FocusFront{"alert#" + std::to_string(o->id), o->node});
+  });
 }
 
 Alerts::~Alerts() {
@@ -257,6 +261,11 @@ std::optional<std::pair<double, double>> Alerts::buttonCentre(int n) const {
   if (n < 1 || n > static_cast<int>(o.buttonBoxes.size())) return std::nullopt;
   const auto& b = o.buttonBoxes[static_cast<std::size_t>(n - 1)];
   return std::pair<double, double>{b.x + b.w / 2, b.y + b.h / 2};
+}
+
+std::optional<std::pair<double, double>> Alerts::cancelCentre() const {
+  if (open_.empty()) return std::nullopt;
+  return buttonCentre(static_cast<int>(open_.back()->buttonBoxes.size()));
 }
 
 void Alerts::Node::draw(Canvas& c, const Affine& world, double alpha) const {

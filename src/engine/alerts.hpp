@@ -45,6 +45,9 @@ class Alerts {
   nlohmann::json snapshot() const;
   // Content-coordinate centre of button n (from 1) of the front-most alert, if any.
   std::optional<std::pair<double, double>> buttonCentre(int n) const;
+  // The centre of the front-most alert's last button, which declines (or is its only one):
+  // the one Escape presses.
+  std::optional<std::pair<double, double>> cancelCentre() const;
 
  private:
   struct Open;

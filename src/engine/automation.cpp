@@ -228,6 +228,7 @@ json Automation::state() {
   s["volume"] = engine_.audio.volume();
   auto focused = engine_.focus.current();
   s["focus"] = focused ? json(focused->name) : json(nullptr);
+  s["focusShown"] = engine_.focus.shown();
   s["suspended"] = engine_.suspended();
   if (Backend* b = engine_.backend()) {
     const WindowInfo w = b->window();

@@ -2,6 +2,8 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zorbel::engine {
@@ -71,13 +73,19 @@ void Engine::dispatch(const InputEvent& ev) {
     case InputEvent::Kind::Quit: quit_ = true; break;
     case InputEvent::Kind::Redraw: stage.root().invalidate(); break;
     case InputEvent::Kind::Key:
-      if (ev.down) keys.press(ev.key, ev.repeat);
+    case InputEvent::Kind::Pad: {
+      const auto key = ev.kind == InputEvent::Kind::Key ? std::optional<std::string>(ev.key) : Keys::padKey(ev.key);
+      if (!key || !ev.down) {
+        scenes.processPending();
+        break;
+      }
+      // What moved the focus before this key is not its doing; what it opens or closes is.
+      focus.sync(false);
+      keys.press(*key, ev.repeat);
       scenes.processPending();
+      focus.sync(true);
       break;
-    case InputEvent::Kind::Pad:
-      if (auto key = Keys::padKey(ev.key); key && ev.down) keys.press(*key, ev.repeat);
-      scenes.processPending();
-      break;
+    }
     case InputEvent::Kind::Window: windowChanged(ev); break;
     case InputEvent::Kind::Touch:
       if (!keyTap_) focus.hide();
@@ -85,6 +93,8 @@ void Engine::dispatch(const InputEvent& ev) {
       transitions.sample();
       stage.dispatchTouch(ev.phase, ev.x, ev.y, ev.id);
       scenes.processPending();
+      // A key's own tap is followed by that key.
+      if (!keyTap_) focus.sync(false);
       break;
   }
 }

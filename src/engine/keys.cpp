@@ -76,11 +76,17 @@ bool Keys::press(std::string_view chord, bool repeat) {
   // A held key repeats movement only: a held Return must not press a control again and again.
   if (repeat) return false;
   if (*key == "return" || *key == "space" || *key == "keypad enter") {
+    auto target = focus_.current();
+    // While the ring is hidden the player has not seen what Return would press, so the first
+    // key only shows the ring. A front with a single control (an alert's one button) leaves
+    // nothing to mistake: that first key presses it.
     if (!focus_.shown()) {
+      const auto all = focus_.targets();
+      const bool sole = all.size() == 1 && focus_.front().has_value();
       focus_.reveal();
+      if (sole) tap_(all.front().centre());
       return true;
     }
-    auto target = focus_.current();
     if (!target) {
       focus_.reveal();
       return true;

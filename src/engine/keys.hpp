@@ -14,6 +14,8 @@ namespace zorbel::engine {
 
 // Arrows and Tab move the focus, Return and Space press the focused control with a tap at
 // its centre, Escape taps where the game says; other chords run what was bound to them.
+// With the ring hidden, the first key only shows it, except that Return presses at once
+// the one control of a front that has only one.
 class Keys {
  public:
   using Action = std::function<void()>;

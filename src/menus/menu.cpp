@@ -73,6 +73,7 @@ WindowDesc menuWindow(const std::string& name, const std::string& caption, int i
   d.releaseCue = kReleaseCue;
   d.onClose = std::move(onClose);
   d.closeButton = true;
+  d.holdsFocus = true;
   d.drag = DragAxes::Y;
   d.glide = 0.7;
   return d;

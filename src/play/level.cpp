@@ -324,10 +324,12 @@ void level::buildWindows() {
 void level::buildBonusWindow() {
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  gui.create(playWindow("Bonus", kBarTheme, scale,
-                        Place{Length::percent(50), Length::percent(50), Length::units(250), Length::automatic(), 0.5,
-                              0.5},
-                        "Bonus Question", gui::DragAxes::Y));
+  WindowDesc bonus = playWindow("Bonus", kBarTheme, scale,
+                                Place{Length::percent(50), Length::percent(50), Length::units(250),
+                                      Length::automatic(), 0.5, 0.5},
+                                "Bonus Question", gui::DragAxes::Y);
+  bonus.holdsFocus = true;
+  gui.create(std::move(bonus));
   gui.create(playLabel("Bonus_Q", "Bonus", std::string(17, ' '), scale, Place::stacked()));
   for (int i = 1; i <= 4; ++i) {
     const std::string name = "bonus_Button" + std::to_string(i);
@@ -343,9 +345,12 @@ void level::buildNewGameWindow() {
   Scene& s = builtScene();
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  gui.create(playWindow("WIN2", kPanelTheme, scale,
-                        Place::at(Length::units(0), Length::units(0), Length::percent(100), Length::percent(100)),
-                        "New Game?    Level " + std::to_string(s.L), gui::DragAxes::Both));
+  // The bottom bar stands in front of it and stays in the keys' reach.
+  WindowDesc win2 = playWindow("WIN2", kPanelTheme, scale,
+                               Place::at(Length::units(0), Length::units(0), Length::percent(100), Length::percent(100)),
+                               "New Game?    Level " + std::to_string(s.L), gui::DragAxes::Both);
+  win2.holdsFocus = true;
+  gui.create(std::move(win2));
   gui.create(playLabel("High_score", "WIN2", "Best IQ = " + engine::numberText(s.SavedScore), scale,
                        newGameRow(kHighScoreRow)));
   gui.create(playLabel("Current_score", "WIN2", "Current IQ = 0", scale, newGameRow(kCurrentScoreRow)));

@@ -206,6 +206,8 @@ void level::removeCell(int k) {
   ctx_.gui.setCaption("Bonus_Q", questionText(a, s.gen->sign(), b));
   recorder_.bonusShown(a, s.gen->sign(), b, s.answer, choice.captions);
   ctx_.gui.show("Bonus");
+  // In front of the bar, so that the keys stay among the answers.
+  ctx_.gui.toFront("Bonus");
   cancelSaid(s.theTimer, "timer.cancel (theTimer)", true);
   cancelSaid(s.move_Cube_Timer, "timer.cancel (move_Cube_Timer)", true);
   s.phase = Phase::Bonus;

@@ -200,7 +200,7 @@ int App::boot() {
     e.setTouchObserver([this](const InputEvent& ev) { recorder_.touch(ev, engine_->clock.now()); });
   }
   main_->start();
-  wireDesktopKeys(e, main_->gui(), main_->ads(), keysLife_);
+  wireDesktopKeys(e, main_->gui(), main_->alerts(), main_->ads(), keysLife_);
   return 0;
 }
 

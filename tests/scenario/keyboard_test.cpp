@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
+#include "engine/store/store_reader.hpp"
 #include "play_helpers.hpp"
 
 namespace zorbel::testing {
@@ -41,6 +43,10 @@ json pressWith(Harness& h, Input input, const std::string& goal) {
   for (int step = 0; step < 60; ++step) {
     const json s = h.state();
     const std::string focus = s["focus"].is_string() ? s["focus"].get<std::string>() : "";
+    if (!focus.empty() && !s["focusShown"].get<bool>()) {
+      send(pad ? "Down" : "Tab");  // the first key shows where the ring went
+      continue;
+    }
     if (focus == goal) {
       send("Return");
       return json{{"ok", true}, {"hit", space ? "space" + goal.substr(6) : goal}};
@@ -144,6 +150,194 @@ TEST(Keys, EscapeClosesTheFrontWindowAndLeavesThePlayScreen) {
   const json back = h.state();
   EXPECT_FALSE(back["widgets"]["LVL_MENU"]["visible"].get<bool>());
   EXPECT_TRUE(back["widgets"]["WIN1"]["visible"].get<bool>());
+}
+
+// Where Tab goes from the ring's place, the first press only showing it, until it comes round.
+std::vector<std::string> tabRound(Harness& h) {
+  h.run("key Tab");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 30; ++i) {
+    const json f = h.state()["focus"];
+    const std::string name = f.is_string() ? f.get<std::string>() : "(none)";
+    if (!seen.empty() && name == seen.front()) break;
+    seen.push_back(name);
+    h.run("key Tab");
+  }
+  return seen;
+}
+
+TEST(Keys, TabGoesRoundTheFrontWindowOnly) {
+  struct Case {
+    const char* window;
+    std::vector<std::string> args;
+    std::function<void(Harness&)> open;
+    std::vector<std::string> round;
+  };
+  const auto menuTo = [](std::vector<std::string> taps) {
+    return [taps](Harness& h) {
+      h.run("wait 4400");
+      closeAlerts(h);
+      for (const auto& t : taps) {
+        ASSERT_TRUE(h.run("tap " + t)["ok"].get<bool>()) << t;
+        h.run("wait 400");
+      }
+    };
+  };
+  const auto toBonus = [](Harness& h) {
+    enterLevel(h, "Add", 1);
+    AutoPlayer::Options o;
+    o.stopAtBonus = true;
+    ASSERT_FALSE(autoPlayer(h).playGame(o).bonusQuestion.empty());
+  };
+  const std::vector<Case> cases{
+      {"an alert", {}, [](Harness& h) { h.run("wait 4400"); }, {"alert:1"}},
+      {"the Game Menu",
+       {},
+       menuTo({"Play"}),
+       {"Add", "Subtract", "Multiply", "Division", "settings", "More_games", "Rate_it", "Like_Us", "Go_back"}},
+      {"the Settings window", {}, menuTo({"Play", "settings"}), {"SWITCH", "SLIDER", "BUT_DRAG"}},
+      {"the Levels window", {}, menuTo({"Play", "Add"}), {"Level1", "Level10", "Level15"}},
+      // The bottom bar stands in front of "New Game?": a tap reaches it, and so do the keys.
+      {"New Game?",
+       {},
+       [](Harness& h) { enterLevel(h, "Add", 1); },
+       {"beginGame", "leader_button", "Home", "Go_menu", "Reload"}},
+      {"the leaderboard",
+       {},
+       [](Harness& h) {
+         enterLevel(h, "Add", 1);
+         h.run("tap leader_button");
+       },
+       {"gamenet_leaderboard_close"}},
+      {"the bonus question",
+       {},
+       toBonus,
+       {"bonus_Button1", "bonus_Button2", "bonus_Button3", "bonus_Button4"}},
+      {"the end of a game",
+       {},
+       [](Harness& h) {
+         enterLevel(h, "Add", 1);
+         ASSERT_TRUE(autoPlayer(h).playGame().finished);
+         h.run("wait 500");
+       },
+       {"beginGame", "Next", "leader_button", "Home", "Go_menu", "Reload", "Next_Level"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    std::vector<std::string> args{"--ads", "off"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Harness h(args);
+    c.open(h);
+    EXPECT_EQ(tabRound(h), c.round);
+  }
+}
+
+TEST(Keys, TheBonusWindowTakesTheRingAtOnce) {
+  Harness h({"--ads", "off"});
+  enterLevelWith(h, Input::Keyboard, "Add", 1);
+  AutoPlayer::Options o;
+  o.stopAtBonus = true;
+  AutoPlayer player([&h] { return h.state(); }, [&](const std::string& l) { return runWith(h, Input::Keyboard, l); });
+  ASSERT_FALSE(player.playGame(o).bonusQuestion.empty());
+  json s = h.state();
+  ASSERT_TRUE(s["widgets"]["Bonus"]["visible"].get<bool>());
+  EXPECT_EQ(s["focus"], "bonus_Button1") << "off the board at once";
+  EXPECT_FALSE(s["focusShown"].get<bool>()) << "it opened by itself: the next key shows where the ring went";
+  h.run("key Down");
+  s = h.state();
+  EXPECT_EQ(s["focus"], "bonus_Button1");
+  EXPECT_TRUE(s["focusShown"].get<bool>());
+  h.run("key Return");
+  h.run("wait 400");  // the bonus fades out over New Game?
+  s = h.state();
+  EXPECT_EQ(s["game"]["bonus"]["chosen"], 1);
+  EXPECT_TRUE(s["widgets"]["WIN2"]["visible"].get<bool>());
+  EXPECT_EQ(s["focus"], "beginGame") << "the key that closed the bonus opened New Game?";
+}
+
+class OneButtonAlert : public ::testing::TestWithParam<Input> {};
+
+TEST_P(OneButtonAlert, IsPressedByTheFirstReturnOrA) {
+  Harness h({"--ads", "off"});
+  h.run("wait 4400");
+  const json alerts = h.state()["alerts"];
+  ASSERT_EQ(alerts.size(), 1u);
+  ASSERT_EQ(alerts[0]["buttons"].size(), 1u);
+  h.run(GetParam() == Input::Keyboard ? "key Return" : "pad a");
+  const json s = h.state();
+  EXPECT_TRUE(s["alerts"].empty());
+  EXPECT_EQ(s["focus"], "Play") << "the keys are in use: the ring comes to the screen's first control";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, OneButtonAlert, ::testing::Values(Input::Keyboard, Input::Controller),
+                         [](const auto& info) { return info.param == Input::Keyboard ? "Keyboard" : "Controller"; });
+
+// Each game's outcome and score as the data folder keeps them.
+std::vector<std::string> gamesKept(const std::filesystem::path& data) {
+  std::string why;
+  auto reader = engine::StoreReader::open(data / "zorbel.db", why);
+  if (!reader) return {"unreadable: " + why};
+  std::vector<std::string> out;
+  reader->query("SELECT outcome, score FROM games ORDER BY id", {}, [&](const engine::StoreReader::Row& r) {
+    out.push_back(std::string(r.text(0).value_or("-")) + " " + std::to_string(r.integer(1).value_or(-1)));
+  });
+  return out;
+}
+
+TEST(Keys, EscapeMidGameLeavesExactlyAsTheHomeButtonDoes) {
+  json after[2];
+  std::vector<std::string> kept[2];
+  for (int run = 0; run < 2; ++run) {
+    Harness h({"--ads", "off"});
+    enterLevel(h, "Add", 1);
+    ASSERT_TRUE(h.run("tap beginGame")["ok"].get<bool>());
+    h.run("wait 7000");
+    json s = h.state();
+    ASSERT_EQ(s["game"]["phase"], "Question");
+    ASSERT_TRUE(s["widgets"]["WIN"]["visible"].get<bool>()) << "the question window is no front to close";
+    h.run(run == 0 ? "tap Go_menu" : "key Escape");
+    h.run("wait 1500");
+    after[run] = h.state();
+    kept[run] = gamesKept(h.data());
+  }
+  EXPECT_EQ(after[1]["scene"], "menu");
+  EXPECT_EQ(kept[1], std::vector<std::string>{"left 0"}) << "the game is kept as left";
+  EXPECT_EQ(kept[1], kept[0]);
+  for (json& s : after) {
+    s.erase("focus");
+    s.erase("focusShown");
+  }
+  EXPECT_EQ(after[1], after[0]);
+}
+
+TEST(Keys, EscapeOnThePlayScreenClosesTheFrontWindowFirst) {
+  struct Case {
+    const char* front;
+    bool stays;  // the first Escape closes it and the play screen stays
+  };
+  for (const Case& c : {Case{"the leaderboard window", true}, Case{"the bonus question, without a close button", false}}) {
+    SCOPED_TRACE(c.front);
+    Harness h({"--ads", "off"});
+    enterLevelWith(h, Input::Keyboard, "Add", 1);
+    if (c.stays) {
+      ASSERT_TRUE(pressWith(h, Input::Keyboard, "leader_button")["ok"].get<bool>());
+      ASSERT_TRUE(h.state()["widgets"].contains("gamenet_leaderboard"));
+    } else {
+      AutoPlayer::Options o;
+      o.stopAtBonus = true;
+      ASSERT_FALSE(autoPlayer(h).playGame(o).bonusQuestion.empty());
+    }
+    h.run("key Escape");
+    h.run("wait 1500");
+    json s = h.state();
+    EXPECT_EQ(s["scene"], c.stays ? "level" : "menu");
+    EXPECT_FALSE(s["widgets"].contains("gamenet_leaderboard"));
+    if (!c.stays) continue;
+    EXPECT_EQ(s["focus"], "leader_button") << "back to what opened it";
+    h.run("key Escape");
+    h.run("wait 1500");
+    EXPECT_EQ(h.state()["scene"], "menu") << "then Escape leaves as Home does";
+  }
 }
 
 TEST(Keys, EscapeClosesAFullScreenAdvert) {

@@ -167,6 +167,10 @@ std::optional<std::pair<double, double>> AdClient::fullScreenCloseCentre() const
   return std::pair<double, double>{p.x, p.y};
 }
 
+const DisplayObject* AdClient::fullScreenNode() const { return impl_->open; }
+
+const DisplayObject* AdClient::fullScreenCloseNode() const { return impl_->close; }
+
 json AdClient::drainEvents() {
   json out{{"banners", std::move(impl_->bannerEvents)},
            {"fullscreen", std::move(impl_->fullscreen)},

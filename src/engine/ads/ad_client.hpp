@@ -12,6 +12,7 @@
 namespace zorbel::engine {
 
 class Engine;
+class DisplayObject;
 
 // The advertising client. Banners and the full-screen advert lie in the stage's ads layer,
 // above every scene and the GUI; the desktop service shows our own house adverts from the assets.
@@ -53,6 +54,9 @@ class AdClient {
   bool fullScreenShown() const;
   // The centre of the full-screen advert's close button, while one is shown.
   std::optional<std::pair<double, double>> fullScreenCloseCentre() const;
+  // The full-screen advert's node and its close button's, while one is shown; else nullptr.
+  const DisplayObject* fullScreenNode() const;
+  const DisplayObject* fullScreenCloseNode() const;
 
   // What happened since the last drain: banners [{x, y, w, h, shown}], fullscreen [{shown} |
   // {closed} | {tapped}], links [{url, opened}], and what is showing now.

@@ -109,12 +109,17 @@ void GameNetwork::showOpenFeintDashboard() {
 
 namespace {
 
-gui::WindowDesc viewWindow(const std::string& name, const std::string& caption, const std::string& theme) {
+// A dialog over the game, closed by its Close button or by its close control (Escape's).
+gui::WindowDesc viewWindow(const std::string& name, const std::string& caption, const std::string& theme,
+                           gui::Handler close) {
   gui::WindowDesc w;
   w.name = name;
   w.theme = theme;
   w.place = gui::Place::centredAt(gui::Length::percent(50), gui::Length::percent(50), gui::Length::units(260), {});
   w.caption = caption;
+  w.onClose = std::move(close);
+  w.closeButton = true;
+  w.holdsFocus = true;
   return w;
 }
 
@@ -136,7 +141,8 @@ bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
   const std::string win = kLeaderboardWindow;
   // Built again rather than raised, so it shows what was posted since.
   if (gui_.exists(win)) gui_.destroy(win);
-  if (!gui_.create(viewWindow(win, "Game Center", theme_))) return false;
+  if (!gui_.create(viewWindow(win, "Game Center", theme_, [this, win](gui::Widget&) { gui_.destroy(win); })))
+    return false;
   const auto caption = captions_.find(leaderboardId);
   gui_.create(viewLabel(win + "_board", win, caption == captions_.end() ? leaderboardId : caption->second, 12, theme_));
   const auto rows = store_.bestScores(leaderboardId, kLeaderboardRows);
@@ -159,7 +165,8 @@ bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
 bool GameNetwork::buildDashboard() {
   const std::string win = kDashboardWindow;
   if (gui_.exists(win)) gui_.destroy(win);
-  if (!gui_.create(viewWindow(win, "OpenFeint", theme_))) return false;
+  if (!gui_.create(viewWindow(win, "OpenFeint", theme_, [this, win](gui::Widget&) { gui_.destroy(win); })))
+    return false;
   gui_.create(viewLabel(win + "_title", win, "Leaderboards", 14, theme_));
   gui_.create(viewLabel(win + "_text", win, "No scores yet", 12, theme_));
   gui::ButtonDesc close;

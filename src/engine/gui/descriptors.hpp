@@ -52,6 +52,9 @@ struct WindowDesc {
   // Window only.
   Handler onClose{};     // the close button was released; the window stays until told
   bool closeButton = false;
+  // A dialog rather than a panel: while it is the front-most, the keyboard's ring stays among
+  // its controls (and what stands in front of it), and it takes the ring when it opens.
+  bool holdsFocus = false;
   DragAxes drag = DragAxes::None;
   double glide = 0.7;  // speed kept each frame after release
   bool shadow = true;

@@ -16,6 +16,7 @@ using nlohmann::json;
 
 Gui::Gui(Engine& engine) : engine_(engine) {
   engine_.focus.addSource(life_, [this](std::vector<FocusTarget>& out) { focusTargets(out); });
+  engine_.focus.addFronts(life_, [this](std::vector<FocusFront>& out) { focusFronts(out); });
 }
 
 Gui::~Gui() {
@@ -388,14 +389,35 @@ std::optional<Point> Gui::centre(const std::string& name) const {
   return w->centre();
 }
 
+namespace {
+
+// Shown as asked, with every window above it, and not faded out of sight.
+bool offered(const Widget& w) {
+  bool fadingIn = false;
+  for (const Widget* p = &w; p != nullptr; p = p->parent()) {
+    if (!p->visible()) return false;
+    fadingIn = fadingIn || p->fading();
+  }
+  return w.node().worldVisible() && (fadingIn || w.node().worldAlpha() > 0.01);
+}
+
+}  // namespace
+
 void Gui::focusTargets(std::vector<FocusTarget>& out) const {
   for (const std::string& name : order_) {
     const Widget& w = *find(name);
     if (w.kind() == WidgetKind::Window || w.kind() == WidgetKind::Label) continue;
-    if (!w.active() || !w.node().worldVisible() || w.node().worldAlpha() <= 0.01) continue;
+    if (!w.active() || !offered(w)) continue;
     const Bounds b = w.bounds();
     if (b.w <= 0 || b.h <= 0) continue;
     out.push_back(FocusTarget{name, b.x, b.y, b.w, b.h, &w.node()});
+  }
+}
+
+void Gui::focusFronts(std::vector<FocusFront>& out) const {
+  for (const std::string& name : order_) {
+    const auto* win = dynamic_cast<const Window*>(find(name));
+    if (win != nullptr && win->holdsFocus() && offered(*win)) out.push_back(FocusFront{name, &win->node()});
   }
 }
 
@@ -405,15 +427,26 @@ std::optional<Point> Gui::frontCloseCentre() const {
     for (const std::string& name : order_) {
       const auto* win = dynamic_cast<const Window*>(find(name));
       if (win == nullptr || &win->node() != it->get()) continue;
-      if (!win->node().worldVisible() || !win->active() || win->closeBounds().w <= 0) break;
+      if (!win->holdsFocus() || !offered(*win)) break;
+      // The front window: its close button, or nothing.
+      if (!win->active() || win->closeBounds().w <= 0) return std::nullopt;
       auto c = centre(name + ".close");
       const DisplayObject* hit = c ? engine_.stage.hitTest(c->x, c->y) : nullptr;
       while (hit != nullptr && hit != &win->node()) hit = hit->parent();
       if (hit != nullptr) return c;
-      break;
+      return std::nullopt;
     }
   }
   return std::nullopt;
+}
+
+bool Gui::reachable(const std::string& name) const {
+  const Widget* w = find(name);
+  if (w == nullptr || !offered(*w)) return false;
+  const Point c = w->centre();
+  for (const DisplayObject* hit = engine_.stage.hitTest(c.x, c.y); hit != nullptr; hit = hit->parent())
+    if (hit == &w->node()) return true;
+  return false;
 }
 
 json Gui::snapshot() const {

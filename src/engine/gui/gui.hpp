@@ -97,10 +97,16 @@ class Gui {
   // The centre of a widget in content coordinates, for taps by name; "NAME.close" gives
   // the centre of window NAME's close button.
   std::optional<Point> centre(const std::string& name) const;
-  // The controls a tap reaches now, for the keyboard's focus.
+  // The controls shown now, for the keyboard's focus (the ring leaves out those covered);
+  // a control fading in counts, one fading out does not.
   void focusTargets(std::vector<FocusTarget>& out) const;
-  // The close button of the front-most window that has one and that a tap reaches.
+  // The windows shown now that hold the focus.
+  void focusFronts(std::vector<FocusFront>& out) const;
+  // The close button of the front-most window that holds the focus, if it has one and a tap
+  // reaches it.
   std::optional<Point> frontCloseCentre() const;
+  // Whether a tap at the widget's centre reaches it now.
+  bool reachable(const std::string& name) const;
   // Every live widget by name: kind, parent, visible (state asked for), fading, alpha,
   // x, y (top-left, content units), w, h, enabled, caption, icon, value.
   nlohmann::json snapshot() const;

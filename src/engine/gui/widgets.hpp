@@ -54,6 +54,7 @@ class Window final : public Widget {
 
   bool hasCaptionBar() const { return !caption_.empty() || icon_ != 0 || closeButton_; }
   WindowLayout layoutKind() const { return layout_; }
+  bool holdsFocus() const { return holdsFocus_; }
   // The close button's square in the window's units (zero when it has none).
   Bounds closeBounds() const;
   // Keeps the window's rectangle on the screen.
@@ -79,6 +80,7 @@ class Window final : public Widget {
   double glide_;
   bool shadow_;
   WindowLayout layout_;
+  bool holdsFocus_;
 
   enum class Grip { None, Frame, Close };
   Grip grip_ = Grip::None;

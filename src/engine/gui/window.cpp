@@ -23,7 +23,8 @@ Window::Window(Gui& gui, const WindowDesc& d, const Theme& theme)
       drag_(d.drag),
       glide_(std::clamp(d.glide, 0.0, 0.99)),
       shadow_(d.shadow),
-      layout_(d.layout) {}
+      layout_(d.layout),
+      holdsFocus_(d.holdsFocus) {}
 
 Window::~Window() { stopGlide(); }
 
