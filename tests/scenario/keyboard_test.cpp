@@ -196,7 +196,9 @@ TEST(Keys, TabGoesRoundTheFrontWindowOnly) {
        menuTo({"Play"}),
        {"Add", "Subtract", "Multiply", "Division", "settings", "More_games", "Rate_it", "Like_Us", "Go_back"}},
       {"the Settings window", {}, menuTo({"Play", "settings"}), {"SWITCH", "SLIDER", "BUT_DRAG"}},
-      {"the Levels window", {}, menuTo({"Play", "Add"}), {"Level1", "Level10", "Level15"}},
+      // Locked levels cannot be pressed, so the keys pass them by; developer mode opens two more.
+      {"the Levels window", {}, menuTo({"Play", "Add"}), {"Level1"}},
+      {"the Levels window in developer mode", {"--debug", "on"}, menuTo({"Play", "Add"}), {"Level1", "Level10", "Level15"}},
       // The bottom bar stands in front of "New Game?": a tap reaches it, and so do the keys.
       {"New Game?",
        {},
