@@ -36,7 +36,7 @@ if skipped:
     print("Why they did not run:")
 for t in skipped:
     lines = (t.findtext("system-out") or "").splitlines()
-    reasons = [l[len("SKIPPED: "):] for l in lines if l.startswith("SKIPPED: ")]
+    reasons = [l.split(": ", 1)[1] for l in lines if l.startswith(("SKIPPED: ", "SKIP: "))]
     # GoogleTest writes "FILE:LINE: Skipped" and the message on the lines after it.
     for i, l in enumerate(lines):
         if l.endswith(": Skipped"):
