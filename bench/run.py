@@ -9,6 +9,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -376,6 +377,171 @@ def measure_instructions(env):
          f"SDL's own loops {sdl / CALLGRIND_FRAMES / 1e6:.2f} M ({sdl / ours:.2f} x)")
 
 
+# ---- the browser build ----
+
+WEB = os.environ.get("BENCH_WEB_DIR") or os.path.join(ROOT, "build", "web")
+WEB_SIMD = os.environ.get("BENCH_WEB_SIMD_DIR") or os.path.join(ROOT, "build", "web-simd")
+WEB_GAME_S = float(os.environ.get("BENCH_WEB_GAME_S", GAME_S))
+MB = 1e6
+
+
+def web_version(folder):
+    """The build's name, as its service worker gives it, so that the figures say what they measured."""
+    try:
+        with open(os.path.join(folder, "service-worker.js")) as f:
+            for line in f:
+                if line.startswith("const VERSION"):
+                    return line.split("'")[1]
+    except OSError:
+        pass
+    return "unknown"
+
+
+def fetched_twice(files):
+    """Bytes received beyond one copy of each file, and the files received more than once."""
+    by_name = {}
+    for key, f in files.items():
+        who, name = key.split(": ", 1)
+        by_name.setdefault(name, []).append((who, f["bytes"], f["count"]))
+    extra, names = 0, []
+    for name, got in by_name.items():
+        count = sum(c for _, _, c in got)
+        if count > 1:
+            total = sum(b for _, b, _ in got)
+            extra += total - total / count
+            names.append(f"{name} x{count} ({' + '.join(f'{w} {c}' for w, _, c in got)})")
+    return extra, names
+
+
+def measure_web(env):
+    """The browser build in headless Chromium (bench/web_bench.js), its automatic game side by
+    side with the native window driver's in the same Xvfb, both for WEB_GAME_S seconds."""
+    node = shutil.which("node")
+    if not node or not os.path.exists("/usr/bin/chromium"):
+        failed(21, "browser build figures", "node or Debian's chromium is not installed")
+        return
+    if not os.path.exists(os.path.join(WEB, "zorbel.wasm")):
+        failed(21, "browser build figures", f"{WEB} has no build: cmake --preset web && cmake --build --preset web")
+        return
+    cmd = [node, "--experimental-websocket", os.path.join(ROOT, "bench", "web_bench.js"), "--web", WEB,
+           "--native", DRIVER, "--seconds", f"{WEB_GAME_S:g}", "--runs", str(RUNS)]
+    simd = os.path.exists(os.path.join(WEB_SIMD, "zorbel.wasm"))
+    if simd:
+        cmd += ["--web-simd", WEB_SIMD]
+    note(f"browser builds measured: {WEB} ({web_version(WEB)})" +
+         (f", {WEB_SIMD} ({web_version(WEB_SIMD)})" if simd else f"; no {WEB_SIMD}, so no SIMD rows"))
+    os.makedirs(LOGS, exist_ok=True)
+    with open(os.path.join(LOGS, "web-bench.log"), "w") as log:
+        p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        out = []
+        # Its progress as it goes; its figures, one JSON line, at the end.
+        reader = threading.Thread(target=lambda: out.extend(p.stdout.readlines()))
+        reader.start()
+        for line in p.stderr:
+            log.write(line)
+            print("  " + line.rstrip(), flush=True)
+        reader.join()
+        if p.wait() != 0 or not out:
+            raise RuntimeError(f"bench/web_bench.js ended with status {p.returncode} (see {LOGS}/web-bench.log)")
+        log.write(out[-1])
+    r = json.loads(out[-1])["summary"]
+    games, loads = r["games"], r["loads"]
+    if r.get("exceptions"):
+        note(f"browser pages threw: {' | '.join(r['exceptions'])}")
+    nat = games["native"]
+    span = f"{WEB_GAME_S:.0f} s"
+    note(f"browser game method: headless Chromium, 640x960 page at ratio 1, Division 15 with every level open "
+         f"(the window driver's saved data, put in the page's IndexedDB), an automatic player ported from "
+         f"tests/play/auto_player.hpp running in the page through zorbelCommand; the native window driver's game at "
+         f"640x960 in the same Xvfb at the same time, over the same {span} span")
+    note("browser frame work: each requestAnimationFrame callback (Emscripten's main loop) timed by a wrapper put "
+         "in the page before its scripts, performance.now() around it (100 us steps); a drawn frame is one whose "
+         "callback put a box on the canvas (putImageData wrapped too)")
+    note("browser CPU: utime+stime (and reaped children's) of every process under the launched Chromium, "
+         "/proc/PID/stat, over the span; the native driver's the same way")
+    note(f"native beside it: CPU s per minute {['%.2f' % v for v in nat['runs']]} (its own figure "
+         f"{nat['ownCpuPerMin']:.2f}), drawn frame p99 {nat['frameP99']:.2f} ms, the player's games {nat['games']}")
+    for key, label in (("web", ""), ("simd", ", SIMD")):
+        g = games.get(key)
+        if not g:
+            continue
+        note(f"browser{label}: CPU s per minute {['%.2f' % v for v in g['runs']]}, drawn frame p99 "
+             f"{['%.2f' % v for v in g['p99Runs']]} ms; drawn frames p50 {g['p50']:.2f} p95 {g['p95']:.2f} "
+             f"p99 {g['p99']:.2f} max {g['max']:.2f} ms; every frame p50 {g['allP50']:.2f} p95 {g['allP95']:.2f} "
+             f"p99 {g['allP99']:.2f} ms; {g['drawnFrames']:.0f} of {g['frames']:.0f} frames drawn, "
+             f"{g['boxes']:.1f} boxes each, putImageData p50 {g['putP50']:.2f} p99 {g['putP99']:.2f} ms; "
+             f"long tasks {g['longTasks']:.0f}; the player's games {[x['games'] for x in g['player']]}, "
+             f"through the bonus {[x['finished'] for x in g['player']]}; "
+             f"the player's commands {g['commandMs']:.0f} ms in all")
+        note(f"browser{label}: CPU by thread, s per minute: {', '.join(g['threads'])}")
+        stuck = [x for x in g["player"] if x["games"] > x["turns"]]
+        if stuck:
+            note(f"browser{label}: the player began more games than it saw questions ({stuck[0]['games']} games, "
+                 f"{stuck[0]['turns']} questions): Begin did not start a game (something over it takes the tap), "
+                 f"so much of the span is a still screen, for the native player beside it too")
+        row(21, f"browser{label}: frame work p99, drawn frames, {span} game (< 8 ms)", g["p99"], 8.0, "ms", 1.0,
+            limit=True)
+        row(21, f"browser{label}: CPU s per minute in the game vs native beside it", g["cpuPerMin"],
+            nat["cpuPerMin"], "s", 2.0)
+        note(f"browser{label}: the frame callbacks' own time, {g['workPerMin']:.1f} s per minute, of its CPU "
+             f"{g['cpuPerMin']:.1f} s per minute; the rest is Chromium's own threads above")
+        sf = g["slowFrames"]
+        note(f"browser{label}: the slowest 5 % of frames (from {sf['from']:.1f} ms) put {sf['areaShare'] * 100:.0f} % "
+             f"of the canvas (median), the others {sf['restAreaShare'] * 100:.0f} %; "
+             f"{sf['fullShare'] * 100:.1f} % of drawn frames put the whole canvas")
+        if g["p99"] > 8.0:
+            note(f"browser{label}: frame p99 missed: the time is the game's own turn inside the callback "
+                 f"(putImageData {g['putP99']:.2f} ms of it at p99); next step: profile the slow frames with "
+                 f"function names (bench/web_bench.js --part profile against a build linked with "
+                 f"--profiling-funcs) and cut their composite work")
+        if g["cpuPerMin"] > 2.0 * nat["cpuPerMin"]:
+            note(f"browser{label}: CPU missed: the frame callbacks alone take {g['workPerMin']:.1f} s per minute "
+                 f"({g['workPerMin'] / nat['cpuPerMin']:.1f} x the whole native program), and Chromium's "
+                 f"compositing, audio and gamepad threads add more (above); next step: the frame's own work "
+                 f"first (as for the frame time), then the threads the page starts without need")
+    for name, label in (("640x960@1", "640x960 @1"), ("390x844@3", "390x844 @3")):
+        ld = loads.get(name)
+        if not ld:
+            continue
+        note(f"browser loads {label} (art @{ld['scale']}x, screen {ld['screen'][0]}x{ld['screen'][1]}): first frame "
+             f"ms, cold {['%.0f' % v for v in ld['coldRuns']]}, service worker's cache "
+             f"{['%.0f' % v for v in ld['swRuns']]}, a first visit that installs the worker {ld['firstVisitMs']:.0f}; "
+             f"bytes before the first frame {ld['coldBytes'] / MB:.2f} MB, all without the worker "
+             f"{ld['coldAllBytes'] / MB:.2f} MB, a first visit with it {ld['allBytes'] / MB:.2f} MB "
+             f"(the worker's own fetches {ld['workerBytes'] / MB:.2f} MB)")
+        if ld["allMax"] > ld["allMin"]:
+            note(f"browser loads {label}: bytes in all vary from run to run, {ld['allMin'] / MB:.2f} to "
+                 f"{ld['allMax'] / MB:.2f} MB: what the service worker fetches twice depends on which of its "
+                 f"fetches ends first")
+        extra, names = fetched_twice(ld["allFiles"])
+        if names:
+            note(f"browser loads {label}: {extra / MB:.2f} MB of the first visit are files received more than once: "
+                 f"{', '.join(names)}")
+        if ld["allBytes"] > 8 * MB:
+            note(f"browser loads {label}: bytes in all missed: the page alone takes {ld['coldAllBytes'] / MB:.2f} MB; "
+                 f"the rest is the service worker fetching again what the page fetches at the same time (its "
+                 f"install list, './' and './index.html' both, and the art scale both from its fetch handler and "
+                 f"from the page's list of files to keep); next step: the worker keeps the page's own responses "
+                 f"instead of fetching them again")
+        row(21, f"browser: navigation to first frame, cold cache, {label} (< 1.5 s)", ld["coldMs"], 1500, "ms",
+            1.0, limit=True)
+        row(21, f"browser: navigation to first frame, worker's cache, {label} (< 0.7 s)", ld["swMs"], 700, "ms",
+            1.0, limit=True)
+        row(21, f"browser: bytes before the first frame, {label}, art @{ld['scale']}x (< 3 MB)", ld["coldBytes"] / MB,
+            3.0, "MB", 1.0, limit=True)
+        row(21, f"browser: bytes in all, first visit with the worker, {label} (< 8 MB)", ld["allBytes"] / MB, 8.0,
+            "MB", 1.0, limit=True)
+    for name, idle in r.get("idle", {}).items():
+        note(f"browser at its still menu, {name}, ?nosw, {idle['seconds']:.0f} s: CPU {idle['cpuPerMin']:.2f} s per "
+             f"minute ({idle['drawn']} of {idle['frames']} frames drawn, the frame callbacks "
+             f"{idle['workPerMin']:.2f} s per minute); by thread: {', '.join(idle['threads'])}")
+    note("browser loads method: a fresh profile each; first frame = zorbelStart.firstFrameMs (from navigation "
+         "start), served by tools/web/serve.py on 127.0.0.1; cold = ?nosw; worker's cache = the navigation after a "
+         "first visit whose worker has kept every file the page uses; bytes before the first frame = "
+         "zorbelStart.firstFrameBytes (the page's own); bytes in all = what Chromium received (DevTools Network, "
+         "headers included) for the page and its service worker, 5 s after the worker kept the files; MB = 10^6 B")
+
+
 # ---- Google Benchmark programs ----
 
 def google_benchmark(name):
@@ -475,6 +641,7 @@ def main():
         DISPLAY_ENV["DISPLAY"] = display.name
         env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
+        only = os.environ.get("BENCH_ONLY", "")
         steps = [(2, "first frames", lambda: measure_first_frame(env, os.path.join(tmp, "data"))),
                  (4, "frame costs", lambda: measure_frames(env)),
                  (14, "instructions per frame (callgrind)", lambda: measure_instructions(env))]
@@ -486,14 +653,18 @@ def main():
                 failed(10, "window runs in a game", "xdotool is not installed")
         else:
             failed(10, "window runs beside TuxMath", "tuxmath is not installed")
+        steps.append((21, "the browser build beside the native program", lambda: measure_web(env)))
+        if only == "web":
+            steps = steps[-1:]
         for issue, name, step in steps:
             print(f"bench: {name}", flush=True)
             try:
                 step()
             except Exception as err:  # noqa: BLE001
                 failed(issue, name, err)
-    print("bench: in-process benchmarks", flush=True)
-    measure_benchmarks()
+    if only != "web":
+        print("bench: in-process benchmarks", flush=True)
+        measure_benchmarks()
 
     text = table()
     print()
