@@ -472,7 +472,8 @@ async function idleRun(server, vp, seconds) {
 // The saved data of the native game (every level open up to 14 of each operation, as
 // bench/bench_app.hpp allLevelsOpen), in the store's own table.
 function savedDb() {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zorbel-bench-saved-')), 'zorbel.db');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbel-bench-saved-'));
+  const file = path.join(dir, 'zorbel.db');
   const py = `
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
@@ -487,8 +488,12 @@ db.commit()
 db.close()
 `;
   const r = spawnSync('python3', ['-c', py, file], { encoding: 'utf8' });
-  if (r.status !== 0) throw new Error('could not make the saved data: ' + r.stderr);
-  return fs.readFileSync(file);
+  try {
+    if (r.status !== 0) throw new Error('could not make the saved data: ' + r.stderr);
+    return fs.readFileSync(file);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // Puts the saved data where the page's IndexedDB file system (IDBFS) loads it from.
