@@ -91,7 +91,7 @@ double percentile(std::vector<double> v, double p) {
 }
 
 int run(int argc, char** argv) {
-  std::vector<std::string> args{"--headless", "--epoch", "1700000000", "--ads", "off", "--gamenet", "silent"};
+  std::vector<std::string> args{"--headless", "--epoch", "1700000000", "--ads", "off", "--gamenet", "silent", "--debug", "on"};
   int games = 1;
   long collect = std::numeric_limits<long>::max();
   std::string device = "iphone";

@@ -13,7 +13,7 @@ using nlohmann::json;
 using testing::AutoPlayer;
 
 std::vector<std::string> headlessArgs(const std::filesystem::path& data) {
-  return {"--headless", "--epoch", "1700000000", "--data", data.string(), "--ads", "off", "--gamenet", "silent"};
+  return {"--headless", "--epoch", "1700000000", "--data", data.string(), "--ads", "off", "--gamenet", "silent", "--debug", "on"};
 }
 
 // Ten virtual minutes at the menu, stepped in 60 Hz frames as a headless run does.

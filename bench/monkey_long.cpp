@@ -225,7 +225,7 @@ double perCall(int n, Fn fn) {
 }
 
 int measure() {
-  zorbel::testing::Harness h({"--ads", "off", "--gamenet", "silent"});
+  zorbel::testing::Harness h({"--ads", "off", "--gamenet", "silent", "--debug", "on"});
   zorbel::testing::InvariantChecker checker(h);
   for (const char* line : {"wait 4400", "tap Play", "wait 400", "tap Add", "wait 400", "tap Level1", "wait 1000",
                            "tap beginGame", "wait 1000"})

@@ -57,7 +57,7 @@ class PlayRun {
     }
     // Not the simulator: no developer diagnostics, as on a device.
     auto parsed = zorbel::shell::parseCli({"--headless", "--epoch", "1700000000", "--data", dir_.string(), "--device",
-                                           "iphone", "--ads", "off", "--gamenet", "silent"});
+                                           "iphone", "--ads", "off", "--gamenet", "silent", "--debug", "on"});
     app_ = std::make_unique<zorbel::shell::App>(std::get<zorbel::shell::CliOptions>(parsed));
     app_->engine().log.setSink({});
     app_->boot();

@@ -18,7 +18,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SERVE = path.join(__dirname, '..', 'tools', 'web', 'serve.py');
 const DATA_DIR = '/home/web_user/.local/share/Tarnwick/Zorbel';
 // The native game's settings (bench/window_driver.cpp windowArgs), for the page.
-const GAME_ARGS = ['--epoch', '1700000000', '--ads', 'off', '--gamenet', 'silent'];
+// As the native driver's (developer mode: a player's game stops at the offline alert).
+const GAME_ARGS = ['--epoch', '1700000000', '--ads', 'off', '--gamenet', 'silent', '--debug', 'on'];
 const DESK = { width: 640, height: 960, ratio: 1, touch: false, name: '640x960@1' };
 const PHONE = { width: 390, height: 844, ratio: 3, touch: true, name: '390x844@3' };
 

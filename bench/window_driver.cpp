@@ -76,8 +76,10 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 std::vector<std::string> windowArgs(const Options& o, const std::filesystem::path& data) {
+  // Developer mode, as the figures were first taken: a player's game with the network silent
+  // stops at its offline alert after each game, where the automatic player has nothing to tap.
   std::vector<std::string> args{"--window", o.window, "--software", "--epoch", "1700000000", "--data", data.string(),
-                                "--ads",    "off",    "--gamenet",  "silent"};
+                                "--ads",    "off",    "--gamenet",  "silent", "--debug", "on"};
   if (o.sdlBlits) args.push_back("--sdl-blits");
   return args;
 }
