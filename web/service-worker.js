@@ -17,22 +17,33 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
+// What this worker is fetching now, by file: one download each, whoever asks.
+const fetching = new Map();
+const pathOf = (url) => './' + new URL(url, self.location.href).pathname.split('/').pop();
+
 // The page names the files it loaded before this worker ran (its art scale): kept too.
 self.addEventListener('message', (event) => {
   const files = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
   const ours = files.filter((f) => SERVED.includes(f));
   event.waitUntil(caches.open(CACHE).then((c) => Promise.all(ours.map((f) =>
-    c.match(f).then((hit) => hit || c.add(f)))))
+    fetching.get(f) || c.match(f).then((hit) => hit || c.add(f)))))
     .then(() => event.source && event.source.postMessage({ kept: ours })));
 });
 
 self.addEventListener('fetch', (event) => {
   const req = event.request;
   if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
-  event.respondWith(caches.open(CACHE).then((c) => c.match(req, { ignoreSearch: true }).then((hit) => hit ||
-    fetch(req).then((res) => {
-      const path = './' + new URL(req.url).pathname.split('/').pop();
-      if (res.ok && SERVED.includes(path)) c.put(req, res.clone());
-      return res;
-    }))));
+  event.respondWith(caches.open(CACHE).then((c) => c.match(req, { ignoreSearch: true }).then((hit) => {
+    if (hit) return hit;
+    const path = pathOf(req.url);
+    const got = fetch(req);
+    if (SERVED.includes(path)) {
+      // Kept while the page reads it (the copy is taken before the page gets the body).
+      const kept = got.then((res) => (res.ok ? c.put(req, res.clone()) : undefined)).catch(() => undefined);
+      fetching.set(path, kept);
+      kept.then(() => fetching.delete(path));
+      event.waitUntil(kept);
+    }
+    return got;
+  })));
 });

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Serves a folder of the browser build on 127.0.0.1, as a web server with precompressed
 files would: FILE.gz beside FILE is sent with Content-Encoding: gzip to a browser that takes
-it. Every response says how long it may be cached, so the service worker, not the HTTP
-cache, is what keeps the game offline.
+it. Every response must be checked before it is used again (no-cache, with an ETag that
+answers "not modified"), so the service worker, not the HTTP cache, keeps the game offline.
 
     serve.py [--port N] [--root DIR] [--log FILE]
 """
@@ -27,8 +27,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         body, encoding = path, None
         if 'gzip' in self.headers.get('Accept-Encoding', '') and os.path.isfile(path + '.gz'):
             body, encoding = path + '.gz', 'gzip'
+        # A browser checking what it holds (its cache, the service worker's second look) gets
+        # "not modified" rather than the file again.
+        st = os.stat(body)
+        tag = '"%x-%x%s"' % (st.st_mtime_ns, st.st_size, '-gz' if encoding else '')
+        if tag in [t.strip() for t in self.headers.get('If-None-Match', '').split(',')]:
+            self.send_response(304)
+            self.send_header('ETag', tag)
+            self.send_header('Cache-Control', 'no-cache')
+            self.send_header('Vary', 'Accept-Encoding')
+            self.end_headers()
+            return None
         f = open(body, 'rb')
         self.send_response(200)
+        self.send_header('ETag', tag)
         self.send_header('Content-Type', TYPES.get(os.path.splitext(path)[1], 'application/octet-stream'))
         if encoding:
             self.send_header('Content-Encoding', encoding)

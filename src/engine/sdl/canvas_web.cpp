@@ -24,6 +24,8 @@ EM_JS(void, zorbel_ended, (), {
   if (Module['onGameEnded']) Module['onGameEnded']();
 });
 
+EM_JS(void, zorbel_sleeping, (int asleep), { Module['zorbelSleeping'] = asleep != 0; });
+
 namespace zorbel::engine::web {
 
 bool canvasReady() { return zorbel_canvas_ready() != 0; }
@@ -48,5 +50,7 @@ void showBoxes(const SDL_Surface& frame, const std::vector<SDL_Rect>& boxes, std
 }
 
 void ended() { zorbel_ended(); }
+
+void sleeping(bool asleep) { zorbel_sleeping(asleep ? 1 : 0); }
 
 }  // namespace zorbel::engine::web

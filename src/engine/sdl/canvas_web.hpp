@@ -14,5 +14,7 @@ bool canvasReady();
 void showBoxes(const SDL_Surface& frame, const std::vector<SDL_Rect>& boxes, std::vector<std::uint32_t>& scratch);
 // Tells the page that the game has ended (its loop stopped).
 void ended();
+// Tells the page whether the game sleeps between events (so that input must wake it).
+void sleeping(bool asleep);
 
 }  // namespace zorbel::engine::web

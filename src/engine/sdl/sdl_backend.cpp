@@ -302,13 +302,31 @@ class SdlBackend final : public Backend {
     inTurn_ = true;
     webInput_.clear();
     waitEvents(0, webInput_);
-    if (!webTurn_(webInput_)) {
+    const std::optional<double> waitMs = webTurn_(webInput_);
+    if (!waitMs) {
       ended_ = true;
       emscripten_cancel_main_loop();
       web::ended();
+    } else {
+      pace(*waitMs);
     }
     inTurn_ = false;
   }
+
+  // A still screen sleeps until its next event is due, as the desktop's loop does, instead
+  // of waking at every animation frame; input wakes it at once (the page calls turnNow).
+  void pace(double waitMs) {
+    constexpr double kFrameMs = 1000.0 / 60.0;
+    // A controller's buttons send the page no events: they are read when the game wakes.
+    constexpr double kPadPollMs = 50;
+    if (!controllers_.empty()) waitMs = std::min(waitMs, kPadPollMs);
+    const bool still = waitMs > 2 * kFrameMs;
+    if (still) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(std::lround(waitMs)));
+    else if (sleeping_) emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    if (still != sleeping_) web::sleeping(still);
+    sleeping_ = still;
+  }
+  bool sleeping_ = false;
 
   // The frame drawn for the canvas: the window's size in CSS pixels times the device's pixel
   // ratio, so that a phone's screen gets every pixel it has.
