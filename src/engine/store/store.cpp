@@ -325,7 +325,7 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
 
   // A full check, so a broken file shows itself here rather than in a later save. A quick check
   // misses keys out of order on a page, and with those saves reported as written are lost.
-  {
+  const auto checkWhole = [&]() -> std::optional<std::string> {
     Stmt check;
     if ((rc = db->prepare("PRAGMA integrity_check", check)) != SQLITE_OK) {
       broken = isBroken(rc);
@@ -341,7 +341,9 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
       broken = true;
       return "damaged: " + verdict;
     }
-  }
+    return std::nullopt;
+  };
+  if (auto err = checkWhole()) return err;
 
   std::optional<std::string> createErr;
   const std::string localPlayer = std::string("'") + kLocalPlayer + "'";
@@ -360,9 +362,14 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
         " board TEXT NOT NULL, score REAL NOT NULL, posted INTEGER NOT NULL);"
         "CREATE INDEX IF NOT EXISTS posted_scores_by_board ON posted_scores (board, score DESC, posted);");
     // Rows kept before players were named stay, as the local player's; an older program's posts too.
-    if (!createErr && !db->hasPlayerColumn())
+    if (!createErr && !db->hasPlayerColumn()) {
       createErr =
           db->exec(("ALTER TABLE posted_scores ADD COLUMN player TEXT NOT NULL DEFAULT " + localPlayer).c_str());
+      // A damage the first check passed over may show once the table has changed: then, and
+      // not at the next opening, the file is taken for broken.
+      if (!createErr)
+        if (auto err = checkWhole()) return err;
+    }
     if (!createErr)
       createErr = db->exec(
           "CREATE INDEX IF NOT EXISTS posted_scores_by_player ON posted_scores (board, player, score DESC);");
