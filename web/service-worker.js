@@ -4,8 +4,10 @@
 const VERSION = '@VERSION@';
 const CACHE = 'zorbel-' + VERSION;
 const SERVED = [@FILES@];
-// What every screen needs; the art scales are kept as the page asks for them.
-const CORE = SERVED.filter((f) => !/zorbel-(start-)?[234]x\./.test(f));
+// The page and what its head loads before this worker controls it; the program and its art
+// are kept as the page fetches them through this worker (it waits for it on a first visit),
+// so each is downloaded once, and only the art scale this screen needs.
+const CORE = SERVED.filter((f) => !/zorbel/.test(f));
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((c) => c.addAll(CORE)).then(() => self.skipWaiting()));
@@ -17,18 +19,9 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// What this worker is fetching now, by file: one download each, whoever asks.
+// What this worker is fetching now, by file.
 const fetching = new Map();
 const pathOf = (url) => './' + new URL(url, self.location.href).pathname.split('/').pop();
-
-// The page names the files it loaded before this worker ran (its art scale): kept too.
-self.addEventListener('message', (event) => {
-  const files = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
-  const ours = files.filter((f) => SERVED.includes(f));
-  event.waitUntil(caches.open(CACHE).then((c) => Promise.all(ours.map((f) =>
-    fetching.get(f) || c.match(f).then((hit) => hit || c.add(f)))))
-    .then(() => event.source && event.source.postMessage({ kept: ours })));
-});
 
 self.addEventListener('fetch', (event) => {
   const req = event.request;
