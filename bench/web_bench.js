@@ -26,31 +26,13 @@ const PHONE = { width: 390, height: 844, ratio: 3, touch: true, name: '390x844@3
 function log(line) { process.stderr.write(line + '\n'); }
 
 // ---- a small DevTools client ----
-// Its own, not tests/web's, so that the figures do not move when the tests' driver does.
-
-function chromium() {
-  return process.env.ZORBEL_CHROMIUM || '/usr/bin/chromium';
-}
+// Its own, not tests/web's, so that the figures do not move when the tests' driver does;
+// Chromium is started the same way.
+const { startChromium } = require('../tests/web/cdp.js');
 
 class Browser {
   static async launch() {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbel-bench-chromium-'));
-    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-      '--remote-debugging-port=0', `--user-data-dir=${profile}`, 'about:blank'];
-    // Chromium will not start as root without it.
-    if (process.getuid?.() === 0) args.unshift('--no-sandbox');
-    const proc = spawn(chromium(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
-    const wsUrl = await new Promise((resolve, reject) => {
-      let err = '';
-      const timer = setTimeout(() => reject(new Error('chromium did not start: ' + err.slice(-500))), 30000);
-      proc.stderr.on('data', (d) => {
-        err += d;
-        const m = /DevTools listening on (ws:\/\/\S+)/.exec(err);
-        if (m) { clearTimeout(timer); resolve(m[1]); }
-      });
-      proc.on('exit', (code) => reject(new Error('chromium ended with ' + code + ': ' + err.slice(-500))));
-    });
+    const { proc, profile, wsUrl } = await startChromium();
     const b = new Browser(proc, profile);
     b.ws = new WebSocket(wsUrl);
     await new Promise((r, j) => { b.ws.addEventListener('open', r); b.ws.addEventListener('error', j); });

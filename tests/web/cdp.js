@@ -24,26 +24,33 @@ function chromiumPath() {
   throw new Error('no chromium on PATH (set ZORBEL_CHROMIUM)');
 }
 
+// Headless Chromium with a fresh profile, listening for DevTools: its process, its profile
+// folder (the caller removes it) and the address to connect to.
+async function startChromium(extraArgs = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbel-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+    '--remote-debugging-port=0', `--user-data-dir=${profile}`, ...extraArgs, 'about:blank'];
+  // Chromium will not start as root without it; a player's own account needs no such flag.
+  if (process.getuid?.() === 0) args.unshift('--no-sandbox');
+  const proc = spawn(chromiumPath(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const wsUrl = await new Promise((resolve, reject) => {
+    let err = '';
+    const timer = setTimeout(() => reject(new Error('chromium did not start: ' + err.slice(-500))), 30000);
+    proc.stderr.on('data', (d) => {
+      err += d;
+      const m = /DevTools listening on (ws:\/\/\S+)/.exec(err);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    proc.on('exit', (code) => reject(new Error('chromium ended with ' + code + ': ' + err.slice(-500))));
+  });
+  return { proc, profile, wsUrl };
+}
+
 // A browser with a fresh profile; close() ends it and removes the profile.
 class Browser {
   static async launch({ width = 640, height = 960 } = {}) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbel-chromium-'));
-    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-      '--remote-debugging-port=0', `--user-data-dir=${profile}`, `--window-size=${width},${height}`, 'about:blank'];
-    // Chromium will not start as root without it; a player's own account needs no such flag.
-    if (process.getuid?.() === 0) args.unshift('--no-sandbox');
-    const proc = spawn(chromiumPath(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
-    const wsUrl = await new Promise((resolve, reject) => {
-      let err = '';
-      const timer = setTimeout(() => reject(new Error('chromium did not start: ' + err.slice(-500))), 30000);
-      proc.stderr.on('data', (d) => {
-        err += d;
-        const m = /DevTools listening on (ws:\/\/\S+)/.exec(err);
-        if (m) { clearTimeout(timer); resolve(m[1]); }
-      });
-      proc.on('exit', (code) => reject(new Error('chromium ended with ' + code + ': ' + err.slice(-500))));
-    });
+    const { proc, profile, wsUrl } = await startChromium([`--window-size=${width},${height}`]);
     const b = new Browser(proc, profile, wsUrl);
     await b.connect();
     return b;
@@ -202,4 +209,4 @@ class Page {
   async close() { await this.b.send('Target.closeTarget', { targetId: this.targetId }); }
 }
 
-module.exports = { Browser, Page, sleep, chromiumPath };
+module.exports = { Browser, Page, sleep, startChromium, chromiumPath };
