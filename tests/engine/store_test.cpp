@@ -37,6 +37,32 @@ class TempDir : public zorbel::testing::TempDir {
   TempDir() : zorbel::testing::TempDir("store") {}
 };
 
+// Runs body in a child process (so limits and identity changes stay there); "" means it passed.
+std::string inChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string result = body();
+    const ssize_t w = ::write(fds[1], result.data(), result.size());
+    (void)w;
+    ::close(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + out;
+  return out;
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   StoreTest() { log.setSink(nullptr); }
@@ -46,6 +72,23 @@ class StoreTest : public ::testing::Test {
     std::size_t n = 0;
     for (const auto& l : log.history()) n += l.find(text) != std::string::npos;
     return n;
+  }
+
+  // Runs `body` in a child that may read the data folder but not write it (root gives up its
+  // rights first, since it ignores permissions): its answer, "" when all went well, or "skip"
+  // where the folder stays writable; the folder is writable again afterwards.
+  std::string inReadOnlyFolder(const std::function<std::string(Log& childLog)>& body) {
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    std::string result = inChild([&]() -> std::string {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "cannot drop root";
+      if (std::ofstream(dir.path() / "probe")) return "skip";
+      Log childLog;
+      childLog.setSink(nullptr);
+      return body(childLog);
+    });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    return result;
   }
 
   TempDir dir;
@@ -90,31 +133,6 @@ std::string show(const Value& v) {
   return buf;
 }
 
-// Runs body in a child process (so limits and identity changes stay there); "" means it passed.
-std::string inChild(const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid < 0) return "fork failed";
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string result = body();
-    const ssize_t w = ::write(fds[1], result.data(), result.size());
-    (void)w;
-    ::close(fds[1]);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + out;
-  return out;
-}
 
 // ---- values ----
 
@@ -324,14 +342,7 @@ TEST_F(StoreTest, SaveInReadOnlyFolderFailsKeepsDiskAndValuesInMemory) {
     box.store("volume", 1);
     ASSERT_TRUE(box.save());
   }
-  // Root ignores permissions: the child gives them up first.
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  const std::string result = inChild([&]() -> std::string {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "cannot drop root";
-    if (std::ofstream(dir.path() / "probe")) return "skip";
-    Log childLog;
-    childLog.setSink(nullptr);
+  const std::string result = inReadOnlyFolder([&](Log& childLog) -> std::string {
     auto store = Store::open(file(), childLog);
     Box box = store->openBox("settings");
     if (box.readNumber("volume") != std::optional<double>(1)) return "saved content not readable";
@@ -343,7 +354,6 @@ TEST_F(StoreTest, SaveInReadOnlyFolderFailsKeepsDiskAndValuesInMemory) {
     if (childLog.history().size() != 2) return "expected one line at open and one per failed save";
     return "";
   });
-  fs::permissions(dir.path(), fs::perms::owner_all);
   if (result == "skip") GTEST_SKIP() << "the folder stays writable here";
   EXPECT_EQ(result, "");
   auto store = openStore();
@@ -1034,13 +1044,7 @@ TEST_F(StoreTest, AStoreFromBeforePlayersShowsOneRowPerPlayerAndKeepsItsRows) {
 
 TEST_F(StoreTest, AStoreFromBeforePlayersReadsWhereItCannotBeWritten) {
   writeStoreFromBeforePlayers(file());
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  const std::string result = inChild([&]() -> std::string {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "cannot drop root";
-    if (std::ofstream(dir.path() / "probe")) return "skip";
-    Log childLog;
-    childLog.setSink(nullptr);
+  const std::string result = inReadOnlyFolder([&](Log& childLog) -> std::string {
     auto store = Store::open(file(), childLog);
     if (store->openBox("settings").readNumber("volume") != std::optional<double>(1)) return "boxes not readable";
     const auto best = store->bestScores("add", 10);
@@ -1048,7 +1052,6 @@ TEST_F(StoreTest, AStoreFromBeforePlayersReadsWhereItCannotBeWritten) {
     if (store->postBest("add", "kim", 5, 1) != Store::Post::Failed) return "a post reported kept";
     return "";
   });
-  fs::permissions(dir.path(), fs::perms::owner_all);
   if (result == "skip") GTEST_SKIP() << "the folder stays writable here";
   EXPECT_EQ(result, "");
 }
