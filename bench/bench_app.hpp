@@ -148,7 +148,7 @@ class Driver {
 // Every level of every operation open, so that any level can be entered from the menu.
 inline std::map<std::string, double> allLevelsOpen() {
   std::map<std::string, double> scores;
-  for (const auto& op : data::operationKeys)
+  for (const auto& op : game::kOperations)
     for (int n = 1; n <= 14; ++n) scores[data::levelKey(op.levelPrefix, n)] = 100;
   return scores;
 }

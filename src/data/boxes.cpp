@@ -17,9 +17,9 @@ bool seedSettings(engine::Store& store) {
 
 bool seedScores(engine::Store& store, int levelCount) {
   engine::Box scores = store.openBox(scoresBox);
-  for (const auto& op : operationKeys) scores.storeIfNew(op.totalKey, 0);
+  for (const auto& op : game::kOperations) scores.storeIfNew(op.totalKey, 0);
   for (int level = 1; level <= levelCount; ++level) {
-    for (const auto& op : operationKeys) scores.storeIfNew(levelKey(op.levelPrefix, level), 0);
+    for (const auto& op : game::kOperations) scores.storeIfNew(levelKey(op.levelPrefix, level), 0);
   }
   return scores.save();
 }

@@ -32,18 +32,6 @@ inline constexpr double maxBest = 1e9;
 // Key of `myRate`.
 inline constexpr std::string_view rateTimeKey = "time";
 
-// The keys of `scores` by operation, as the table of the operations names them: its rows in
-// index order, each with its level key prefix and its total key.
-inline constexpr auto& operationKeys = game::kOperations;
-inline constexpr std::string_view addLevelPrefix = game::operationInfo(game::Operation::Add).levelPrefix;
-inline constexpr std::string_view subLevelPrefix = game::operationInfo(game::Operation::Subtract).levelPrefix;
-inline constexpr std::string_view multLevelPrefix = game::operationInfo(game::Operation::Multiply).levelPrefix;
-inline constexpr std::string_view divLevelPrefix = game::operationInfo(game::Operation::Division).levelPrefix;
-inline constexpr std::string_view additionBestKey = game::operationInfo(game::Operation::Add).totalKey;
-inline constexpr std::string_view minusBestKey = game::operationInfo(game::Operation::Subtract).totalKey;
-inline constexpr std::string_view multiplyBestKey = game::operationInfo(game::Operation::Multiply).totalKey;
-inline constexpr std::string_view dvisionBestKey = game::operationInfo(game::Operation::Division).totalKey;
-
 // A level's best: the prefix followed by the level in decimal ("addLevel3").
 using game::levelKey;
 

@@ -144,11 +144,9 @@ menu::~menu() = default;
 // ---- the scene ----
 
 nlohmann::json menu::stateJson() const {
-  return nlohmann::json{{"plusVar", selection_.plusVar},
-                        {"minusVar", selection_.minusVar},
-                        {"multiplication", selection_.multiplication},
-                        {"division", selection_.division},
-                        {"levelRange", selection_.levelRange}};
+  nlohmann::json out{{"levelRange", selection_.levelRange}};
+  for (const game::OperationInfo& op : game::kOperations) out[std::string(op.selectionKey)] = selection_.chose(op.op);
+  return out;
 }
 
 std::unique_ptr<engine::Group> menu::newScene(engine::Scope&) {
@@ -362,15 +360,10 @@ void menu::buildGameMenu() {
   gui.hide(kGameMenu);
 }
 
-void menu::clearOperation() {
-  selection_.plusVar = false;
-  selection_.minusVar = false;
-  selection_.multiplication = false;
-  selection_.division = false;
-}
+void menu::clearOperation() { selection_.operation.reset(); }
 
 void menu::chooseOperation(const game::OperationInfo& op) {
-  selection_.*op.flag = true;
+  selection_.operation = op.op;
   refreshLevelButtons(op.levelPrefix);
   ctx_.gui.hide(kGameMenu, true);
   ctx_.gui.show(kLevelsWindow, true);

@@ -30,8 +30,7 @@ class menu : public engine::SceneModule {
   // Builds the scene: the background, a banner request and the four top-level widgets.
   std::unique_ptr<engine::Group> newScene(engine::Scope& scope) override;
 
-  // The game selection as the automation shows it: plusVar, minusVar, multiplication,
-  // division, levelRange.
+  // The game selection as the automation shows it: each operation's selection key, levelRange.
   nlohmann::json stateJson() const;
 
   // Turns the sound on or off as the Settings switch does, from any screen (a key's shortcut).

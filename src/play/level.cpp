@@ -202,8 +202,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   debugLine("Level start");
 
   // The operation and level, copied from the selection.
-  s.operation = operationFromFlags(selection_.plusVar, selection_.minusVar, selection_.multiplication,
-                                   selection_.division);
+  s.operation = operationOf(selection_);
   s.gen.emplace(s.operation, ctx_.engine.random, ctx_.engine.log, ctx_.globals.debug);
   s.L = selection_.levelRange;
 

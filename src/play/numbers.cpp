@@ -12,16 +12,6 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-Operation operationFromFlags(bool plusVar, bool minusVar, bool multiplication, bool division) {
-  const game::GameSelection chosen{
-      .plusVar = plusVar, .minusVar = minusVar, .multiplication = multiplication, .division = division};
-  for (const game::OperationInfo& row : game::kOperations)
-    if (chosen.*row.flag) return row.op;
-  return Operation::Division;
-}
-
-bool usesComposites(Operation op) { return op == Operation::Multiply || op == Operation::Division; }
-
 bool isPrime(std::int64_t n) {
   // d <= n / d is d * d <= n without the overflow near the top of the range.
   for (std::int64_t d = 2; d <= n / d; ++d) {

@@ -9,6 +9,7 @@
 
 #include "engine/log.hpp"
 #include "engine/random.hpp"
+#include "game/game_selection.hpp"
 #include "game/operations.hpp"
 
 namespace zorbel::play {
@@ -19,9 +20,10 @@ using game::Operation;
 // 1 Add, 2 Subtract, 3 Multiply, 4 Division: the number the game network is given.
 inline int operationIndex(Operation op) { return game::operationInfo(op).index; }
 
-// The first true flag in the order Add, Subtract, Multiply, Division; Division
-// when none is true (the menu always sets one).
-Operation operationFromFlags(bool plusVar, bool minusVar, bool multiplication, bool division);
+// The chosen operation; Division when none is chosen (the menu always chooses one).
+inline Operation operationOf(const game::GameSelection& selection) {
+  return selection.operation.value_or(Operation::Division);
+}
 
 // "addLevel", "subLevel", "multLevel" or "divLevel".
 inline std::string_view levelKeyPrefix(Operation op) { return game::operationInfo(op).levelPrefix; }
@@ -33,7 +35,7 @@ inline std::string_view operationSign(Operation op) { return game::operationInfo
 inline std::string_view operationName(Operation op) { return game::operationInfo(op).name; }
 
 // Whether spaces stand for composite numbers rather than their ids.
-bool usesComposites(Operation op);
+inline bool usesComposites(Operation op) { return game::operationInfo(op).usesComposites; }
 
 // True when no d from 2 while d * d <= n divides n; so 2 and 3 (and anything
 // below 4, which tests no d at all) count as prime. Callers start from 2.

@@ -110,17 +110,15 @@ std::string hex(const Rgb& c) {
 // Dark text on the light end of the scale, light text on the dark end.
 const char* inkOn(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b > 140 ? "#000" : "#fff"; }
 
-// Okabe-Ito colours and a marker shape per operation, so lines part without colour too.
-constexpr std::array<const char*, 4> kLineColours{"#0072B2", "#E69F00", "#009E73", "#CC79A7"};
-
+// Each operation's colour and marker shape come from its row, so lines part without colour too.
 std::string marker(int operation, double x, double y) {
-  const std::string fill = kLineColours[static_cast<std::size_t>(operation - 1)];
-  switch (operation) {
-    case 1: return "<circle cx=\"" + fmt(x, 1) + "\" cy=\"" + fmt(y, 1) + "\" r=\"4\" fill=\"" + fill + "\"/>";
-    case 2:
+  const std::string fill(game::operationByIndex(operation).lineColour);
+  switch (game::operationByIndex(operation).marker) {
+    case game::Marker::Circle: return "<circle cx=\"" + fmt(x, 1) + "\" cy=\"" + fmt(y, 1) + "\" r=\"4\" fill=\"" + fill + "\"/>";
+    case game::Marker::Square:
       return "<rect x=\"" + fmt(x - 4, 1) + "\" y=\"" + fmt(y - 4, 1) + "\" width=\"8\" height=\"8\" fill=\"" + fill +
              "\"/>";
-    case 3:
+    case game::Marker::Triangle:
       return "<path d=\"M" + fmt(x, 1) + " " + fmt(y - 5, 1) + "l5 9h-10z\" fill=\"" + fill + "\"/>";
     default:
       return "<path d=\"M" + fmt(x, 1) + " " + fmt(y - 5, 1) + "l5 5l-5 5l-5 -5z\" fill=\"" + fill + "\"/>";
@@ -153,7 +151,7 @@ struct DayFigures {
 
 // A fact as the multiplication table or the operand ranges place it: row value, column value.
 std::pair<std::int64_t, std::int64_t> factCell(const AnswerRow& r) {
-  if (r.operation == 4) return {r.b, r.answer};  // a ÷ b = n is the fact b x n
+  if (game::operationByIndex(r.operation).divisorRows) return {r.b, r.answer};  // a ÷ b = n is the fact b x n
   return {r.a, r.b};
 }
 
@@ -303,7 +301,7 @@ struct Report {
         points += fmt(y, 1);
         marks += marker(op, x, y);
       }
-      const char* colour = kLineColours[static_cast<std::size_t>(op - 1)];
+      const std::string_view colour = game::operationByIndex(op).lineColour;
       if (!points.empty()) {
         out += "<polyline class=\"series\" fill=\"none\" stroke=\"" + std::string(colour) +
                "\" stroke-width=\"2\" points=\"" + points + "\"/>\n" + marks + "\n";
@@ -360,7 +358,7 @@ struct Report {
       colLo = std::min(colLo, x);
       colHi = std::max(colHi, x);
     }
-    const bool table = op >= 3;
+    const bool table = game::operationByIndex(op).tableAxes;
     const Axis ya = axisFor(rowLo, rowHi, table ? 20 : 12, table ? 16 : 12);
     const Axis xa = axisFor(colLo, colHi, table ? 20 : 12, table ? 16 : 12);
     std::map<std::pair<int, int>, Tally> cells;
@@ -376,7 +374,7 @@ struct Report {
     const std::string sign = esc(signOf(op));
     out += "<section>\n<h2>Fact map: " + esc(operationLabel(op)) + "</h2>\n<p class=\"meta\">Rows: " + rowName +
            "; columns: " + colName + ". Each square shows how many questions were asked";
-    out += op == 4 ? " (a &divide; b = n sits at row b, column n)" : "";
+    out += game::operationByIndex(op).divisorRows ? " (a &divide; b = n sits at row b, column n)" : "";
     out += "; its colour is the share answered right.</p>\n<svg class=\"factmap\" id=\"facts-" +
            std::to_string(op) + "\" viewBox=\"0 0 " + fmt(W, 1) + " " + fmt(H, 1) + "\" role=\"img\" aria-label=\"Fact map " +
            esc(operationLabel(op)) + "\">\n";

@@ -13,8 +13,6 @@
 
 namespace zorbel::services {
 
-static_assert(std::size(game::kOperations) == gc::kLeaderboardIds.size(), "one leaderboard for each operation");
-
 gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& network, engine::Alerts& alerts,
        const engine::Settings& settings, const game::Globals& globals, engine::SystemEvents& events)
     : engine_(engine), store_(store), network_(network), alerts_(alerts), settings_(settings), globals_(globals) {
@@ -22,7 +20,7 @@ gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& networ
   engine_.log.line("called gc ");
   if (globals_.gc_or_else) {
     for (std::size_t i = 0; i < leaderboardIds_.size(); ++i) {
-      leaderboardIds_[i] = kLeaderboardIds[i];
+      leaderboardIds_[i] = game::kOperations[i].leaderboardId;
       // The player reads the board's operation, not its id.
       network_.setBoardCaption(leaderboardIds_[i], std::string(game::kOperations[i].name));
     }
@@ -30,9 +28,9 @@ gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& networ
 
   engine::Box scores = store_.openBox(data::scoresBox);
   for (int level = 1; level <= globals_.levelCount; ++level)
-    for (const auto& op : data::operationKeys)
+    for (const auto& op : game::kOperations)
       totals_[op.index - 1] += data::readBest(scores, data::levelKey(op.levelPrefix, level)).value_or(0);
-  for (const auto& op : data::operationKeys) scores.store(op.totalKey, totals_[op.index - 1]);
+  for (const auto& op : game::kOperations) scores.store(op.totalKey, totals_[op.index - 1]);
   scores.save();
 
   subscription_ = events.listen([this](const std::string& name) { return onSystemEvent(name); });
@@ -77,7 +75,7 @@ void gc::showOfflineAlert() {
 }
 
 bool gc::validIndex(int operationIndex, const char* what) const {
-  if (operationIndex >= 1 && operationIndex <= static_cast<int>(leaderboardIds_.size())) return true;
+  if (game::validOperationIndex(operationIndex)) return true;
   engine_.log.line(std::string("gc: ") + what + ": no operation " + std::to_string(operationIndex));
   return false;
 }

@@ -1,11 +1,11 @@
 // The game network module, the game's leaderboard over the engine's game network.
 #pragma once
-#include <array>
 #include <memory>
 #include <string>
 
 #include "engine/system_events.hpp"
 #include "game/leaderboard.hpp"
+#include "game/operations.hpp"
 
 namespace zorbel::engine {
 class Engine;
@@ -25,10 +25,6 @@ namespace zorbel::services {
 // the leaderboards. Its constructor is its load-time work.
 class gc : public game::Leaderboard {
  public:
-  // The Game Center leaderboards, by operation index - 1.
-  static constexpr std::array<const char*, 4> kLeaderboardIds{
-      "com.Ostrel.Plinkett.Add", "com.Ostrel.Plinkett.Subtract", "com.Ostrel.Plinkett.Multiply",
-      "com.Ostrel.Plinkett.Division"};
   static constexpr const char* kApplicationStart = "applicationStart";
 
   // Load-time work: names each leaderboard after its operation, sums, stores and saves the
@@ -47,9 +43,9 @@ class gc : public game::Leaderboard {
 
   bool loggedIntoGC() const { return loggedIntoGC_; }
   // The operation totals computed at load, by operation index - 1.
-  const std::array<double, 4>& totals() const { return totals_; }
+  const game::PerOperation<double>& totals() const { return totals_; }
   // The leaderboard ids chosen at load (empty with OpenFeint), by operation index - 1.
-  const std::array<std::string, 4>& leaderboardIds() const { return leaderboardIds_; }
+  const game::PerOperation<std::string>& leaderboardIds() const { return leaderboardIds_; }
 
  private:
   bool onSystemEvent(const std::string& event);
@@ -64,8 +60,8 @@ class gc : public game::Leaderboard {
   const engine::Settings& settings_;
   const game::Globals& globals_;
   bool loggedIntoGC_ = false;
-  std::array<std::string, 4> leaderboardIds_{};
-  std::array<double, 4> totals_{};
+  game::PerOperation<std::string> leaderboardIds_{};
+  game::PerOperation<double> totals_{};
   // Ends with the module, so no login result or notification reaches it once it is gone.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
   engine::SystemEvents::Subscription subscription_;

@@ -51,13 +51,13 @@ class BoxesTest : public ::testing::Test {
 };
 
 TEST(LevelKeys, PrefixThenLevelInDecimal) {
-  EXPECT_EQ(levelKey(addLevelPrefix, 1), "addLevel1");
-  EXPECT_EQ(levelKey(subLevelPrefix, 10), "subLevel10");
-  EXPECT_EQ(levelKey(multLevelPrefix, 7), "multLevel7");
-  EXPECT_EQ(levelKey(divLevelPrefix, 15), "divLevel15");
-  EXPECT_EQ(operationKeys[3].totalKey, "dvision_Best");
-  EXPECT_EQ(operationKeys[1].index, 2);
-  EXPECT_EQ(operationKeys[1].levelPrefix, "subLevel");
+  EXPECT_EQ(levelKey(game::operationInfo(game::Operation::Add).levelPrefix, 1), "addLevel1");
+  EXPECT_EQ(levelKey(game::operationInfo(game::Operation::Subtract).levelPrefix, 10), "subLevel10");
+  EXPECT_EQ(levelKey(game::operationInfo(game::Operation::Multiply).levelPrefix, 7), "multLevel7");
+  EXPECT_EQ(levelKey(game::operationInfo(game::Operation::Division).levelPrefix, 15), "divLevel15");
+  EXPECT_EQ(game::kOperations[3].totalKey, "dvision_Best");
+  EXPECT_EQ(game::kOperations[1].index, 2);
+  EXPECT_EQ(game::kOperations[1].levelPrefix, "subLevel");
 }
 
 TEST_F(BoxesTest, FirstRunSeedsThreeSettingsAndSixtyFourZeroScores) {
@@ -120,9 +120,9 @@ TEST_F(BoxesTest, EverySavedKeyNameStaysWhatStoredFilesHold) {
   const char* const totals[] = {"addition_Best", "minus_Best", "multiply_Best", "dvision_Best"};
   const char* const prefixes[] = {"addLevel", "subLevel", "multLevel", "divLevel"};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(operationKeys[i].index, i + 1);
-    EXPECT_EQ(operationKeys[i].totalKey, totals[i]);
-    EXPECT_EQ(levelKey(operationKeys[i].levelPrefix, 12), std::string(prefixes[i]) + "12");
+    EXPECT_EQ(game::kOperations[i].index, i + 1);
+    EXPECT_EQ(game::kOperations[i].totalKey, totals[i]);
+    EXPECT_EQ(levelKey(game::kOperations[i].levelPrefix, 12), std::string(prefixes[i]) + "12");
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(BoxesTest, BestScoreOnlyRises) {
   Store& s = restart();
   seedScores(s, 15);
   Box scores = s.openBox(scoresBox);
-  const std::string key = levelKey(multLevelPrefix, 4);
+  const std::string key = levelKey(game::operationInfo(game::Operation::Multiply).levelPrefix, 4);
 
   EXPECT_FALSE(updateBest(scores, key, 0)) << "equal to the seeded 0";
   EXPECT_TRUE(updateBest(scores, key, 12));

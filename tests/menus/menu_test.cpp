@@ -20,7 +20,7 @@ class MenuTest : public ::testing::Test {
 
 TEST_F(MenuTest, EntryShowsOnlyPlayWhileTheLevelsWindowFades) {
   MenuWorld w(dir.path());
-  w.selection.plusVar = true;
+  w.selection.operation = game::Operation::Add;
   w.selection.levelRange = 9;
   w.enterMenu();
   for (const auto& name : kTopLevel) EXPECT_TRUE(w.gui.exists(name)) << name;
@@ -82,7 +82,7 @@ TEST_F(MenuTest, PlayOpensTheGameMenuAndBackOrCloseReturn) {
     w.tapAndSettle(way);
     EXPECT_TRUE(w.widget("Play").visible()) << way;
     EXPECT_FALSE(w.widget("WIN1").visible()) << way;
-    EXPECT_FALSE(w.selection.plusVar || w.selection.minusVar || w.selection.multiplication || w.selection.division);
+    EXPECT_FALSE(w.selection.operation.has_value());
   }
 }
 
@@ -169,7 +169,7 @@ TEST_F(MenuTest, WindowsMoveOnlyUpAndDownAndStayOnScreen) {
 
 struct OperationCase {
   const char* button;
-  bool game::GameSelection::*flag;
+  game::Operation op;
   friend void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.button; }
 };
 
@@ -185,22 +185,21 @@ TEST_P(OperationTable, SetsOnlyItsFlagAndOpensTheLevels) {
   w.tapAndSettle("LVL_MENU.close");
   EXPECT_TRUE(w.widget("WIN1").visible());
   EXPECT_FALSE(w.widget("LVL_MENU").visible());
-  EXPECT_FALSE(w.selection.plusVar || w.selection.minusVar || w.selection.multiplication || w.selection.division);
+  EXPECT_FALSE(w.selection.operation.has_value());
 
   w.tapAndSettle(GetParam().button);
-  EXPECT_TRUE(w.selection.*GetParam().flag);
-  const int trueFlags = w.selection.plusVar + w.selection.minusVar + w.selection.multiplication + w.selection.division;
-  EXPECT_EQ(trueFlags, 1);
+  // One operation chosen, and it is this one.
+  EXPECT_EQ(w.selection.operation, GetParam().op);
   EXPECT_FALSE(w.widget("WIN1").visible());
   EXPECT_TRUE(w.widget("LVL_MENU").visible());
   EXPECT_DOUBLE_EQ(w.widget("LVL_MENU").alpha(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, OperationTable,
-                         ::testing::Values(OperationCase{"Add", &game::GameSelection::plusVar},
-                                           OperationCase{"Subtract", &game::GameSelection::minusVar},
-                                           OperationCase{"Multiply", &game::GameSelection::multiplication},
-                                           OperationCase{"Division", &game::GameSelection::division}),
+                         ::testing::Values(OperationCase{"Add", game::Operation::Add},
+                                           OperationCase{"Subtract", game::Operation::Subtract},
+                                           OperationCase{"Multiply", game::Operation::Multiply},
+                                           OperationCase{"Division", game::Operation::Division}),
                          [](const auto& info) { return std::string(info.param.button); });
 
 // ---- levels ----
@@ -221,9 +220,9 @@ TEST_P(UnlockTable, LevelButtonsFollowTheBests) {
   WorldSetup setup;
   setup.debug = c.debug;
   MenuWorld w(dir.path(), setup);
-  w.setBests(data::subLevelPrefix, c.bests);
+  w.setBests(game::operationInfo(game::Operation::Subtract).levelPrefix, c.bests);
   // The same bests under Add must not leak into Subtract, and the other way round.
-  w.setBests(data::addLevelPrefix, {{5, 40}, {6, 40}});
+  w.setBests(game::operationInfo(game::Operation::Add).levelPrefix, {{5, 40}, {6, 40}});
   w.enterMenu();
   w.tapAndSettle("Play");
   w.tapAndSettle("Subtract");
@@ -250,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MenuTest, AnotherOperationLeavesNoTraceOfTheFirst) {
   MenuWorld w(dir.path(), withDebug(false));
-  w.setBests(data::addLevelPrefix, {{1, 20}, {2, 20}, {3, 20}});
+  w.setBests(game::operationInfo(game::Operation::Add).levelPrefix, {{1, 20}, {2, 20}, {3, 20}});
   w.enterMenu();
   w.tapAndSettle("Play");
   w.tapAndSettle("Add");
@@ -312,7 +311,7 @@ TEST_F(MenuTest, ButtonsPlayTapAndReleaseCues) {
 
 TEST_F(MenuTest, LevelButtonStartsThePlaySceneAndDestroysTheMenu) {
   MenuWorld w(dir.path());
-  w.setBests(data::divLevelPrefix, {{1, 14}, {2, 21}});
+  w.setBests(game::operationInfo(game::Operation::Division).levelPrefix, {{1, 14}, {2, 21}});
   w.enterMenu();
   w.tapAndSettle("Play");
   w.tapAndSettle("Division");
@@ -324,8 +323,7 @@ TEST_F(MenuTest, LevelButtonStartsThePlaySceneAndDestroysTheMenu) {
   EXPECT_FALSE(w.gui.exists("SLIDER"));
   EXPECT_EQ(w.gui.count(), 0u);
   ASSERT_EQ(w.levelBuilds.size(), 1u);
-  EXPECT_TRUE(w.levelBuilds[0].division);
-  EXPECT_FALSE(w.levelBuilds[0].plusVar || w.levelBuilds[0].minusVar || w.levelBuilds[0].multiplication);
+  EXPECT_EQ(w.levelBuilds[0].operation, game::Operation::Division);
   EXPECT_EQ(w.levelBuilds[0].levelRange, 3);
   EXPECT_TRUE(w.engine.scenes.transitioning());
   w.wait(500);
@@ -357,7 +355,7 @@ TEST_F(MenuTest, ReturningBuildsTheMenuAnewWithoutAskingAgain) {
   const auto lines = w.lines();
   EXPECT_TRUE(contains(lines, "page is complete"));
   for (const auto& l : lines) EXPECT_EQ(l.find("in use"), std::string::npos) << l;
-  EXPECT_FALSE(w.selection.plusVar);
+  EXPECT_NE(w.selection.operation, game::Operation::Add);
   EXPECT_EQ(w.selection.levelRange, 1);
   EXPECT_EQ(w.ads.drainEvents()["banners"].size(), 1u);
   EXPECT_EQ(w.alerts.openCount(), 0u);

@@ -216,7 +216,7 @@ TEST(Windows, LeaderBoardsOpenForTheOperationsIndex) {
     w.run("tap leader_button");
     const json views = w.state()["gamenet"]["views"];
     ASSERT_EQ(views.size(), 1u) << views.dump();
-    EXPECT_NE(views.dump().find(services::gc::kLeaderboardIds[static_cast<std::size_t>(op - 1)]), std::string::npos)
+    EXPECT_NE(views.dump().find(std::string(game::operationByIndex(op).leaderboardId)), std::string::npos)
         << views.dump();
   }
 }

@@ -48,26 +48,21 @@ TEST(OperationTest, IndexKeyAndSignPerOperation) {
   EXPECT_EQ(operationSign(Operation::Division).size(), 2u);
 }
 
-TEST(OperationTest, FirstTrueFlagDecidesAndNoneMeansDivision) {
+TEST(OperationTest, TheChosenOneDecidesAndNoneMeansDivision) {
   struct Case {
-    bool plus, minus, mult, div;
+    std::optional<Operation> chosen;
     Operation expected;
   };
   const Case cases[] = {
-      {true, false, false, false, Operation::Add},
-      {false, true, false, false, Operation::Subtract},
-      {false, false, true, false, Operation::Multiply},
-      {false, false, false, true, Operation::Division},
-      {true, true, true, true, Operation::Add},
-      {false, true, true, true, Operation::Subtract},
-      {false, false, true, true, Operation::Multiply},
-      {true, false, false, true, Operation::Add},
-      {false, true, false, true, Operation::Subtract},
-      {false, false, false, false, Operation::Division},
+      {Operation::Add, Operation::Add},
+      {Operation::Subtract, Operation::Subtract},
+      {Operation::Multiply, Operation::Multiply},
+      {Operation::Division, Operation::Division},
+      {std::nullopt, Operation::Division},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.plus << c.minus << c.mult << c.div);
-    EXPECT_EQ(operationFromFlags(c.plus, c.minus, c.mult, c.div), c.expected);
+    SCOPED_TRACE(c.chosen ? static_cast<int>(*c.chosen) : -1);
+    EXPECT_EQ(operationOf(game::GameSelection{.operation = c.chosen}), c.expected);
   }
 }
 

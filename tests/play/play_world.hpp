@@ -110,10 +110,7 @@ class PlayWorld : public PlayWorldBasis, public WiredWorld {
   // Chooses the operation (1 Add .. 4 Division) and level, as the menu does, and enters the play scene.
   void enter(int operation, int level) {
     selection = game::GameSelection{};
-    selection.plusVar = operation == 1;
-    selection.minusVar = operation == 2;
-    selection.multiplication = operation == 3;
-    selection.division = operation == 4;
+    selection.operation = game::operationByIndex(operation).op;
     selection.levelRange = level;
     engine.scenes.gotoScene("level");
     engine.scenes.processPending();

@@ -219,7 +219,7 @@ TEST_P(PerfectGame, FiveHitsAndTheBonusScoreSaveAndPost) {
   EXPECT_EQ(count(s["log"], scoreText + "\t" + std::to_string(c.operation)), 1);
   const auto& posts = s["gamenet"]["posts"];
   ASSERT_EQ(posts.size(), 1u) << s["gamenet"].dump();
-  EXPECT_NE(posts.dump().find(services::gc::kLeaderboardIds[static_cast<std::size_t>(c.operation - 1)]),
+  EXPECT_NE(posts.dump().find(std::string(game::operationByIndex(c.operation).leaderboardId)),
             std::string::npos);
   // A saved best outside its range counts as missing for the rule as for the display.
   const double saved = c.best <= data::maxBest ? c.best : 0;

@@ -87,7 +87,7 @@ class MenuUnlocking : public ::testing::TestWithParam<UnlockCase> {};
 TEST_P(MenuUnlocking, LevelsOpenByTheSavedBests) {
   const UnlockCase& c = GetParam();
   TempDir data;
-  prepareBests(data.path(), data::multLevelPrefix, c.bests);
+  prepareBests(data.path(), game::operationInfo(game::Operation::Multiply).levelPrefix, c.bests);
   std::vector<std::string> args{"--device", c.device, "--gamenet", "silent"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   Harness h(args, data.path());
@@ -137,7 +137,7 @@ TEST(MenuScenario, WithoutDebugLevelsTenAndFifteenWaitToBeEarned) {
     runAll(h, {"tap Level10", "wait 600"});
     EXPECT_EQ(h.state()["scene"], "menu");
   }
-  prepareBests(data.path(), data::addLevelPrefix, {{9, 20}, {14, 31}});
+  prepareBests(data.path(), game::operationInfo(game::Operation::Add).levelPrefix, {{9, 20}, {14, 31}});
   Harness h({"--gamenet", "silent"}, data.path());
   const json s = addLevels(h);
   for (const char* level : {"Level10", "Level15"}) {
@@ -167,7 +167,7 @@ TEST(MenuScenario, LockedLevelIgnoresTheTouch) {
 
 TEST(MenuScenario, LevelButtonStartsThePlaySceneAndDestroysTheMenu) {
   TempDir data;
-  prepareBests(data.path(), data::subLevelPrefix, {{1, 15}, {2, 22}});
+  prepareBests(data.path(), game::operationInfo(game::Operation::Subtract).levelPrefix, {{1, 15}, {2, 22}});
   Harness h({"--gamenet", "silent", "--debug", "on"}, data.path());
   reachMenu(h);
   openGameMenu(h);

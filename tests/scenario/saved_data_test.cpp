@@ -111,7 +111,7 @@ Board startAndShowTheAddBoard(const std::filesystem::path& data) {
 
 TEST(SavedDataScenario, TheGameNetworkKeepsOneBestPerPlayerAcrossStarts) {
   TempDir data;
-  prepareBests(data.path(), data::addLevelPrefix, {{1, 600}, {2, 501}});
+  prepareBests(data.path(), game::operationInfo(game::Operation::Add).levelPrefix, {{1, 600}, {2, 501}});
   for (int start = 1; start <= 5; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     const Board b = startAndShowTheAddBoard(data.path());
@@ -120,12 +120,12 @@ TEST(SavedDataScenario, TheGameNetworkKeepsOneBestPerPlayerAcrossStarts) {
     EXPECT_EQ(b.rows, std::vector<std::string>{"1.  1101"});
   }
   // A higher total takes the row's place.
-  prepareBests(data.path(), data::addLevelPrefix, {{3, 99}});
+  prepareBests(data.path(), game::operationInfo(game::Operation::Add).levelPrefix, {{3, 99}});
   Board b = startAndShowTheAddBoard(data.path());
   EXPECT_EQ(b.stored, std::vector<bool>{true});
   EXPECT_EQ(b.rows, std::vector<std::string>{"1.  1200"});
   // A lower one (a best taken back by hand) changes nothing.
-  prepareBests(data.path(), data::addLevelPrefix, {{1, 100}});
+  prepareBests(data.path(), game::operationInfo(game::Operation::Add).levelPrefix, {{1, 100}});
   b = startAndShowTheAddBoard(data.path());
   EXPECT_EQ(b.stored, std::vector<bool>{false});
   EXPECT_EQ(b.rows, std::vector<std::string>{"1.  1200"});
