@@ -1,19 +1,8 @@
-// Seeding and key names of the saved-data boxes settings, scores and myRate.
+// Seeding and key names of the saved-data boxes scores and myRate.
 #include "data/boxes.hpp"
 
 
 namespace zorbel::data {
-
-bool seedSettings(engine::Store& store) {
-  engine::Box settings = store.openBox(settingsBox);
-  // Only a missing switch means a first start; the three keys are seeded together.
-  if (!settings.readBool(onOffKey)) {
-    settings.storeIfNew(volumeKey, defaultVolume);
-    settings.storeIfNew(onOffKey, defaultOnOff);
-    settings.storeIfNew(timerKey, defaultTimer);
-  }
-  return settings.save();
-}
 
 bool seedScores(engine::Store& store, int levelCount) {
   engine::Box scores = store.openBox(scoresBox);

@@ -35,8 +35,9 @@ inline constexpr std::string_view rateTimeKey = "time";
 // A level's best: the prefix followed by the level in decimal ("addLevel3").
 using game::levelKey;
 
-// Opens `settings`; only when `OnOff` reads nothing stores if new volume, OnOff and timer; saves in either case.
-// Returns whether the save was written.
+// Opens `settings`; stores if new the first start's keys (volume, OnOff, timer) only when `OnOff` reads
+// nothing, and every key added since on its own when it is missing; saves in either case. Returns whether
+// the save was written. The keys are those of data/player_settings.hpp.
 bool seedSettings(engine::Store& store);
 
 // Opens `scores`; stores if new 0 for the four totals, then for each level the four level keys; saves.

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "data/boxes.hpp"
+#include "data/player_settings.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/widget.hpp"
 #include "engine/number_text.hpp"
@@ -106,17 +107,6 @@ Place gridCell(int column, int row, int columns, double width, double scale, dou
   return Place::at(Length::units(x), Length::units(y), Length::units(cellW), Length::automatic());
 }
 
-// The value under key, or the default with one line when it is missing or unusable;
-// the box itself says why when it holds something of the wrong type or range.
-template <class T>
-T readOrDefault(engine::Log& log, std::string_view key, T fallback, const std::string& fallbackText,
-                const engine::Read<T>& read) {
-  if (read) return *read;
-  if (read.absent())
-    log.line("menu: settings key " + std::string(key) + " is missing; the default " + fallbackText + " serves");
-  return fallback;
-}
-
 }  // namespace
 
 menu::menu(game::GameContext& ctx, game::GameSelection& selection)
@@ -124,7 +114,8 @@ menu::menu(game::GameContext& ctx, game::GameSelection& selection)
       selection_(selection),
       platform_(platformOf(ctx.device.platformName)),
       links_(ctx.settings, ctx.engine.urls),
-      rate_(ctx.store, ctx.alerts, ctx.engine.log, links_, platform_) {
+      rate_(ctx.store, ctx.alerts, ctx.engine.log, links_, platform_),
+      settings_(ctx.store, ctx.engine.log) {
   // No effect of an earlier scene lives on behind the menu.
   ctx_.particles.stopUpdates();
   ctx_.particles.clear();
@@ -156,7 +147,7 @@ std::unique_ptr<engine::Group> menu::newScene(engine::Scope&) {
   clearOperation();
   selection_.levelRange = 1;
   readSettings();
-  ctx_.engine.audio.setVolume(visit().sound ? visit().volume : 0);
+  ctx_.engine.audio.setVolume(settings_.sound() ? settings_.volume() : 0);
   auto background = ctx_.engine.assets.newImage(ctx_.globals.backgroundImage);
   background->setAnchor(0, 0);
   group->insert(std::move(background));
@@ -194,18 +185,10 @@ menu::Visit& menu::visit() {
 // ---- the Settings window ----
 
 void menu::readSettings() {
-  engine::Log& log = ctx_.engine.log;
   engine::Box scores = ctx_.store.openBox(data::scoresBox);
-  engine::Box settings = ctx_.store.openBox(data::settingsBox);
-  // A sound state other than true counts as off.
-  const bool sound = readOrDefault<bool>(log, data::onOffKey, false, "false", settings.readBool(data::onOffKey));
-  const double volume =
-      readOrDefault<double>(log, data::volumeKey, data::defaultVolume, engine::numberText(data::defaultVolume),
-                            settings.readNumberIn(data::volumeKey, data::minVolume, data::maxVolume));
-  const double timer =
-      readOrDefault<double>(log, data::timerKey, data::defaultTimer, engine::numberText(data::defaultTimer),
-                            settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer));
-  visit_ = std::make_unique<Visit>(Visit{std::move(scores), std::move(settings), sound, volume, timer});
+  settings_.read(data::PlayerSettings::Reader::Menu,
+                 {data::Setting::Sound, data::Setting::Volume, data::Setting::Timer});
+  visit_ = std::make_unique<Visit>(Visit{std::move(scores)});
 }
 
 // The Settings window, laid out and hidden at once.
@@ -218,7 +201,7 @@ void menu::buildSettingsWindow() {
     ctx_.gui.show(kGameMenu, true);
     ctx_.gui.hide(kSettingsWindow, true);
   }));
-  const bool storedSound = visit().sound;
+  const bool storedSound = settings_.sound();
   LabelDesc sound;
   sound.name = kSoundLabel;
   sound.theme = "theme_1";
@@ -250,18 +233,15 @@ void menu::buildSettingsWindow() {
   slider.min = 0;
   slider.max = 100;
   slider.step = 1;
-  slider.value = visit().volume * 100;
+  slider.value = settings_.volume() * 100;
   slider.tickEvery = 2;
   slider.bubbleFormat = "volume: {}%";
   // The player hears the volume while choosing it; it is kept when the finger lifts.
   slider.onChange = [this](Widget& w) {
-    ctx_.engine.audio.setVolume(visit().sound ? w.value().value_or(0) / 100 : 0);
+    ctx_.engine.audio.setVolume(settings_.sound() ? w.value().value_or(0) / 100 : 0);
   };
   slider.onRelease = [this](Widget& w) {
-    const double volume = w.value().value_or(0) / 100;
-    visit().settings.store(data::volumeKey, volume);
-    visit().settings.save();
-    visit().volume = volume;
+    settings_.set(data::Setting::Volume, w.value().value_or(0) / 100);
   };
   gui.create(slider);
 
@@ -285,13 +265,12 @@ void menu::buildSettingsWindow() {
   timer.min = 5;
   timer.max = 15;
   timer.step = 1;
-  timer.value = visit().timer / 1000;
+  timer.value = settings_.timer() / 1000;
   timer.onChange = [this](Widget& w) { ctx_.engine.log.line(engine::numberText(w.value().value_or(0))); };
   timer.onPress = [this](Widget&) { ctx_.engine.log.line("Pressed!"); };
   timer.onRelease = [this](Widget& w) {
     ctx_.engine.log.line("Released!");
-    visit().settings.store(data::timerKey, w.value().value_or(5) * 1000);
-    visit().settings.save();
+    settings_.set(data::Setting::Timer, w.value().value_or(5) * 1000);
   };
   gui.create(timer);
   gui.layout(kSettingsWindow);
@@ -300,15 +279,13 @@ void menu::buildSettingsWindow() {
 
 void menu::onSwitch(bool on) {
   if (ctx_.gui.exists(kSoundLabel)) ctx_.gui.setCaption(kSoundLabel, "Sound : " + onOffText(on));
-  visit().settings.store(data::onOffKey, on);
-  visit().settings.save();
-  visit().sound = on;
-  ctx_.engine.audio.setVolume(on ? visit().volume : 0);
+  settings_.set(data::Setting::Sound, on);
+  ctx_.engine.audio.setVolume(on ? settings_.volume() : 0);
 }
 
 void menu::toggleSound() {
   if (!visit_) readSettings();
-  const bool on = !visit().sound;
+  const bool on = !settings_.sound();
   if (ctx_.gui.exists("SWITCH")) ctx_.gui.setValue("SWITCH", on ? 1 : 0);
   onSwitch(on);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/scenes.hpp"
 #include "engine/store/store.hpp"
+#include "data/player_settings.hpp"
 #include "menus/rate_this_app.hpp"
 #include "game/game_context.hpp"
 #include "game/game_selection.hpp"
@@ -40,13 +41,9 @@ class menu : public engine::SceneModule {
   StoreLink rateLink() const { return rateLink_; }
 
  private:
-  // What one build of the scene read from saved data; replaced by the next build.
+  // What one build of the scene read from saved data beside the settings; replaced by the next build.
   struct Visit {
     engine::Box scores;
-    engine::Box settings;
-    bool sound;      // the current sound state
-    double volume;   // the current volume, 0 to 1
-    double timer;    // the turn delay, ms
   };
 
   // This build's saved values; asserts a build has read them.
@@ -75,6 +72,7 @@ class menu : public engine::SceneModule {
   std::string packageId_;
   std::string storeId_;
   StoreLink rateLink_ = StoreLink::WebReview;
+  data::PlayerSettings settings_;
   std::unique_ptr<Visit> visit_;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/boxes.hpp"
+#include "data/player_settings.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
@@ -174,12 +175,9 @@ Place level::questionPlace(double percentFromTop) const {
 // ---- building ----
 
 void level::readSettings(Scene& s) {
-  Box settings = ctx_.store.openBox(data::settingsBox);
-  const auto t = settings.readNumberIn(data::timerKey, data::minTimer, data::maxTimer);
-  s.T = t.value_or(data::defaultTimer);
-  // The store has said why a value it holds is unusable; a missing one is ours to say.
-  if (t.absent())
-    say("saved data: box settings key timer is missing; the turn delay is " + engine::numberText(s.T) + " ms");
+  data::PlayerSettings settings(ctx_.store, ctx_.engine.log);
+  settings.read(data::PlayerSettings::Reader::Play, {data::Setting::Timer});
+  s.T = settings.timer();
 }
 
 std::unique_ptr<Group> level::newScene(Scope& scope) {
