@@ -6,7 +6,12 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/display/group.hpp"
+#include "engine/focus_ring.hpp"
 #include "engine/log.hpp"
 #include "engine/scope.hpp"
 #include "engine/transitions.hpp"
@@ -21,13 +26,23 @@ const char* sceneEffectName(SceneEffect e);
 
 // A screen of the game: its constructor is its load-time work (run once, on first
 // use), newScene() builds the screen. The clean hook is the returned group's `clean`
-// when set, else the module's clean().
+// when set, else the module's clean(). The other hooks are optional: whoever drives the
+// screens asks them of any loaded module without knowing its type.
 class SceneModule {
  public:
   virtual ~SceneModule() = default;
   // Builds the screen; `scope` lives exactly as long as the built screen.
   virtual std::unique_ptr<Group> newScene(Scope& scope) = 0;
   virtual void clean() {}
+
+  // Its part of the automation's state; null when it has nothing to show now.
+  virtual nlohmann::json stateJson() const { return nullptr; }
+  // Adds what the keys may move to on its screen beside the controls, while it shows.
+  virtual void focusTargets(std::vector<FocusTarget>& /*out*/) const {}
+  // The content-coordinate centre of its numbered place `id` (a board space), while it shows one.
+  virtual std::optional<Point> placeCentre(int /*id*/) const { return std::nullopt; }
+  // Turns the sound on or off as its own switch does; false when it has no sound switch.
+  virtual bool toggleSound() { return false; }
 };
 
 class SceneManager {

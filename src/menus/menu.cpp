@@ -283,11 +283,12 @@ void menu::onSwitch(bool on) {
   ctx_.engine.audio.setVolume(on ? settings_.volume() : 0);
 }
 
-void menu::toggleSound() {
+bool menu::toggleSound() {
   if (!visit_) readSettings();
   const bool on = !settings_.sound();
   if (ctx_.gui.exists("SWITCH")) ctx_.gui.setValue("SWITCH", on ? 1 : 0);
   onSwitch(on);
+  return true;
 }
 
 // ---- the Game Menu ----

@@ -32,10 +32,10 @@ class menu : public engine::SceneModule {
   std::unique_ptr<engine::Group> newScene(engine::Scope& scope) override;
 
   // The game selection as the automation shows it: each operation's selection key, levelRange.
-  nlohmann::json stateJson() const;
+  nlohmann::json stateJson() const override;
 
   // Turns the sound on or off as the Settings switch does, from any screen (a key's shortcut).
-  void toggleSound();
+  bool toggleSound() override;
 
   // The store link form "Rate it" opens, chosen by platform at first load.
   StoreLink rateLink() const { return rateLink_; }

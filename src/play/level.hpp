@@ -49,12 +49,13 @@ class level : public engine::SceneModule {
   // The game for the automation (operation, level, score, SavedScore, T, cubesLeft,
   // canMark, lastSpaceSelected, levelStepper, cubes, spaces, marker, emitter and a
   // few more), or null while the play screen is not the scene showing.
-  nlohmann::json stateJson() const;
+  nlohmann::json stateJson() const override;
 
   // The content-coordinate centre of board space `id`, while the screen shows it.
   std::optional<engine::Point> spaceCentre(int id) const;
+  std::optional<engine::Point> placeCentre(int id) const override { return spaceCentre(id); }
   // The board spaces as the keyboard moves over them ("space:N"), while the screen shows them.
-  void focusTargets(std::vector<engine::FocusTarget>& out) const;
+  void focusTargets(std::vector<engine::FocusTarget>& out) const override;
 
   // Whether a play screen built by this module is the scene showing.
   bool showing() const;

@@ -17,8 +17,6 @@
 #include "engine/sdl/sdl_urls.hpp"
 #include "game/game_names.hpp"
 #include "shell/asset_dir.hpp"
-#include "menus/menu.hpp"
-#include "play/level.hpp"
 #include "shell/desktop_keys.hpp"
 #include "shell/page.hpp"
 
@@ -133,20 +131,20 @@ void App::addStateParts() {
     return automation_->tapAt(centre->first, centre->second);
   });
   automation_->addState("menu", [this]() -> json {
-    auto* m = dynamic_cast<menus::menu*>(engine_->scenes.module("menu"));
+    const SceneModule* m = engine_->scenes.module("menu");
     return m == nullptr ? json(nullptr) : m->stateJson();
   });
   automation_->addState("game", [this]() -> json {
-    auto* l = dynamic_cast<play::level*>(engine_->scenes.module("level"));
+    const SceneModule* l = engine_->scenes.module("level");
     return l == nullptr ? json(nullptr) : l->stateJson();
   });
   automation_->addCommand("tapspace", [this](const Automation::Args& a) -> json {
     if (a.size() != 1) return Automation::error("usage: tapspace ID");
     auto id = Automation::wholeNumber(a[0], std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (!id) return Automation::error("tapspace needs a whole space id");
-    auto* l = dynamic_cast<play::level*>(engine_->scenes.module("level"));
+    const SceneModule* l = engine_->scenes.module("level");
     engine_->sampleNow();
-    auto p = l == nullptr ? std::nullopt : l->spaceCentre(*id);
+    auto p = l == nullptr ? std::nullopt : l->placeCentre(*id);
     if (!p) return Automation::error("no space " + a[0] + " on the screen");
     return automation_->tapAt(p->x, p->y);
   });

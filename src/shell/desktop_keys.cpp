@@ -5,8 +5,6 @@
 #include "engine/alerts.hpp"
 #include "engine/engine.hpp"
 #include "engine/gui/gui.hpp"
-#include "menus/menu.hpp"
-#include "play/level.hpp"
 
 namespace zorbel::shell {
 
@@ -20,7 +18,7 @@ void wireDesktopKeys(engine::Engine& engine, engine::gui::Gui& gui, engine::Aler
                                         ads.fullScreenCloseNode()});
       return;
     }
-    if (auto* l = dynamic_cast<play::level*>(engine.scenes.module("level"))) l->focusTargets(out);
+    if (const auto* l = engine.scenes.module("level")) l->focusTargets(out);
   });
   engine.focus.addFronts(owner, [&ads](std::vector<engine::FocusFront>& out) {
     if (const auto* advert = ads.fullScreenNode()) out.push_back(engine::FocusFront{"advert", advert});
@@ -38,7 +36,7 @@ void wireDesktopKeys(engine::Engine& engine, engine::gui::Gui& gui, engine::Aler
     return std::nullopt;
   });
   engine.keys.bind("Ctrl+M", [&engine] {
-    if (auto* m = dynamic_cast<menus::menu*>(engine.scenes.module("menu"))) m->toggleSound();
+    if (auto* m = engine.scenes.module("menu")) m->toggleSound();
   });
 }
 
