@@ -103,7 +103,7 @@ ButtonDesc playButton(const std::string& name, const std::string& parent, std::s
 
 // A square icon button of the bottom bar, in its slot.
 ButtonDesc barButton(const std::string& name, int icon, int slot, double scale, gui::Handler onRelease) {
-  ButtonDesc d = playButton(name, "WIN3", "", icon, scale, barSlot(slot), std::move(onRelease));
+  ButtonDesc d = playButton(name, names::kBar, "", icon, scale, barSlot(slot), std::move(onRelease));
   d.theme = kBarTheme;
   d.square = true;
   return d;
@@ -114,7 +114,7 @@ ButtonDesc barButton(const std::string& name, int icon, int slot, double scale, 
 // ---- the module ----
 
 level::level(game::GameContext& ctx, game::GameSelection& selection)
-    : ctx_(ctx), selection_(selection), effects_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
+    : ctx_(ctx), selection_(selection), effects_(ctx), end_(ctx) {}
 
 level::~level() = default;
 
@@ -129,25 +129,11 @@ bool level::showing() const {
          ctx_.engine.scenes.currentGroup() == scene_->group;
 }
 
-level::Space* level::space(int id) {
-  if (!scene_) return nullptr;
-  const int offset = id - scene_->levelStepper;
+level::SpaceNodes* level::nodes(int id) const {
+  if (!scene_ || !scene_->model) return nullptr;
+  const int offset = id - scene_->model->levelStepper();
   if (offset < 0 || offset >= static_cast<int>(scene_->spaces.size())) return nullptr;
   return &scene_->spaces[static_cast<std::size_t>(offset)];
-}
-
-const level::Space* level::space(int id) const { return const_cast<level*>(this)->space(id); }
-
-std::int64_t level::valueOf(int id) const {
-  const Scene& s = builtScene();
-  return Board::spaceValue(id, s.operation, s.composites);
-}
-
-void level::cancelSaid(TimerHandle timer, const std::string& line, bool always) {
-  if (!timer) return;
-  ctx_.engine.timers.cancel(timer);
-  if (always) say(line);
-  else debugLine(line);
 }
 
 level::Scene& level::builtScene() const {
@@ -155,14 +141,6 @@ level::Scene& level::builtScene() const {
   // scope that ends every timer of the build; so a build is always there when they run.
   assert(scene_ != nullptr && "the play scene's state is used outside a build");
   return *scene_;
-}
-
-void level::normalFill(Space& sp) {
-  if (sp.square != nullptr) sp.square->setGradient(kNormalFillTop, kNormalFillBottom);
-}
-
-void level::markedFill(Space& sp) {
-  if (sp.square != nullptr) sp.square->setGradient(kMarkedFillTop, kMarkedFillBottom);
 }
 
 void level::hideWindowFaded(const std::string& name) { ctx_.gui.hide(name, true); }
@@ -174,12 +152,6 @@ Place level::questionPlace(double percentFromTop) const {
 
 // ---- building ----
 
-void level::readSettings(Scene& s) {
-  data::PlayerSettings settings(ctx_.store, ctx_.engine.log);
-  settings.read(data::PlayerSettings::Reader::Play, {data::Setting::Timer});
-  s.T = settings.timer();
-}
-
 std::unique_ptr<Group> level::newScene(Scope& scope) {
   // Fresh tables for cubes, spaces, labels and shimmers.
   scene_ = std::make_unique<Scene>();
@@ -188,8 +160,10 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   s.scope = &scope;
 
   // The turn delay comes first: the debug line says it before anything is built.
-  readSettings(s);
-  debugLine("timer time = " + engine::numberText(s.T));
+  data::PlayerSettings settings(ctx_.store, ctx_.engine.log);
+  settings.read(data::PlayerSettings::Reader::Play, {data::Setting::Timer});
+  const double T = settings.timer();
+  debugLine("timer time = " + engine::numberText(T));
 
   // The scene group; nothing of an earlier play screen's particles remains.
   auto group = std::make_unique<Group>();
@@ -200,25 +174,23 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   debugLine("Level start");
 
   // The operation and level, copied from the selection.
-  s.operation = operationOf(selection_);
-  s.gen.emplace(s.operation, ctx_.engine.random, ctx_.engine.log, ctx_.globals.debug);
-  s.L = selection_.levelRange;
+  const Operation operation = operationOf(selection_);
+  const int L = selection_.levelRange;
 
   // Each build draws its questions from a sequence seeded by the clock's whole seconds.
   ctx_.engine.random.seed(static_cast<std::uint64_t>(ctx_.engine.clock.wallSeconds()));
 
-  s.operationIndex = operationIndex(s.operation);
-
   // The saved best of this level.
-  s.levelKey = levelKey(s.operation, s.L);
+  const std::string key = levelKey(operation, L);
+  double SavedScore = 0;
   {
     const Box scores = ctx_.store.openBox(data::scoresBox);
-    const auto best = data::readBest(scores, s.levelKey);
-    s.SavedScore = best.value_or(0);
-    if (best.absent()) say("saved data: box scores key " + s.levelKey + " is missing; the best score is 0");
+    const auto best = data::readBest(scores, key);
+    SavedScore = best.value_or(0);
+    if (best.absent()) say("saved data: box scores key " + key + " is missing; the best score is 0");
   }
-  debugLine("SavedScore = " + engine::numberText(s.SavedScore));
-  debugLine("score name = " + s.levelKey);
+  debugLine("SavedScore = " + engine::numberText(SavedScore));
+  debugLine("score name = " + key);
 
   // The background, under everything.
   auto background = ctx_.engine.assets.newImage(ctx_.globals.backgroundImage, Stage::kContentWidth,
@@ -239,8 +211,9 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   // The target marker, hidden until a question points at a space.
   auto marker = effects_.makeMarker();
 
-  // Where spaces stand for composite numbers, the level's run of them numbers the board.
-  if (usesComposites(s.operation)) s.composites = buildCompositeList(s.L);
+  s.model.emplace(TurnModel::Facilities{ctx_.engine.timers, ctx_.engine.random, ctx_.engine.log, ctx_.globals.debug,
+                                        &scope, end_.recorder(), end_, *this},
+                  operation, L, T, SavedScore);
 
   buildBoard();
 
@@ -270,14 +243,12 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 void level::buildBoard() {
   Scene& s = builtScene();
   Group& g = *s.group;
-  const int first = Board::levelStepper(s.L);
-  const int last = Board::lastId(s.L);
-  s.levelStepper = first;
-  s.spaces.assign(static_cast<std::size_t>(last - first + 1), Space{});
-  for (int id = first; id <= last; ++id) {
-    Space& sp = s.spaces[static_cast<std::size_t>(id - first)];
-    sp.id = id;
-    sp.value = valueOf(id);
+  const TurnModel& m = *s.model;
+  const int first = m.levelStepper();
+  s.spaces.assign(m.spaces().size(), SpaceNodes{});
+  for (const TurnModel::Space& model : m.spaces()) {
+    const int id = model.id;
+    SpaceNodes& sp = s.spaces[static_cast<std::size_t>(id - first)];
     const int row = Board::rowOf(id, first);
     const double x = Board::centreX(Board::columnOf(id, first));
     const double y = Board::centreY(row);
@@ -288,19 +259,15 @@ void level::buildBoard() {
     square->setAlpha(Board::rowOpacity(row));
     square->setGradient(kNormalFillTop, kNormalFillBottom);
     square->setPrepared(true);
-    if (id == first) {
-      s.lastSpaceSelected = id;
-      debugLine(" levelStepper " + std::to_string(id) + " lastSpaceSelected" + std::to_string(id));
-    }
     auto shimmer = effects_.makeShimmer(x, y);
     square->setTouchHandler([this, id](DisplayObject&, const TouchEvent& ev) {
-      if (Space* target = space(id)) markTarget(*target, ev);
+      if (ev.phase == TouchPhase::Ended && scene_ && scene_->model) scene_->model->markTarget(id);
       return true;
     });
     sp.square = &g.insert(std::move(square));
     if (shimmer) sp.shimmer = &g.insert(std::move(shimmer));
     if (Board::hasLabel(row)) {
-      auto label = ctx_.engine.assets.newText(std::to_string(sp.value), game::kFont, 12);
+      auto label = ctx_.engine.assets.newText(std::to_string(model.value), game::kFont, 12);
       label->setColor(kWhite);
       label->setAlpha(1);
       label->setAnchor(0, 0);
@@ -321,21 +288,23 @@ void level::buildWindows() {
 void level::buildBonusWindow() {
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  WindowDesc bonus = playWindow("Bonus", kBarTheme, scale,
+  WindowDesc bonus = playWindow(names::kBonus, kBarTheme, scale,
                                 Place{Length::percent(50), Length::percent(50), Length::units(250),
                                       Length::automatic(), 0.5, 0.5},
                                 "Bonus Question", gui::DragAxes::Y);
   bonus.holdsFocus = true;
   gui.create(std::move(bonus));
-  gui.create(playLabel("Bonus_Q", "Bonus", std::string(17, ' '), scale, Place::stacked()));
+  gui.create(playLabel(names::kBonusQuestion, names::kBonus, std::string(17, ' '), scale, Place::stacked()));
   for (int i = 1; i <= 4; ++i) {
-    const std::string name = "bonus_Button" + std::to_string(i);
-    gui.create(playButton(name, "Bonus", std::string(21, ' '), 0, scale, Place::stacked(),
-                          [this, i](gui::Widget&) { onBonus(i); }));
+    const std::string name = names::bonusButton(i);
+    gui.create(playButton(name, names::kBonus, std::string(21, ' '), 0, scale, Place::stacked(),
+                          [this, i](gui::Widget&) {
+                            if (scene_ && scene_->model) scene_->model->onBonus(i);
+                          }));
     gui.setProperty(name, "correct", false);
   }
-  gui.layout("Bonus");
-  gui.hide("Bonus");
+  gui.layout(names::kBonus);
+  gui.hide(names::kBonus);
 }
 
 void level::buildNewGameWindow() {
@@ -343,88 +312,91 @@ void level::buildNewGameWindow() {
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
   // The bottom bar stands in front of it and stays in the keys' reach.
-  WindowDesc win2 = playWindow("WIN2", kPanelTheme, scale,
+  WindowDesc win2 = playWindow(names::kNewGame, kPanelTheme, scale,
                                Place::at(Length::units(0), Length::units(0), Length::percent(100), Length::percent(100)),
-                               "New Game?    Level " + std::to_string(s.L), gui::DragAxes::Both);
+                               "New Game?    Level " + std::to_string(s.model->L()), gui::DragAxes::Both);
   win2.holdsFocus = true;
   gui.create(std::move(win2));
-  gui.create(playLabel("High_score", "WIN2", "Best IQ = " + engine::numberText(s.SavedScore), scale,
-                       newGameRow(kHighScoreRow)));
-  gui.create(playLabel("Current_score", "WIN2", "Current IQ = 0", scale, newGameRow(kCurrentScoreRow)));
-  gui.create(playButton("beginGame", "WIN2", "Begin", 0, scale, newGameRow(kBeginRow),
-                        [this](gui::Widget&) { onBegin(); }));
-  gui.create(playButton("leader_button", "WIN2", "Leader Boards", 41, scale, newGameRow(kLeaderRow - 1),
+  gui.create(playLabel(names::kHighScore, names::kNewGame, "Best IQ = " + engine::numberText(s.model->SavedScore()),
+                       scale, newGameRow(kHighScoreRow)));
+  gui.create(playLabel(names::kCurrentScore, names::kNewGame, "Current IQ = 0", scale, newGameRow(kCurrentScoreRow)));
+  gui.create(playButton(names::kBegin, names::kNewGame, "Begin", 0, scale, newGameRow(kBeginRow),
+                        [this](gui::Widget&) {
+                          if (scene_ && scene_->model) scene_->model->onBegin();
+                        }));
+  gui.create(playButton(names::kLeaderBoards, names::kNewGame, "Leader Boards", 41, scale, newGameRow(kLeaderRow - 1),
                         [this](gui::Widget&) {
                           if (!scene_) return;
                           debugLine("go to leader boards");
-                          ctx_.gc.leaderboards_button(scene_->operationIndex);
+                          ctx_.gc.leaderboards_button(scene_->model->operationIndex());
                         }));
-  if (s.L < ctx_.globals.levelCount) loadNextButton1();
-  gui.create(playButton("Home", "WIN2", "Home", 0, scale, newGameRow(kHomeRow - 1),
+  if (s.model->L() < ctx_.globals.levelCount) loadNextButton1();
+  gui.create(playButton(names::kHome, names::kNewGame, "Home", 0, scale, newGameRow(kHomeRow - 1),
                         [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromTop); }));
   placeNewGameRows();
-  gui.layout("WIN2");
-  gui.show("WIN2");
+  gui.layout(names::kNewGame);
+  gui.show(names::kNewGame);
 }
 
 void level::placeNewGameRows() {
-  const int shift = ctx_.gui.exists("Next") ? 0 : 1;
-  ctx_.gui.setPlace("leader_button", newGameRow(kLeaderRow - shift));
-  ctx_.gui.setPlace("Home", newGameRow(kHomeRow - shift));
+  const int shift = ctx_.gui.exists(names::kNext) ? 0 : 1;
+  ctx_.gui.setPlace(names::kLeaderBoards, newGameRow(kLeaderRow - shift));
+  ctx_.gui.setPlace(names::kHome, newGameRow(kHomeRow - shift));
 }
 
 void level::buildQuestionWindow() {
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
   // Any release on the window, its label included, only hides it: the question stays open.
-  auto hideQuestion = [this](gui::Widget&) { hideWindowFaded("WIN"); };
-  WindowDesc win = playWindow("WIN", kBarTheme, scale, questionPlace(65), "Question", gui::DragAxes::Both);
+  auto hideQuestion = [this](gui::Widget&) { hideWindowFaded(names::kQuestion); };
+  WindowDesc win = playWindow(names::kQuestion, kBarTheme, scale, questionPlace(65), "Question", gui::DragAxes::Both);
   win.onRelease = hideQuestion;
   win.onClose = hideQuestion;
   win.closeButton = true;
   gui.create(std::move(win));
-  LabelDesc label = playLabel("LBL", "WIN", "Label", scale, Place::stacked());
+  LabelDesc label = playLabel(names::kQuestionLabel, names::kQuestion, "Label", scale, Place::stacked());
   label.onRelease = hideQuestion;
   gui.create(std::move(label));
-  gui.layout("WIN");
-  gui.hide("WIN");
+  gui.layout(names::kQuestion);
+  gui.hide(names::kQuestion);
 }
 
 void level::buildBottomBar() {
   Scene& s = builtScene();
   const double scale = ctx_.globals.GUIScale;
   auto& gui = ctx_.gui;
-  WindowDesc bar = playWindow("WIN3", kBarTheme, scale,
+  WindowDesc bar = playWindow(names::kBar, kBarTheme, scale,
                               Place{Length::units(0), Length::percent(100), Length::percent(100),
                                     Length::units(kBarHeight), 0, 1},
                               "", gui::DragAxes::None);
   bar.pressCue = bar.releaseCue = 0;
   bar.layout = gui::WindowLayout::Row;
   gui.create(std::move(bar));
-  gui.create(playLabel("Score", "WIN3", "IQ = 0", 0.75 * scale,
+  gui.create(playLabel(names::kScore, names::kBar, "IQ = 0", 0.75 * scale,
                        Place{Length::units(Stage::kContentWidth - 8), Length::percent(50), Length::units(120),
                              Length::automatic(), 1, 0.5}));
-  gui.create(barButton("Go_menu", 10, 0, scale, [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromLeft); }));
-  if (s.L > 1)
-    gui.create(barButton("Previous", 43, 1, scale,
+  gui.create(
+      barButton(names::kGoMenu, 10, 0, scale, [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromLeft); }));
+  if (s.model->L() > 1)
+    gui.create(barButton(names::kPrevious, 43, 1, scale,
                          [this](gui::Widget&) { leave(-1, "level", SceneEffect::FromRight); }));
-  if (s.L < ctx_.globals.levelCount) loadNextButton();
-  gui.create(barButton("Reload", 3, s.reloadSlot(), scale,
+  if (s.model->L() < ctx_.globals.levelCount) loadNextButton();
+  gui.create(barButton(names::kReload, 3, s.reloadSlot(), scale,
                        [this](gui::Widget&) { leave(0, "level", SceneEffect::Flip); }));
-  gui.layout("WIN3");
+  gui.layout(names::kBar);
 }
 
 void level::loadNextButton() {
   Scene& s = builtScene();
-  if (!(s.SavedScore > 1) || ctx_.gui.exists("Next_Level")) return;
-  ctx_.gui.create(barButton("Next_Level", 6, s.reloadSlot() + 1, ctx_.globals.GUIScale,
+  if (!(s.model->SavedScore() > 1) || ctx_.gui.exists(names::kNextLevel)) return;
+  ctx_.gui.create(barButton(names::kNextLevel, 6, s.reloadSlot() + 1, ctx_.globals.GUIScale,
                             [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 
 void level::loadNextButton1() {
   Scene& s = builtScene();
-  if (!(s.SavedScore > 1) || ctx_.gui.exists("Next")) return;
-  ctx_.gui.create(playButton("Next", "WIN2", "Next", 6, ctx_.globals.GUIScale, newGameRow(kNextRow),
+  if (!(s.model->SavedScore() > 1) || ctx_.gui.exists(names::kNext)) return;
+  ctx_.gui.create(playButton(names::kNext, names::kNewGame, "Next", 6, ctx_.globals.GUIScale, newGameRow(kNextRow),
                              [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 
@@ -433,14 +405,8 @@ void level::loadNextButton1() {
 void level::cleanLevel() {
   if (!scene_) return;
   Scene& s = *scene_;
-  // A game under way when the player leaves is recorded as left, with its score so far.
-  if (recorder_.playing()) {
-    recorder_.endGame(progress::Outcome::Left, s.score);
-    recorder_.flush();
-  }
-  // The turn timers and the move; the scope would end them too, but these are said.
-  cancelSaid(s.theTimer, "theTimer cancled", false);
-  cancelSaid(s.move_Cube_Timer, "move_Cube_Timer cancled", false);
+  // The game under way ends as left, and the turn timers with it.
+  s.model->leave();
   if (s.cellTween1) {
     ctx_.engine.transitions.cancel(s.cellTween1);
     debugLine("cellTween1 cancled");
@@ -448,7 +414,7 @@ void level::cleanLevel() {
   // Texts still flying across the screen stop.
   effects_.cancelFlights();
   // Labels go; spaces stay in the group, hidden and deaf.
-  for (Space& sp : s.spaces) {
+  for (SpaceNodes& sp : s.spaces) {
     if (sp.label != nullptr) {
       s.group->remove(*sp.label);
       sp.label = nullptr;
@@ -461,14 +427,11 @@ void level::cleanLevel() {
   // The particles stop and go with the board.
   effects_.tearDown();
   // The windows' names are free again for the next screen.
-  for (const char* name : {"Bonus", "WIN", "WIN2", "WIN3"}) ctx_.gui.destroy(name);
-  s.canMark = false;
-  s.phase = Phase::Left;
-  ++s.game;  // anything still owed to this game is dropped
+  for (const char* name : {names::kBonus, names::kQuestion, names::kNewGame, names::kBar}) ctx_.gui.destroy(name);
 }
 
 void level::leave(int levelStep, const std::string& scene, SceneEffect effect) {
-  if (!scene_ || scene_->phase == Phase::Left) return;
+  if (!scene_ || scene_->model->left()) return;
   selection_.levelRange += levelStep;
   cleanLevel();
   ctx_.engine.scenes.gotoScene(scene, effect);
@@ -489,43 +452,45 @@ nlohmann::json numberJson(double v) {
 nlohmann::json level::stateJson() const {
   if (!showing()) return nullptr;
   const Scene& s = *scene_;
+  const TurnModel& m = *s.model;
   nlohmann::json cubes = nlohmann::json::array();
-  if (s.cubesMade) {
-    for (const Cube& c : s.cubes) {
+  if (m.cubesMade()) {
+    for (const TurnModel::Cube& c : m.cubes()) {
+      const Group* node = s.cubes[static_cast<std::size_t>(c.id - 1)];
       cubes.push_back({{"id", c.id},
                        {"row", c.myCube_Row_Number},
-                       {"visible", c.visible()},
-                       {"x", c.node->x()},
-                       {"y", c.node->y()}});
+                       {"visible", c.visible},
+                       {"x", node->x()},
+                       {"y", node->y()}});
     }
   }
   nlohmann::json spaces = nlohmann::json::array();
-  for (const Space& sp : s.spaces) {
+  for (const TurnModel::Space& sp : m.spaces()) {
+    const SpaceNodes& n = *nodes(sp.id);
     spaces.push_back({{"id", sp.id},
                       {"value", sp.value},
-                      {"label", sp.label != nullptr ? nlohmann::json(sp.label->text()) : nlohmann::json(nullptr)},
+                      {"label", n.label != nullptr ? nlohmann::json(n.label->text()) : nlohmann::json(nullptr)},
                       {"isSelected", sp.isSelected},
-                      {"x", sp.square->x()},
-                      {"y", sp.square->y()},
-                      {"alpha", sp.square->alpha()},
-                      {"visible", sp.square->visible()},
-                      {"marked", sp.square->bottom() == kMarkedFillBottom}});
+                      {"x", n.square->x()},
+                      {"y", n.square->y()},
+                      {"alpha", n.square->alpha()},
+                      {"visible", n.square->visible()},
+                      {"marked", n.square->bottom() == kMarkedFillBottom}});
   }
-  static constexpr const char* kPhases[] = {"Waiting", "Question", "Moving", "Resting", "Bonus", "Left"};
-  return {{"operation", std::string(operationName(s.operation))},
-          {"operationIndex", s.operationIndex},
-          {"level", s.L},
-          {"levelKey", s.levelKey},
-          {"score", s.score},
-          {"SavedScore", numberJson(s.SavedScore)},
-          {"T", numberJson(s.T)},
-          {"cubesLeft", s.cubesLeft},
-          {"canMark", s.canMark},
-          {"lastSpaceSelected", s.lastSpaceSelected},
-          {"levelStepper", s.levelStepper},
-          {"answer", s.answer},
-          {"nextDist", numberJson(s.nextDist)},
-          {"phase", kPhases[static_cast<int>(s.phase)]},
+  return {{"operation", std::string(operationName(m.operation()))},
+          {"operationIndex", m.operationIndex()},
+          {"level", m.L()},
+          {"levelKey", m.levelKey()},
+          {"score", m.score()},
+          {"SavedScore", numberJson(m.SavedScore())},
+          {"T", numberJson(m.T())},
+          {"cubesLeft", m.cubesLeft()},
+          {"canMark", m.canMark()},
+          {"lastSpaceSelected", m.lastSpaceSelected()},
+          {"levelStepper", m.levelStepper()},
+          {"answer", m.answer()},
+          {"nextDist", numberJson(m.nextDist())},
+          {"phase", TurnModel::phaseName(m.phase())},
           {"cubes", cubes},
           {"spaces", spaces},
           {"marker",
@@ -534,24 +499,25 @@ nlohmann::json level::stateJson() const {
             {"y", s.marker->y()},
             {"top", s.group->numChildren() > 0 && &s.group->child(s.group->numChildren() - 1) == s.marker}}},
           {"emitter", effects_.emitterJson()},
-          {"turns", recorder_.turnsJson()},
-          {"bonus", recorder_.bonusJson()}};
+          {"turns", end_.recorder().turnsJson()},
+          {"bonus", end_.recorder().bonusJson()}};
 }
 
 std::optional<Point> level::spaceCentre(int id) const {
   if (!showing()) return std::nullopt;
-  const Space* sp = space(id);
+  const SpaceNodes* sp = nodes(id);
   if (sp == nullptr || sp->square == nullptr) return std::nullopt;
   return sp->square->contentCentre();
 }
 
 void level::focusTargets(std::vector<engine::FocusTarget>& out) const {
   if (!showing()) return;
-  for (const Space& sp : scene_->spaces) {
+  for (const TurnModel::Space& model : scene_->model->spaces()) {
+    const SpaceNodes& sp = *nodes(model.id);
     if (sp.square == nullptr || !sp.square->touchHandler() || !sp.square->worldVisible()) continue;
     const Affine m = sp.square->worldTransform();
     const Point a = m.apply({0, 0}), b = m.apply({sp.square->width(), sp.square->height()});
-    out.push_back(engine::FocusTarget{"space:" + std::to_string(sp.id), std::min(a.x, b.x), std::min(a.y, b.y),
+    out.push_back(engine::FocusTarget{"space:" + std::to_string(model.id), std::min(a.x, b.x), std::min(a.y, b.y),
                                       std::fabs(b.x - a.x), std::fabs(b.y - a.y), sp.square});
   }
 }

@@ -1,4 +1,4 @@
-// The play scene module: the board, the four windows, the turns of a game and the ways out.
+// The play scene module: the view of the board and its four windows, over the turn model, and the ways out.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -18,8 +18,9 @@
 #include "engine/timers.hpp"
 #include "engine/transitions.hpp"
 #include "play/effects.hpp"
+#include "play/game_end.hpp"
 #include "play/numbers.hpp"
-#include "progress/recorder.hpp"
+#include "play/turn_model.hpp"
 
 namespace zorbel::engine::gui {
 struct Place;
@@ -32,9 +33,10 @@ struct GameSelection;
 
 namespace zorbel::play {
 
-// The play scene: the board, the four windows, the turns of a game and the ways out.
-// One module for the run; every newScene() builds a fresh screen with fresh state.
-class level : public engine::SceneModule {
+// The play scene: builds the board and its four windows and reflects what the turn model tells it;
+// the turns themselves are the model's, the game's end is GameEnd's. One module for the run; every
+// newScene() builds a fresh screen with a fresh model.
+class level : public engine::SceneModule, private TurnView {
  public:
   // Both are borrowed for the run; the selection is read at every build and stepped
   // by the Next and Previous controls.
@@ -61,29 +63,17 @@ class level : public engine::SceneModule {
   bool showing() const;
 
  private:
-  enum class Phase { Waiting, Question, Moving, Resting, Bonus, Left };
-
-  struct Space {
-    int id = 0;
-    std::int64_t value = 0;
-    bool isSelected = false;
+  // What one board space shows; the model holds what it is.
+  struct SpaceNodes {
     engine::Rect* square = nullptr;
     engine::Text* label = nullptr;
     engine::DisplayObject* shimmer = nullptr;
-  };
-
-  struct Cube {
-    int id = 0;
-    int myCube_Row_Number = 1;
-    engine::Group* node = nullptr;
-    bool visible() const { return node != nullptr && node->visible(); }
   };
 
   // Everything one build of the screen owns; replaced by the next build.
   struct Scene;
 
   // Building.
-  void readSettings(Scene& s);
   void buildBoard();
   void buildWindows();
   void buildBonusWindow();
@@ -96,30 +86,28 @@ class level : public engine::SceneModule {
   void cleanLevel();
   void leave(int levelStep, const std::string& scene, engine::SceneEffect effect);
 
-  // Turns.
-  void onBegin();
-  void createCubes();
-  void initCalc();
-  void passToMoveCell(int k, int r, std::int64_t answer, int game);
-  void moveCube(int k, std::int64_t answer, double destination, int game);
-  void onCubeLanded(int k, std::int64_t answer, int game);
-  void markTarget(Space& space, const engine::TouchEvent& event);
-  void removeCell(int k);
-  void onBonus(int i);
-  void failGame();
-  void finishGame();
-  void scorePoints(std::int64_t n);
+  // What the turns tell the screen.
+  void scoreShown(std::int64_t score) override;
+  void gameBegins() override;
+  void questionRaised() override;
+  void questionShown(const std::string& text) override;
+  void questionHidden() override;
+  void cubeMoves(int k, double y, std::function<void()> landed) override;
+  void spaceCleared(int id) override;
+  void markShown(int id) override;
+  void markHidden() override;
+  void scoreFlies(int id) override;
+  void cubeRemoved(int k) override;
+  void bonusShown(const std::string& text, const std::array<std::int64_t, 4>& captions, int correct) override;
+  void cubesHidden() override;
+  void gameFinished(double best) override;
+  void gameFailed() override;
 
   // Helpers.
   // The state of the build on screen; asserts there is one.
   Scene& builtScene() const;
-  // Cancels a turn timer that was started and says `line`: always, or in debug mode only.
-  void cancelSaid(engine::TimerHandle timer, const std::string& line, bool always);
-  Space* space(int id);
-  const Space* space(int id) const;
-  std::int64_t valueOf(int id) const;
-  void normalFill(Space& sp);
-  void markedFill(Space& sp);
+  // The nodes of space id of the build on screen, or nullptr.
+  SpaceNodes* nodes(int id) const;
   void hideWindowFaded(const std::string& name);
   void say(const std::string& line) const;
   void debugLine(const std::string& line) const;
@@ -128,7 +116,7 @@ class level : public engine::SceneModule {
   game::GameContext& ctx_;
   game::GameSelection& selection_;
   PlayEffects effects_;
-  progress::Recorder recorder_;
+  GameEnd end_;
   std::uint64_t builds_ = 0;
   std::unique_ptr<Scene> scene_;
 };

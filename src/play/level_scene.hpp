@@ -1,55 +1,54 @@
-// The state of one play screen, shared by the files of the level module.
+// The state of one play screen and the screen's widget names, shared by the files of the level module.
 #pragma once
-// The state of one play screen, shared by the files that make up the level module.
 #include <array>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "play/level.hpp"
 
 namespace zorbel::play {
 
+// The widgets of the play screen, by the names the automation knows them by.
+namespace names {
+inline constexpr const char* kBonus = "Bonus";
+inline constexpr const char* kBonusQuestion = "Bonus_Q";
+inline constexpr const char* kBonusButton = "bonus_Button";  // followed by 1 to 4
+inline constexpr const char* kNewGame = "WIN2";
+inline constexpr const char* kHighScore = "High_score";
+inline constexpr const char* kCurrentScore = "Current_score";
+inline constexpr const char* kBegin = "beginGame";
+inline constexpr const char* kLeaderBoards = "leader_button";
+inline constexpr const char* kNext = "Next";
+inline constexpr const char* kHome = "Home";
+inline constexpr const char* kQuestion = "WIN";
+inline constexpr const char* kQuestionLabel = "LBL";
+inline constexpr const char* kBar = "WIN3";
+inline constexpr const char* kScore = "Score";
+inline constexpr const char* kGoMenu = "Go_menu";
+inline constexpr const char* kPrevious = "Previous";
+inline constexpr const char* kReload = "Reload";
+inline constexpr const char* kNextLevel = "Next_Level";
+
+inline std::string bonusButton(int i) { return kBonusButton + std::to_string(i); }
+}  // namespace names
+
 struct level::Scene {
   std::uint64_t generation = 0;
   engine::Scope* scope = nullptr;
   engine::Group* group = nullptr;
 
-  // Taken when the screen is built.
-  double T = 5000;
-  Operation operation = Operation::Add;
-  int operationIndex = 1;
-  int L = 1;
-  std::string levelKey;
-  double SavedScore = 0;
-  std::vector<std::int64_t> composites;
-  std::optional<QuestionGenerator> gen;
+  // The games of this screen; made once the screen has read its level.
+  std::optional<TurnModel> model;
 
-  // The board.
-  int levelStepper = 1;
-  std::vector<Space> spaces;
+  // The board as drawn, in the model's order of spaces.
+  std::vector<SpaceNodes> spaces;
+  std::array<engine::Group*, 6> cubes{};
   engine::DisplayObject* marker = nullptr;
   engine::Rect* bar = nullptr;
-
-  // The game.
-  std::array<Cube, 6> cubes{};
-  bool cubesMade = false;
-  std::int64_t score = 0;
-  int cubesLeft = 0;
-  bool canMark = false;
-  int lastSpaceSelected = 1;
-  double nextDist = 0;
-  std::int64_t answer = 0;
-  engine::TimerHandle theTimer;
-  engine::TimerHandle move_Cube_Timer;
   engine::TransitionHandle cellTween1;
-  std::array<std::int64_t, 4> bonusCaptions{};
-  Phase phase = Phase::Waiting;
-  // Counts games and departures; a callback made for an older count does nothing.
-  int game = 0;
 
   // The bottom bar's slots: Go_menu, Previous (when there is one), Reload, Next_Level.
-  int reloadSlot() const { return L > 1 ? 2 : 1; }
+  int reloadSlot() const { return model->L() > 1 ? 2 : 1; }
 };
 
 }  // namespace zorbel::play
