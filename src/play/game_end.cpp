@@ -2,11 +2,13 @@
 #include "play/game_end.hpp"
 
 #include "data/boxes.hpp"
-#include "game/game_context.hpp"
+#include "engine/log.hpp"
+#include "game/leaderboard.hpp"
 
 namespace zorbel::play {
 
-GameEnd::GameEnd(game::GameContext& ctx) : ctx_(ctx), recorder_(ctx.store, ctx.engine.clock) {}
+GameEnd::GameEnd(engine::Store& store, const engine::Clock& clock, game::Leaderboard& leaderboard, engine::Log& log)
+    : store_(store), leaderboard_(leaderboard), log_(log), recorder_(store, clock) {}
 
 double GameEnd::finish(progress::Outcome outcome, std::int64_t score, const Level& level) {
   if (outcome == progress::Outcome::Left && !recorder_.playing()) return level.SavedScore;
@@ -14,10 +16,10 @@ double GameEnd::finish(progress::Outcome outcome, std::int64_t score, const Leve
   recorder_.endGame(outcome, score);
   double best = level.SavedScore;
   if (outcome == progress::Outcome::Finished) {
-    ctx_.gc.updateHighScore(static_cast<double>(score), level.operationIndex);
-    ctx_.engine.log.line(std::to_string(score) + "\t" + std::to_string(level.operationIndex));
+    leaderboard_.updateHighScore(static_cast<double>(score), level.operationIndex);
+    log_.line(std::to_string(score) + "\t" + std::to_string(level.operationIndex));
     if (static_cast<double>(score) > best) {
-      engine::Box scores = ctx_.store.openBox(data::scoresBox);
+      engine::Box scores = store_.openBox(data::scoresBox);
       best = data::updateBest(scores, level.levelKey, static_cast<double>(score)).best;
     }
   }

@@ -5,8 +5,12 @@
 
 #include "progress/recorder.hpp"
 
+namespace zorbel::engine {
+class Log;
+}
+
 namespace zorbel::game {
-struct GameContext;
+class Leaderboard;
 }
 
 namespace zorbel::play {
@@ -27,8 +31,8 @@ class GameEnd {
     double SavedScore;
   };
 
-  // The context is borrowed for the run.
-  explicit GameEnd(game::GameContext& ctx);
+  // Everything is borrowed for the run.
+  GameEnd(engine::Store& store, const engine::Clock& clock, game::Leaderboard& leaderboard, engine::Log& log);
 
   // The recorder of every turn, for the turns to tell what they ask and judge.
   progress::Recorder& recorder() { return recorder_; }
@@ -38,7 +42,9 @@ class GameEnd {
   double finish(progress::Outcome outcome, std::int64_t score, const Level& level);
 
  private:
-  game::GameContext& ctx_;
+  engine::Store& store_;
+  game::Leaderboard& leaderboard_;
+  engine::Log& log_;
   progress::Recorder recorder_;
 };
 

@@ -114,7 +114,7 @@ ButtonDesc barButton(const std::string& name, int icon, int slot, double scale, 
 // ---- the module ----
 
 level::level(game::GameContext& ctx, game::GameSelection& selection)
-    : ctx_(ctx), selection_(selection), effects_(ctx), end_(ctx) {}
+    : ctx_(ctx), selection_(selection), effects_(ctx), end_(ctx.store, ctx.engine.clock, ctx.gc, ctx.engine.log) {}
 
 level::~level() = default;
 
