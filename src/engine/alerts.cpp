@@ -7,6 +7,7 @@
 #include "engine/display/canvas.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/engine.hpp"
+#include "engine/gui/press.hpp"
 
 namespace zorbel::engine {
 
@@ -49,6 +50,7 @@ struct Alerts::Open {
   std::vector<Box> buttonBoxes;  // content coordinates
   int held = 0;                  // the button a touch began on, from 1
   bool heldInside = false;
+  gui::PressBehaviour press{gui::PressRule{.anyFinger = true}};
   const Engine* engine = nullptr;
   std::string font;
   double textWidth(const std::string& t, double size) const;
@@ -176,23 +178,18 @@ int Alerts::show(const std::string& title, const std::string& message, std::vect
         if (raw->buttonBoxes[i].has(ev.x, ev.y)) return static_cast<int>(i) + 1;
       return 0;
     }();
-    if (ev.phase == TouchPhase::Began) {
-      raw->held = at;
-      raw->heldInside = at != 0;
-    } else if (ev.phase == TouchPhase::Moved) {
-      raw->heldInside = raw->held != 0 && at == raw->held;
-    } else {
-      const int button = raw->held;
-      const bool inside = ev.phase == TouchPhase::Ended && button != 0 && at == button;
-      raw->held = 0;
-      raw->heldInside = false;
-      if (inside) {
-        for (std::size_t i = 0; i < open_.size(); ++i)
-          if (open_[i].get() == raw) {
-            close(i, button);
-            break;
-          }
-      }
+    // A press comes down on a button; it holds that one until a lift over it chooses it.
+    const int button = raw->held;
+    const bool inside = ev.phase == TouchPhase::Began ? at != 0 : button != 0 && at == button;
+    const gui::PressEvent e = raw->press.feed(ev, inside, at != 0);
+    raw->held = !raw->press.held() ? 0 : e == gui::PressEvent::Pressed ? at : button;
+    raw->heldInside = raw->press.heldInside();
+    if (e == gui::PressEvent::ReleasedInside) {
+      for (std::size_t i = 0; i < open_.size(); ++i)
+        if (open_[i].get() == raw) {
+          close(i, button);
+          break;
+        }
     }
     if (raw->node != nullptr) raw->node->invalidate();
     if (--depth_ == 0) flush();

@@ -9,6 +9,7 @@
 #include "engine/display/image.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
+#include "engine/gui/press.hpp"
 #include "engine/number_text.hpp"
 #include "play/level_scene.hpp"
 #include "game/game_context.hpp"
@@ -260,8 +261,11 @@ void level::buildBoard() {
     square->setGradient(kNormalFillTop, kNormalFillBottom);
     square->setPrepared(true);
     auto shimmer = effects_.makeShimmer(x, y);
-    square->setTouchHandler([this, id](DisplayObject&, const TouchEvent& ev) {
-      if (ev.phase == TouchPhase::Ended && scene_ && scene_->model) scene_->model->markTarget(id);
+    // A finger lifted on a space marks it, wherever it came down.
+    square->setTouchHandler([this, id, tap = gui::PressBehaviour(gui::PressRule{.releaseOnly = true})](
+                                DisplayObject&, const TouchEvent& ev) mutable {
+      if (tap.feed(ev, true, true) == gui::PressEvent::ReleasedInside && scene_ && scene_->model)
+        scene_->model->markTarget(id);
       return true;
     });
     sp.square = &g.insert(std::move(square));

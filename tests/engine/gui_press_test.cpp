@@ -21,7 +21,12 @@ struct Step {
 struct Sequence {
   const char* name;
   std::vector<Step> steps;
+  PressRule rule{};
 };
+
+// Board spaces and adverts; alerts and the window's close button and drag.
+constexpr PressRule kReleaseOnly{.releaseOnly = true};
+constexpr PressRule kAnyFinger{.anyFinger = true};
 
 constexpr TouchPhase B = TouchPhase::Began, M = TouchPhase::Moved, E = TouchPhase::Ended,
                      C = TouchPhase::Cancelled;
@@ -57,9 +62,30 @@ TEST(PressBehaviour, FollowsTheFingerThatPressed) {
        {{B, 0, in, P::Pressed, true}, {B, 0, in, P::None, false, false}, {E, 0, in, P::None, false}}},
       {"a new press after a release", {{B, 0, in, P::Pressed, true}, {E, 0, in, P::ReleasedInside, false},
                                        {B, 1, in, P::Pressed, true}, {C, 1, out, P::Cancelled, false}}},
+      // Board spaces and adverts: a lift over it acts, pressed there or not; nothing is held.
+      {"release only: a finger slid on lifts", {{M, 0, in, P::None, false}, {E, 0, in, P::ReleasedInside, false}},
+       kReleaseOnly},
+      {"release only: a press counts nothing, a lift elsewhere nothing",
+       {{B, 0, in, P::None, false}, {M, 0, out, P::None, false}, {E, 0, out, P::None, false},
+        {C, 0, in, P::None, false}},
+       kReleaseOnly},
+      {"release only: any finger's lift", {{B, 1, in, P::None, false}, {E, 2, in, P::ReleasedInside, false}},
+       kReleaseOnly},
+      // Alerts and windows: the latest finger down holds it, and any finger moves or lifts it.
+      {"any finger: a second finger takes the press over",
+       {{B, 1, in, P::Pressed, true}, {B, 2, out, P::Pressed, true}, {M, 1, in, P::Held, true},
+        {E, 1, in, P::ReleasedInside, false}, {E, 2, in, P::None, false}},
+       kAnyFinger},
+      {"any finger: a second finger coming down off it lets go",
+       {{B, 1, in, P::Pressed, true}, {B, 2, out, P::None, false, false}, {E, 1, in, P::None, false}},
+       kAnyFinger},
+      {"any finger: another finger's cancel ends it",
+       {{B, 1, in, P::Pressed, true}, {C, 4, out, P::Cancelled, false}}, kAnyFinger},
+      {"any finger: a lift outside", {{B, 1, in, P::Pressed, true}, {E, 3, out, P::ReleasedOutside, false}},
+       kAnyFinger},
   };
   for (const Sequence& seq : sequences) {
-    PressBehaviour press;
+    PressBehaviour press(seq.rule);
     for (std::size_t i = 0; i < seq.steps.size(); ++i) {
       const Step& s = seq.steps[i];
       TouchEvent ev;

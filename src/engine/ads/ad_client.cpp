@@ -4,6 +4,7 @@
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/engine.hpp"
+#include "engine/gui/press.hpp"
 
 namespace zorbel::engine {
 
@@ -26,9 +27,13 @@ struct AdClient::Impl {
 
 namespace {
 
-bool endedInside(const DisplayObject& self, const TouchEvent& ev) {
-  return ev.phase == TouchPhase::Ended && self.contains(Point{ev.x, ev.y});
+// An advert acts on a finger lifted over it, whether or not it came down there.
+bool lifted(const TouchEvent& ev, bool inside) {
+  gui::PressBehaviour tap{gui::PressRule{.releaseOnly = true}};
+  return tap.feed(ev, inside, true) == gui::PressEvent::ReleasedInside;
 }
+
+bool endedInside(const DisplayObject& self, const TouchEvent& ev) { return lifted(ev, self.contains(Point{ev.x, ev.y})); }
 
 }  // namespace
 
@@ -105,7 +110,8 @@ void AdClient::fullScreen() {
   backdrop->setAnchor(0, 0);
   backdrop->setFill(Color{0, 0, 0, 255});
   backdrop->setTouchHandler([this](DisplayObject&, const TouchEvent& t) {
-    if (t.phase == TouchPhase::Ended) closeFullScreen(true);
+    // Wherever the finger lifts: the backdrop is the whole screen.
+    if (lifted(t, true)) closeFullScreen(true);
     return true;
   });
   group->insert(std::move(backdrop));

@@ -84,6 +84,7 @@ class Window final : public Widget {
 
   enum class Grip { None, Frame, Close };
   Grip grip_ = Grip::None;
+  PressBehaviour press_{PressRule{.anyFinger = true}};
   bool closePressed_ = false;
   double grabX_ = 0, grabY_ = 0;        // window position when the touch began
   double lastX_ = 0, lastY_ = 0;        // window position at the last move

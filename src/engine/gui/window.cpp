@@ -115,10 +115,12 @@ void Window::touch(const TouchEvent& ev) {
   const Point local = toLocal(ev.x, ev.y);
   const Bounds c = closeBounds();
   const bool onClose = c.w > 0 && local.x >= c.x && local.x <= c.x + c.w && local.y >= c.y && local.y <= c.y + c.h;
-  switch (ev.phase) {
-    case TouchPhase::Began: {
+  switch (press_.feed(ev, onClose, visible_ && active())) {
+    case PressEvent::None:
+      if (ev.phase == TouchPhase::Began) grip_ = Grip::None;
+      return;
+    case PressEvent::Pressed: {
       grip_ = Grip::None;
-      if (!visible_ || !active()) return;
       raise();
       stopGlide();
       if (onClose) {
@@ -137,7 +139,7 @@ void Window::touch(const TouchEvent& ev) {
       call(onPress_);
       return;
     }
-    case TouchPhase::Moved:
+    case PressEvent::Held:
       if (grip_ == Grip::Close) {
         if (closePressed_ != onClose) {
           closePressed_ = onClose;
@@ -151,8 +153,10 @@ void Window::touch(const TouchEvent& ev) {
         trackMove();
       }
       return;
-    case TouchPhase::Ended:
-    case TouchPhase::Cancelled:
+    // The close button acts on any lift after a press on it, over it or not, and on a cancel.
+    case PressEvent::ReleasedInside:
+    case PressEvent::ReleasedOutside:
+    case PressEvent::Cancelled:
       if (grip_ == Grip::Close) {
         grip_ = Grip::None;
         closePressed_ = false;
