@@ -1,6 +1,5 @@
-// The press of one control as a state machine of touch phases, apart from its drawing.
+// The one press rule of every touchable element: touch phases in, press events out, apart from drawing.
 #pragma once
-// The press of one control as a state machine of touch phases, apart from its drawing.
 #include <optional>
 
 #include "engine/display/display_object.hpp"
