@@ -213,7 +213,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   auto marker = effects_.makeMarker();
 
   s.model.emplace(TurnModel::Facilities{ctx_.engine.timers, ctx_.engine.random, ctx_.engine.log, ctx_.globals.debug,
-                                        &scope, end_.recorder(), end_, *this},
+                                        &scope, end_, *this},
                   operation, L, T, SavedScore);
 
   buildBoard();

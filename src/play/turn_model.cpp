@@ -2,7 +2,6 @@
 #include "play/turn_model.hpp"
 
 #include "engine/number_text.hpp"
-#include "play/game_end.hpp"
 
 namespace zorbel::play {
 
@@ -74,7 +73,7 @@ void TurnModel::onBegin() {
   if (phase_ != Phase::Waiting) return;
   ++game_;
   score_ = 0;
-  f_.recorder.beginGame(game::operationInfo(operation_).name, L_);
+  f_.end.recorder().beginGame(game::operationInfo(operation_).name, L_);
   scorePoints(0);
   f_.view.gameBegins();
   for (int i = 1; i <= 6; ++i) cubes_[static_cast<std::size_t>(i - 1)] = Cube{i, 1, true};
@@ -113,7 +112,7 @@ void TurnModel::initCalc() {
   }
   const auto [a, b] = gen_.mathEqGen(answer_);
   debugLine(questionLine(a, gen_.sign(), b, answer_));
-  f_.recorder.questionShown(a, gen_.sign(), b, answer_);
+  f_.end.recorder().questionShown(a, gen_.sign(), b, answer_);
   canMark_ = true;
   f_.view.questionShown(questionText(a, gen_.sign(), b));
   f_.timers.cancel(move_Cube_Timer);
@@ -154,7 +153,7 @@ void TurnModel::onCubeLanded(int k, std::int64_t answer, int game) {
   Space* target = space(t);
   const bool hit = target != nullptr && target->isSelected;
   const bool miss = !hit && last != nullptr && last->isSelected;
-  f_.recorder.judged(hit ? progress::Result::Hit : miss ? progress::Result::Miss : progress::Result::None);
+  f_.end.recorder().judged(hit ? progress::Result::Hit : miss ? progress::Result::Miss : progress::Result::None);
   if (hit) {
     f_.view.scoreFlies(t);
     score_ += t;
@@ -183,7 +182,7 @@ void TurnModel::markTarget(int id) {
   sp->isSelected = true;
   f_.view.markShown(id);
   lastSpaceSelected_ = id;
-  f_.recorder.marked(sp->value);
+  f_.end.recorder().marked(sp->value);
 }
 
 void TurnModel::removeCell(int k) {
@@ -203,7 +202,7 @@ void TurnModel::removeCell(int k) {
   bonusCaptions_ = choice.captions;
   correctButton_ = choice.correctButton;
   const std::string text = questionText(a, gen_.sign(), b);
-  f_.recorder.bonusShown(a, gen_.sign(), b, answer_, choice.captions);
+  f_.end.recorder().bonusShown(a, gen_.sign(), b, answer_, choice.captions);
   f_.view.bonusShown(text, choice.captions, choice.correctButton);
   cancelSaid(theTimer, "timer.cancel (theTimer)", true);
   cancelSaid(move_Cube_Timer, "timer.cancel (move_Cube_Timer)", true);
@@ -216,7 +215,7 @@ void TurnModel::onBonus(int i) {
   const bool correct = i == correctButton_;
   debugLine("Button #" + std::to_string(i) + "\t" + (correct ? "true" : "false"));
   if (correct) score_ += bonusCaptions_[static_cast<std::size_t>(i - 1)];
-  f_.recorder.bonusAnswered(i, correct);
+  f_.end.recorder().bonusAnswered(i, correct);
   for (Cube& c : cubes_) c.visible = false;
   f_.view.cubesHidden();
   scorePoints(score_);

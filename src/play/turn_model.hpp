@@ -11,8 +11,8 @@
 #include "engine/random.hpp"
 #include "engine/scope.hpp"
 #include "engine/timers.hpp"
+#include "play/game_end.hpp"
 #include "play/numbers.hpp"
-#include "progress/recorder.hpp"
 
 namespace zorbel::play {
 
@@ -52,9 +52,6 @@ class TurnView {
   virtual void gameFailed() = 0;
 };
 
-// The game's end, taken by the model at the moment it comes.
-class GameEnd;
-
 // One play screen's games: from Begin to the bonus question or "Fail", and on to the next game.
 // No widget or display object in it; the view hears everything through TurnView.
 class TurnModel {
@@ -79,8 +76,7 @@ class TurnModel {
     engine::Log& log;
     bool debug;
     engine::Scope* scope;  // owns every timer of the screen
-    progress::Recorder& recorder;
-    GameEnd& end;
+    GameEnd& end;          // and its recorder, told every question and judgement
     TurnView& view;
   };
 
@@ -120,7 +116,7 @@ class TurnModel {
   // "Waiting", "Question", ...
   static const char* phaseName(Phase p);
 
-  // The turns' own timers, for the screen's diagnostics: the steady one and the move's.
+  // How long a cube takes to move down one row, ms.
   static constexpr double kMoveMs = 500;
 
  private:

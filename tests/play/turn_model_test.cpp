@@ -74,7 +74,7 @@ class TurnModelTest : public ::testing::Test {
   }
 
   TurnModel& make(Operation op = Operation::Add, int level = 1) {
-    model.emplace(TurnModel::Facilities{timers, random, log, false, &scope, end.recorder(), end, screen}, op, level,
+    model.emplace(TurnModel::Facilities{timers, random, log, false, &scope, end, screen}, op, level,
                   5000, 0);
     return *model;
   }
