@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "game/product_settings.hpp"
+#include "report/local_time.hpp"
 #include "report/report.hpp"
 
 namespace zorbel::shell {
@@ -49,7 +50,9 @@ std::string usage() {
          "  --headless             no window; a virtual clock driven by --script\n"
          "  --script FILE|-        automation commands, one a line (headless)\n"
          "  --epoch SECONDS        the wall-clock second at start (default: now)\n"
-         "  --data DIR             saved data (default: ~/.local/share/Tarnwick/Zorbel, or in $XDG_DATA_HOME)\n"
+         "  --data [NAME=]DIR      saved data (default: ~/.local/share/Tarnwick/Zorbel, or in $XDG_DATA_HOME);\n"
+         "                         repeated for a report of several children, each under NAME (default: the\n"
+         "                         folder's name; a folder whose name holds = is written ./a=b)\n"
          "  --config FILE          product and service settings (JSON)\n"
          "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop, web\n"
          "  --platform NAME        override the platform name\n"
@@ -68,7 +71,13 @@ std::string usage() {
          "  --gallery              show every kind of control, for review\n"
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
          "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n"
-         "  --report FILE          write the progress report of the data folder (FILE.html or FILE.csv) and end\n"
+         "  --report FILE          write the progress report of the data folders (FILE.html or FILE.csv) and end\n"
+         "  --since DATE, --until DATE  report only the games begun on these local days (YYYY-MM-DD)\n"
+         "  --fluency SECONDS      report a fact as known when right within this long (1 to 15, default 3)\n"
+         "  --games                the CSV report has one line per game (score, outcome, bonus) instead of per question\n"
+         "  --excel                the CSV report starts with a UTF-8 byte-order mark: Excel reads a CSV file\n"
+         "                         without one in the system's code page, garbling the division sign; other\n"
+         "                         programs may show the mark as a stray character at the start\n"
          "\n"
          "Environment (a variable wins over its key in the --config file):\n"
          "  ZORBEL_ASSET_DIR                 the art, sounds and font (default: ../share/zorbel, else the build's)\n" +
@@ -175,7 +184,14 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       o.epoch = *n;
     } else if (a == "--data") {
       if (!value(v) || v.empty()) return CliError{"--data needs a folder"};
-      o.data = v;
+      // NAME=DIR when the part before the first = could not be a path of its own.
+      DataFolder folder{{}, v};
+      if (const auto eq = v.find('='); eq != std::string::npos && v.substr(0, eq).find('/') == std::string::npos) {
+        folder = {v.substr(0, eq), v.substr(eq + 1)};
+        if (folder.name.empty() || folder.dir.empty()) return CliError{"--data needs NAME=DIR or DIR, not \"" + v + "\""};
+      }
+      o.data = folder.dir;
+      o.dataFolders.push_back(folder);
     } else if (a == "--config") {
       if (!value(v) || v.empty()) return CliError{"--config needs a file"};
       o.config = v;
@@ -215,6 +231,24 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     } else if (a == "--report") {
       if (!value(v) || !report::formatOf(v)) return CliError{"--report needs a FILE.html or FILE.csv"};
       o.report = v;
+    } else if (a == "--since" || a == "--until") {
+      if (!value(v)) return CliError{a + " needs a date (YYYY-MM-DD)"};
+      const auto day = report::parseIsoDate(v);
+      if (!day) return CliError{a + " needs a date as YYYY-MM-DD, not \"" + v + "\"", false};
+      (a == "--since" ? o.since : o.until) = *day;
+    } else if (a == "--fluency") {
+      if (!value(v)) return CliError{"--fluency needs seconds"};
+      double s = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+      if (ec != std::errc{} || p != v.data() + v.size() || !(s >= report::kMinFluencySeconds) ||
+          !(s <= report::kMaxFluencySeconds)) {
+        return CliError{"--fluency needs a number of seconds from 1 to 15, not \"" + v + "\"", false};
+      }
+      o.fluencySeconds = s;
+    } else if (a == "--games") {
+      o.games = true;
+    } else if (a == "--excel") {
+      o.excel = true;
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return CliError{"--record needs a file"};
       o.record = v;
@@ -224,7 +258,40 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     if (inlineValue && !valueTaken) return CliError{a + " takes no value"};
   }
   if (o.script && !o.headless) return CliError{"--script needs --headless"};
+  const bool csv = o.report && report::formatOf(*o.report) == report::Format::Csv;
+  if ((o.games || o.excel) && !csv) return CliError{std::string(o.games ? "--games" : "--excel") + " needs --report FILE.csv"};
+  if ((o.since || o.until || o.fluencySeconds != 3) && !o.report) {
+    return CliError{std::string(o.since ? "--since" : o.until ? "--until" : "--fluency") + " needs --report"};
+  }
+  if (o.since && o.until && *o.since > *o.until)
+    return CliError{"--since " + report::dayText(*o.since) + " comes after --until " + report::dayText(*o.until), false};
+  if (o.report) {
+    for (DataFolder& f : o.dataFolders)
+      if (f.name.empty()) f.name = folderName(f.dir);
+    for (std::size_t i = 0; i < o.dataFolders.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (o.dataFolders[i].name == o.dataFolders[j].name) {
+          return CliError{"two children are named \"" + o.dataFolders[i].name +
+                              "\" in the report: give each --data a name of its own (NAME=DIR)",
+                          false};
+        }
+      }
+    }
+  }
   return o;
+}
+
+std::string folderName(const std::filesystem::path& dir) {
+  std::filesystem::path p = dir.lexically_normal();
+  if (p.has_filename() && p.filename() != "." && p.filename() != "..") return p.filename().string();
+  if (!p.has_filename() && p.has_parent_path() && p.parent_path().has_filename()) {
+    const auto parent = p.parent_path().filename();
+    if (parent != "." && parent != "..") return parent.string();
+  }
+  std::error_code ec;
+  p = std::filesystem::absolute(dir, ec).lexically_normal();
+  while (!p.empty() && !p.has_filename() && p.has_parent_path() && p.parent_path() != p) p = p.parent_path();
+  return ec || p.filename().empty() ? dir.string() : p.filename().string();
 }
 
 }  // namespace zorbel::shell
