@@ -122,13 +122,13 @@ struct StatusLook {
   const char* ink;
 };
 
-// Okabe-Ito blue, yellow and vermillion part for every kind of colour vision; missed squares also
-// carry a notch, so they part from known ones in grey print.
+// A high-contrast scheme for every kind of colour vision: dark blue, light yellow and a red of
+// middle lightness part in grey print too, and missed squares also carry a notch.
 StatusLook lookOf(Status s) {
   switch (s) {
-    case Status::Known: return {"known", words::kStatusKnown, "#0072B2", "#fff"};
-    case Status::Slow: return {"slow", words::kStatusSlow, "#F0E442", "#000"};
-    case Status::Missed: return {"missed", words::kStatusMissed, "#D55E00", "#fff"};
+    case Status::Known: return {"known", words::kStatusKnown, "#004488", "#fff"};
+    case Status::Slow: return {"slow", words::kStatusSlow, "#DDAA33", "#000"};
+    case Status::Missed: return {"missed", words::kStatusMissed, "#BB5566", "#fff"};
     case Status::NotAsked: break;
   }
   return {"not-asked", words::kStatusNotAsked, "#f2f2f2", "#000"};
