@@ -130,6 +130,32 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"reportHtml", {"--report", "p/Week.HTML"},
              [](O o) { EXPECT_EQ(o.report, std::filesystem::path("p/Week.HTML")); }},
         Good{"reportCsv", {"--report", "a.csv"}, [](O o) { EXPECT_EQ(o.report, std::filesystem::path("a.csv")); }},
+        Good{"reportOfAClass", {"--report", "c.html", "--data", "Ana=/d/a", "--data", "/d/ben/", "--data", "./x=y"},
+             [](O o) {
+               ASSERT_EQ(o.dataFolders.size(), 3u);
+               EXPECT_EQ(o.dataFolders[0].name, "Ana");
+               EXPECT_EQ(o.dataFolders[0].dir, std::filesystem::path("/d/a"));
+               EXPECT_EQ(o.dataFolders[1].name, "ben");  // a bare folder goes by its own name
+               EXPECT_EQ(o.dataFolders[2].name, "x=y");
+               EXPECT_EQ(o.dataFolders[2].dir, std::filesystem::path("./x=y"));
+               EXPECT_EQ(o.data, std::filesystem::path("./x=y"));
+             }},
+        Good{"gameInANamedFolder", {"--data", "Ana=/d/a"},
+             [](O o) { EXPECT_EQ(o.data, std::filesystem::path("/d/a")); }},
+        Good{"reportOptions",
+             {"--report", "g.csv", "--games", "--excel", "--fluency", "2.5", "--since", "2024-02-29", "--until",
+              "2024-03-01"},
+             [](O o) {
+               EXPECT_TRUE(o.games);
+               EXPECT_TRUE(o.excel);
+               EXPECT_EQ(o.fluencySeconds, 2.5);
+               EXPECT_EQ(o.since, 19782);  // days from 1970-01-01
+               EXPECT_EQ(o.until, 19783);
+             }},
+        Good{"fluencyEnds", {"--report", "r.html", "--fluency", "1", "--fluency=15"},
+             [](O o) { EXPECT_EQ(o.fluencySeconds, 15); }},
+        Good{"oneDay", {"--report", "r.html", "--since", "2023-11-15", "--until", "2023-11-15"},
+             [](O o) { EXPECT_EQ(o.since, o.until); }},
         Good{"record", {"--record", "touches.txt"},
              [](O o) { EXPECT_EQ(o.record, std::filesystem::path("touches.txt")); }},
         Good{"everything",
@@ -189,7 +215,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"platformNewline", {"--platform", "x\nstate"}},
                       Bad{"configTab", {"--config", "a\tb.json"}}, Bad{"dataEscape", {"--data", "d\x1b[2J"}},
                       Bad{"recordDelete", {"--record", "r\x7f.txt"}}, Bad{"urlFailReturn", {"--url-fail", "ht\rtp"}},
-                      Bad{"reportNewline", {"--report", "r\n.csv"}}),
+                      Bad{"reportNewline", {"--report", "r\n.csv"}},
+                      Bad{"dataNoName", {"--data", "=d"}}, Bad{"dataNoFolder", {"--data", "Ana="}},
+                      Bad{"sameName", {"--report", "r.html", "--data", "Ana=a", "--data", "Ana=b"}},
+                      Bad{"sameFolderName", {"--report", "r.html", "--data", "x/ana", "--data", "y/ana/"}},
+                      Bad{"fluencyZero", {"--report", "r.html", "--fluency", "0"}},
+                      Bad{"fluencyLong", {"--report", "r.html", "--fluency", "15.5"}},
+                      Bad{"fluencyUnit", {"--report", "r.html", "--fluency", "3s"}},
+                      Bad{"fluencyNan", {"--report", "r.html", "--fluency", "nan"}},
+                      Bad{"fluencyWithoutReport", {"--fluency", "5"}},
+                      Bad{"sinceNoDay", {"--report", "r.html", "--since", "2023-02-29"}},
+                      Bad{"sinceShort", {"--report", "r.html", "--since", "2023-2-01"}},
+                      Bad{"sinceTime", {"--report", "r.html", "--since", "2023-02-01T10:00"}},
+                      Bad{"untilMonth", {"--report", "r.html", "--until", "2023-13-01"}},
+                      Bad{"sinceAfterUntil", {"--report", "r.html", "--since", "2023-11-16", "--until", "2023-11-15"}},
+                      Bad{"gamesOnAPage", {"--report", "r.html", "--games"}},
+                      Bad{"excelWithoutReport", {"--excel"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UsageNamesEveryOption) {
@@ -306,6 +347,17 @@ TEST_F(Program, UsageErrorsExitWithStatusTwoAndTheUsageOnStderr) {
     EXPECT_TRUE(out.empty());
     EXPECT_NE(err.find("usage:"), std::string::npos);
     EXPECT_NE(err.find("zorbel: "), std::string::npos);
+  }
+}
+
+TEST_F(Program, ReportValuesItCannotUseExitTwoWithOneLine) {
+  for (const char* args : {"--report r.html --since 2023-02-30", "--report r.html --fluency 20",
+                           "--report r.html --data Ana=a --data Ana=b"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(runProgram(args), 2);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("zorbel: --", 0) == 0 || err.rfind("zorbel: two children", 0) == 0, true) << err;
   }
 }
 
