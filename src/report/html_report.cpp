@@ -311,7 +311,7 @@ struct Page {
         "body { font-family: sans-serif; color: #111; background: #fff; margin: 0 auto; padding: 12px;"
         " max-width: 182mm; font-size: 11pt; }\n"
         "h1 { font-size: 18pt; margin: 0 0 4px; } h2 { font-size: 13pt; margin: 18px 0 6px; }\n"
-        "h2.child { font-size: 16pt; margin: 0 0 4px; border-bottom: 2px solid #333; }\n"
+        "h2.child { font-size: 16pt; margin: 28px 0 4px; border-bottom: 2px solid #333; }\n"
         "h3 { font-size: 12pt; margin: 14px 0 6px; }\n"
         "p.meta { margin: 0 0 10px; color: #333; } p.note { margin: 2px 0; font-size: 9pt; color: #333; }\n"
         "table { border-collapse: collapse; width: 100%; margin: 4px 0 8px; }\n"
@@ -724,7 +724,7 @@ struct Page {
       out += "<p id=\"" + id("nothing", i) + "\">" + std::string(everything ? words::kNothing : words::kNothingInSpan) +
              "</p>\n";
     } else {
-      out += "<p class=\"meta\" id=\"" + id("range", i) + "\">" + coverage(data) + "</p>\n";
+      if (classView()) out += "<p class=\"meta\" id=\"" + id("range", i) + "\">" + coverage(data) + "</p>\n";
       // The list of games may break across pages: after the charts it fills what they leave.
       summary(f);
       fluency(f, i);
@@ -753,6 +753,8 @@ struct Page {
                                        words::count(words::kGames, static_cast<long long>(games))}) +
              "</p>\n";
     }
+    if (!classView() && !children[0].data.answers.empty())
+      out += "<p class=\"meta\" id=\"range\">" + coverage(children[0].data) + "</p>\n";
     out += spanAndFluency();
     if (classView()) classTable();
     for (std::size_t i = 0; i < figures.size(); ++i) childPart(i);
