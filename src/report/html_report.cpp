@@ -317,7 +317,8 @@ struct Page {
         "table { border-collapse: collapse; width: 100%; margin: 4px 0 8px; }\n"
         "th, td { border: 1px solid #bbb; padding: 3px 6px; text-align: right; }\n"
         "th { background: #eee; } td.l, th.l { text-align: left; }\n"
-        "table.sessions { font-size: 9pt; } table.sessions td, table.sessions th { padding: 2px 4px; }\n"
+        "table.sessions { font-size: 9pt; } table.sessions td, table.sessions th { padding: 2px 4px; }"
+        " td.when { white-space: nowrap; }\n"
         "section { break-inside: avoid; page-break-inside: avoid; }\n"
         "section.long { break-inside: auto; page-break-inside: auto; }\n"
         "thead { display: table-header-group; } tr { break-inside: avoid; page-break-inside: avoid; }\n"
@@ -408,7 +409,7 @@ struct Page {
                                      : *g->outcome == Outcome::Finished ? words::kFinished
                                      : *g->outcome == Outcome::Failed   ? words::kFailed
                                                                         : words::kLeft;
-      out += "<tr data-game=\"" + std::to_string(g->number) + "\"><td class=\"l\">" + dayText(localDay(g->startedMs)) +
+      out += "<tr data-game=\"" + std::to_string(g->number) + "\"><td class=\"l when\">" + dayText(localDay(g->startedMs)) +
              " " + clockText(g->startedMs) + "</td><td class=\"l\">" + esc(operationLabel(g->operation)) + "</td><td>" +
              std::to_string(g->level) + "</td><td>" +
              fill(words::kRightOfValue, {std::to_string(t.right), std::to_string(t.asked)}) + "</td><td class=\"l\">" +

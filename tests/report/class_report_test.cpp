@@ -375,6 +375,20 @@ TEST_F(ClassReport, PrintedOnA4NoHeadingEndsAPageAndNoFactMapIsSplit) {
   ASSERT_GE(pages.size(), 4u);
   EXPECT_NE(pages[0].find("The class"), std::string::npos);
   EXPECT_NE(pages[0].find("Facts the class misses most"), std::string::npos);
+  // The class view as printed: each child's row with its figures, the operations' levels in order.
+  // Spaces go: the layout may close the gap between a right-aligned number and its unit.
+  const auto squeezed = [](const std::string& text) { return std::regex_replace(text, std::regex("[ \t]+"), ""); };
+  const std::string first = squeezed(pages[0]);
+  for (const char* row : {"\nAna345s78%2.5s\u2013\u20132\u2013\n", "\nBen212s80%1.0s3\u2013\u2013\u2013\n",
+                          "\nCleo27s67%1.5s\u20131\u20131\n"})
+    EXPECT_NE(first.find(row), std::string::npos) << row << first;
+  // The browser reads each square's status and the games played as written.
+  const std::string dom = chromium(*exe, dir.path() / "class.html", "--dump-dom", dir.path());
+  EXPECT_EQ(anaStatus(dom),
+            (std::map<std::string, std::string>{{"6x7", "known"}, {"3x8", "slow"}, {"4x5", "slow"}, {"7x8", "missed"}}));
+  EXPECT_EQ(rowOf(dom, "<tr data-game=\"1\">"),
+            (std::vector<std::string>{"2023-11-14 23:13", "Multiply", "1", "2 of 3", "right",
+                                      "5 x 6 = ? (offered 28, 30, 32, 36; chose 30)", "100", "finished"}));
   int fromTop = 0;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     SCOPED_TRACE("page " + std::to_string(p + 1));
