@@ -386,7 +386,10 @@ struct Page {
     for (const AnswerRow& r : data.answers) perGame[r.game].add(r);
     std::map<std::int64_t, const BonusRow*> bonuses;
     for (const BonusRow& b : data.bonuses) bonuses.emplace(b.game, &b);
-    out += "<section class=\"long\">\n" + heading(words::kSessions) + "<table class=\"sessions\" id=\"" +
+    // A list that fits on a page stays whole; a longer one breaks between rows, its heads repeated.
+    constexpr std::size_t kRowsOnAPage = 40;
+    out += std::string(data.games.size() > kRowsOnAPage ? "<section class=\"long\">\n" : "<section>\n") +
+           heading(words::kSessions) + "<table class=\"sessions\" id=\"" +
            id("sessions", child) + "\">\n<thead><tr><th class=\"l\">" + std::string(words::kWhen) +
            "</th><th class=\"l\">" + std::string(words::kOperation) + "</th><th>" + std::string(words::kLevel) +
            "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" + std::string(words::kBonus) +
