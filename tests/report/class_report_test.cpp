@@ -335,6 +335,35 @@ TEST_F(ClassReport, OneChildGivesTheOnePageWithTheNameAtTheTop) {
   EXPECT_NE(html.find("id=\"facts-3\""), std::string::npos);
 }
 
+TEST(LocalTime, OffsetsEastAndWestWithTheirMinutesAndTheDayTheyFallOn) {
+  struct Case {
+    const char* zone;
+    const char* iso;
+    const char* day;
+  };
+  // 2023-11-14 22:13:20 UTC.
+  const Case cases[] = {
+      {"UTC0", "2023-11-14T22:13:20+00:00", "2023-11-14"},
+      {"XYZ-1", "2023-11-14T23:13:20+01:00", "2023-11-14"},
+      {"IST-5:30", "2023-11-15T03:43:20+05:30", "2023-11-15"},
+      {"NST+3:30", "2023-11-14T18:43:20-03:30", "2023-11-14"},
+      {"BIT+12", "2023-11-14T10:13:20-12:00", "2023-11-14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    LocalZone zone(c.zone);
+    EXPECT_EQ(report::isoLocal(kEpoch * 1000 + 999), c.iso);
+    EXPECT_EQ(report::dayText(report::localDay(kEpoch * 1000)), c.day);
+    EXPECT_EQ(report::parseIsoDate(c.day), report::localDay(kEpoch * 1000));
+  }
+  // Dates that the calendar has and has not.
+  EXPECT_EQ(report::parseIsoDate("1970-01-01"), 0);
+  EXPECT_EQ(report::parseIsoDate("2024-02-29"), 19782);
+  for (const char* bad : {"2023-02-29", "2100-02-29", "2024-04-31", "2024-00-10", "2024-1-10", "2024-01-1a", "+024-01-10",
+                          "2024/01/10", "1969-12-31", ""})
+    EXPECT_EQ(report::parseIsoDate(bad), std::nullopt) << bad;
+}
+
 // ---- printed by Chromium ----
 
 // Each page's text as pdftotext lays it out.
