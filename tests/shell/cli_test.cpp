@@ -4,6 +4,7 @@
 #include "game/product_settings.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -359,6 +360,19 @@ TEST_F(Program, ReportValuesItCannotUseExitTwoWithOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.rfind("zorbel: --", 0) == 0 || err.rfind("zorbel: two children", 0) == 0, true) << err;
   }
+}
+
+TEST_F(Program, AReportOfTheDefaultFolderGoesByTheUsersName) {
+  // The default folder under a data home of the test's own.
+  const std::string env = "env XDG_DATA_HOME='" + (dir_ / "share").string() + "' ";
+  ASSERT_EQ(std::system((env + "'" + ZORBEL_BINARY + "' --headless --epoch 1700000000 --script - </dev/null >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((env + "'" + ZORBEL_BINARY + "' --report '" + (dir_ / "me.html").string() + "'").c_str()), 0);
+  passwd* me = ::getpwuid(::getuid());
+  ASSERT_NE(me, nullptr);
+  std::string name = me->pw_gecos != nullptr ? me->pw_gecos : "";
+  name = name.substr(0, name.find(','));
+  if (name.empty()) name = me->pw_name;
+  EXPECT_NE(slurp(dir_ / "me.html").find("<h1>Zorbel progress report for " + name + "</h1>"), std::string::npos);
 }
 
 TEST_F(Program, ReportNeedsNoDisplayAndSaysWhyItCannotBeMade) {
