@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "game/product_settings.hpp"
 #include "report/local_time.hpp"
@@ -111,6 +112,17 @@ std::optional<std::int64_t> toInt(const std::string& s) {
   std::int64_t v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// Digits with at most one decimal point: no sign, exponent, hex or words such as "nan".
+std::optional<double> toDecimal(const std::string& s) {
+  const bool plain = !s.empty() && s.front() != '.' && std::count(s.begin(), s.end(), '.') <= 1 &&
+                     std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+  if (!plain) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size()) return std::nullopt;
   return v;
 }
 
@@ -238,13 +250,11 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       (a == "--since" ? o.since : o.until) = *day;
     } else if (a == "--fluency") {
       if (!value(v)) return CliError{"--fluency needs seconds"};
-      double s = 0;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
-      if (ec != std::errc{} || p != v.data() + v.size() || !(s >= report::kMinFluencySeconds) ||
-          !(s <= report::kMaxFluencySeconds)) {
+      const auto s = toDecimal(v);
+      if (!s || *s < report::kMinFluencySeconds || *s > report::kMaxFluencySeconds) {
         return CliError{"--fluency needs a number of seconds from 1 to 15, not \"" + v + "\"", false};
       }
-      o.fluencySeconds = s;
+      o.fluencySeconds = *s;
     } else if (a == "--games") {
       o.games = true;
     } else if (a == "--excel") {

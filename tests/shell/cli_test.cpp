@@ -224,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"fluencyLong", {"--report", "r.html", "--fluency", "15.5"}},
                       Bad{"fluencyUnit", {"--report", "r.html", "--fluency", "3s"}},
                       Bad{"fluencyNan", {"--report", "r.html", "--fluency", "nan"}},
+                      Bad{"fluencyExponent", {"--report", "r.html", "--fluency", "3e0"}},
+                      Bad{"fluencyTwoPoints", {"--report", "r.html", "--fluency", "3.0.1"}},
                       Bad{"fluencyWithoutReport", {"--fluency", "5"}},
                       Bad{"sinceNoDay", {"--report", "r.html", "--since", "2023-02-29"}},
                       Bad{"sinceShort", {"--report", "r.html", "--since", "2023-2-01"}},
