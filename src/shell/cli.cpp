@@ -53,7 +53,7 @@ std::string usage() {
          "  --epoch SECONDS        the wall-clock second at start (default: now)\n"
          "  --data [NAME=]DIR      saved data (default: ~/.local/share/Tarnwick/Zorbel, or in $XDG_DATA_HOME);\n"
          "                         repeated for a report of several children, each under NAME (default: the\n"
-         "                         folder's name; a folder whose name holds = is written ./a=b)\n"
+         "                         folder's name; in a report a folder whose name holds = is written ./a=b)\n"
          "  --config FILE          product and service settings (JSON)\n"
          "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop, web\n"
          "  --platform NAME        override the platform name\n"
@@ -138,6 +138,7 @@ std::optional<std::pair<int, int>> toSize(const std::string& s) {
 
 std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args) {
   CliOptions o;
+  std::vector<std::string> dataValues;
   // Values travel into recordings and log lines, one a line: a control character would break them.
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool control = std::any_of(args[i].begin(), args[i].end(), [](char ch) {
@@ -196,14 +197,8 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       o.epoch = *n;
     } else if (a == "--data") {
       if (!value(v) || v.empty()) return CliError{"--data needs a folder"};
-      // NAME=DIR when the part before the first = could not be a path of its own.
-      DataFolder folder{{}, v};
-      if (const auto eq = v.find('='); eq != std::string::npos && v.substr(0, eq).find('/') == std::string::npos) {
-        folder = {v.substr(0, eq), v.substr(eq + 1)};
-        if (folder.name.empty() || folder.dir.empty()) return CliError{"--data needs NAME=DIR or DIR, not \"" + v + "\""};
-      }
-      o.data = folder.dir;
-      o.dataFolders.push_back(folder);
+      // Read once every option is known: NAME=DIR is a report's way of naming a child.
+      dataValues.push_back(v);
     } else if (a == "--config") {
       if (!value(v) || v.empty()) return CliError{"--config needs a file"};
       o.config = v;
@@ -268,6 +263,17 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     if (inlineValue && !valueTaken) return CliError{a + " takes no value"};
   }
   if (o.script && !o.headless) return CliError{"--script needs --headless"};
+  for (const std::string& v : dataValues) {
+    // NAME=DIR when the part before the first = could not be a path of its own; a game's
+    // folder is taken as given, so a folder named a=b still plays.
+    DataFolder folder{{}, v};
+    if (const auto eq = v.find('='); o.report && eq != std::string::npos && v.substr(0, eq).find('/') == std::string::npos) {
+      folder = {v.substr(0, eq), v.substr(eq + 1)};
+      if (folder.name.empty() || folder.dir.empty()) return CliError{"--data needs NAME=DIR or DIR, not \"" + v + "\""};
+    }
+    o.data = folder.dir;
+    o.dataFolders.push_back(folder);
+  }
   const bool csv = o.report && report::formatOf(*o.report) == report::Format::Csv;
   if ((o.games || o.excel) && !csv) return CliError{std::string(o.games ? "--games" : "--excel") + " needs --report FILE.csv"};
   if ((o.since || o.until || o.fluencySeconds != 3) && !o.report) {

@@ -141,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                EXPECT_EQ(o.dataFolders[2].dir, std::filesystem::path("./x=y"));
                EXPECT_EQ(o.data, std::filesystem::path("./x=y"));
              }},
-        Good{"gameInANamedFolder", {"--data", "Ana=/d/a"},
-             [](O o) { EXPECT_EQ(o.data, std::filesystem::path("/d/a")); }},
+        // Outside a report the value is the folder, as it always was.
+        Good{"gameInAFolderWithAnEqualsSign", {"--data", "Ana=/d/a"},
+             [](O o) { EXPECT_EQ(o.data, std::filesystem::path("Ana=/d/a")); }},
         Good{"reportOptions",
              {"--report", "g.csv", "--games", "--excel", "--fluency", "2.5", "--since", "2024-02-29", "--until",
               "2024-03-01"},
@@ -217,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"configTab", {"--config", "a\tb.json"}}, Bad{"dataEscape", {"--data", "d\x1b[2J"}},
                       Bad{"recordDelete", {"--record", "r\x7f.txt"}}, Bad{"urlFailReturn", {"--url-fail", "ht\rtp"}},
                       Bad{"reportNewline", {"--report", "r\n.csv"}},
-                      Bad{"dataNoName", {"--data", "=d"}}, Bad{"dataNoFolder", {"--data", "Ana="}},
+                      Bad{"dataNoName", {"--report", "r.html", "--data", "=d"}},
+                      Bad{"dataNoFolder", {"--report", "r.html", "--data", "Ana="}},
                       Bad{"sameName", {"--report", "r.html", "--data", "Ana=a", "--data", "Ana=b"}},
                       Bad{"sameFolderName", {"--report", "r.html", "--data", "x/ana", "--data", "y/ana/"}},
                       Bad{"fluencyZero", {"--report", "r.html", "--fluency", "0"}},
