@@ -11,10 +11,10 @@ namespace zorbel::shell {
 
 const std::vector<DeviceProfile>& deviceProfiles() {
   static const std::vector<DeviceProfile> profiles{
-      {"simulator", "", true, 640, 960},       {"iphone", "iPhone OS", false, 640, 960},
-      {"ipad", "iPhone OS", false, 768, 1024}, {"android", "Android", false, 480, 800},
-      {"android-tablet", "Android", false, 800, 1280}, {"desktop", "", false, 640, 960},
-      {"web", "Web", false, 640, 960}};
+      {"simulator", "", true, 640, 960, 1},       {"iphone", "iPhone OS", false, 640, 960, 2},
+      {"ipad", "iPhone OS", false, 768, 1024, 1}, {"android", "Android", false, 480, 800, 1.5},
+      {"android-tablet", "Android", false, 800, 1280, 1}, {"desktop", "", false, 640, 960, 1},
+      {"web", "Web", false, 640, 960, 1}};
   return profiles;
 }
 
@@ -55,6 +55,7 @@ std::string usage() {
          "  --platform NAME        override the platform name\n"
          "  --simulator on|off     override the simulator flag\n"
          "  --screen WxH           override the screen size in device pixels\n"
+         "  --pixel-ratio R        device pixels per point, above 0 and up to 8 (default: the device's)\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
          "  --full-redraw          draw every frame in full (to check the incremental drawing)\n"
@@ -102,6 +103,14 @@ std::optional<std::int64_t> toInt(const std::string& s) {
   std::int64_t v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// A plain decimal such as 3 or 2.625; from_chars ignores the locale, as a command line should.
+std::optional<double> toRatio(const std::string& s) {
+  double v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (ec != std::errc{} || p != s.data() + s.size() || !(v > 0) || v > 8) return std::nullopt;
   return v;
 }
 
@@ -193,6 +202,11 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       auto s = toSize(v);
       if (!s) return CliError{a + " needs WxH in pixels, not \"" + v + "\""};
       (a == "--screen" ? o.screen : o.window) = s;
+    } else if (a == "--pixel-ratio") {
+      if (!value(v)) return CliError{"--pixel-ratio needs a number"};
+      auto r = toRatio(v);
+      if (!r) return CliError{"--pixel-ratio needs a number above 0 and at most 8, not \"" + v + "\""};
+      o.pixelRatio = r;
     } else if (a == "--url-fail") {
       if (!value(v) || v.empty()) return CliError{"--url-fail needs a scheme"};
       o.urlFail.push_back(v);
