@@ -2,7 +2,6 @@
 #include "shell/app.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "engine/number_text.hpp"
 #include "engine/sdl/sdl_urls.hpp"
 #include "game/game_names.hpp"
 #include "shell/asset_dir.hpp"
@@ -220,11 +220,7 @@ std::vector<std::string> App::recordedOptions() const {
                              "--gamenet", options_.gamenet, "--ads", options_.ads ? "on" : "off",
                              "--debug", options_.debug ? "on" : "off"};
   // The profile's ratio follows from --device; one given on its own travels with the recording.
-  if (options_.pixelRatio) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, *options_.pixelRatio).ptr;
-    o.insert(o.end(), {"--pixel-ratio", std::string(text, end)});
-  }
+  if (options_.pixelRatio) o.insert(o.end(), {"--pixel-ratio", engine::numberText(*options_.pixelRatio)});
   for (const auto& scheme : options_.urlFail) {
     o.push_back("--url-fail");
     o.push_back(scheme);

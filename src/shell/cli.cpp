@@ -106,11 +106,22 @@ std::optional<std::int64_t> toInt(const std::string& s) {
   return v;
 }
 
-// A plain decimal such as 3 or 2.625; from_chars ignores the locale, as a command line should.
+// A plain decimal such as 3 or 2.625, read by hand: strtod follows the locale's decimal mark.
 std::optional<double> toRatio(const std::string& s) {
-  double v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  if (ec != std::errc{} || p != s.data() + s.size() || !(v > 0) || v > 8) return std::nullopt;
+  const auto dot = s.find('.');
+  const std::string whole = s.substr(0, dot), part = dot == std::string::npos ? "" : s.substr(dot + 1);
+  auto digits = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 2 || !digits(whole) || !digits(part) || part.size() > 12 ||
+      (dot != std::string::npos && part.empty()))
+    return std::nullopt;
+  // Whole digits over a power of ten, both exact, so one rounding: "2.625" is 2.625.
+  std::int64_t digitsValue = 0, scale = 1;
+  for (char c : whole + part) digitsValue = digitsValue * 10 + (c - '0');
+  for (std::size_t i = 0; i < part.size(); ++i) scale *= 10;
+  const double v = static_cast<double>(digitsValue) / static_cast<double>(scale);
+  if (!(v > 0) || v > 8) return std::nullopt;
   return v;
 }
 
