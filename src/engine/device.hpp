@@ -15,6 +15,7 @@ struct Device {
   std::string deviceId;
   int screenWidth = 640;  // device pixels
   int screenHeight = 960;
+  double pixelRatio = 1;  // device pixels per point: what tells a phone from a tablet
   double screenOriginX = 0;  // content coordinate of the screen's left and top edge
   double screenOriginY = 0;
 

@@ -13,10 +13,10 @@ namespace zorbel::shell {
 
 const std::vector<DeviceProfile>& deviceProfiles() {
   static const std::vector<DeviceProfile> profiles{
-      {"simulator", "", true, 640, 960},       {"iphone", "iPhone OS", false, 640, 960},
-      {"ipad", "iPhone OS", false, 768, 1024}, {"android", "Android", false, 480, 800},
-      {"android-tablet", "Android", false, 800, 1280}, {"desktop", "", false, 640, 960},
-      {"web", "Web", false, 640, 960}};
+      {"simulator", "", true, 640, 960, 1},       {"iphone", "iPhone OS", false, 640, 960, 2},
+      {"ipad", "iPhone OS", false, 768, 1024, 1}, {"android", "Android", false, 480, 800, 1.5},
+      {"android-tablet", "Android", false, 800, 1280, 1}, {"desktop", "", false, 640, 960, 1},
+      {"web", "Web", false, 640, 960, 1}};
   return profiles;
 }
 
@@ -59,6 +59,7 @@ std::string usage() {
          "  --platform NAME        override the platform name\n"
          "  --simulator on|off     override the simulator flag\n"
          "  --screen WxH           override the screen size in device pixels\n"
+         "  --pixel-ratio R        device pixels per point, above 0 and up to 8 (default: the device's)\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
          "  --full-redraw          draw every frame in full (to check the incremental drawing)\n"
@@ -115,15 +116,22 @@ std::optional<std::int64_t> toInt(const std::string& s) {
   return v;
 }
 
-// Digits with at most one decimal point: no sign, exponent, hex or words such as "nan".
+// A plain decimal such as 3 or 2.625 (no sign, exponent, hex or words such as "nan"), read by
+// hand: strtod follows the locale's decimal mark.
 std::optional<double> toDecimal(const std::string& s) {
-  const bool plain = !s.empty() && s.front() != '.' && std::count(s.begin(), s.end(), '.') <= 1 &&
-                     std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-  if (!plain) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size()) return std::nullopt;
-  return v;
+  const auto dot = s.find('.');
+  const std::string whole = s.substr(0, dot), part = dot == std::string::npos ? "" : s.substr(dot + 1);
+  auto digits = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 2 || !digits(whole) || !digits(part) || part.size() > 12 ||
+      (dot != std::string::npos && part.empty()))
+    return std::nullopt;
+  // Whole digits over a power of ten, both exact, so one rounding: "2.625" is 2.625.
+  std::int64_t digitsValue = 0, scale = 1;
+  for (char c : whole + part) digitsValue = digitsValue * 10 + (c - '0');
+  for (std::size_t i = 0; i < part.size(); ++i) scale *= 10;
+  return static_cast<double>(digitsValue) / static_cast<double>(scale);
 }
 
 std::optional<std::pair<int, int>> toSize(const std::string& s) {
@@ -216,6 +224,11 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       auto s = toSize(v);
       if (!s) return CliError{a + " needs WxH in pixels, not \"" + v + "\""};
       (a == "--screen" ? o.screen : o.window) = s;
+    } else if (a == "--pixel-ratio") {
+      if (!value(v)) return CliError{"--pixel-ratio needs a number"};
+      auto r = toDecimal(v);
+      if (!r || !(*r > 0) || *r > 8) return CliError{"--pixel-ratio needs a number above 0 and at most 8, not \"" + v + "\""};
+      o.pixelRatio = r;
     } else if (a == "--url-fail") {
       if (!value(v) || v.empty()) return CliError{"--url-fail needs a scheme"};
       o.urlFail.push_back(v);

@@ -30,6 +30,7 @@ struct CliOptions {
   std::optional<std::string> platform;
   std::optional<bool> simulator;
   std::optional<std::pair<int, int>> screen;
+  std::optional<double> pixelRatio;  // device pixels per point; the profile's when not given
   std::optional<std::pair<int, int>> window;
   std::vector<std::string> urlFail;
   std::string gamenet = "ok";  // ok, fail, silent
@@ -61,13 +62,14 @@ std::string folderName(const std::filesystem::path& dir);
 std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args);
 std::string usage();
 
-// The device profiles: screen in device pixels, platform name and simulator flag.
+// The device profiles: screen in device pixels, platform name, simulator flag and pixel ratio.
 struct DeviceProfile {
   std::string name;
   std::string platform;  // empty: the host's name
   bool simulator;
   int width;
   int height;
+  double pixelRatio;  // device pixels per point, as the platform reports it
 };
 const std::vector<DeviceProfile>& deviceProfiles();
 std::optional<DeviceProfile> findProfile(const std::string& name);
