@@ -9,8 +9,8 @@ packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-de
   fonts-quicksand xdg-utils xvfb xauth)
 case "${1:-test}" in
   play) ;;
-  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium desktop-file-utils appstream python3) ;;
-  ci) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium desktop-file-utils appstream python3 clang-14
+  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium poppler-utils desktop-file-utils appstream python3) ;;
+  ci) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium poppler-utils desktop-file-utils appstream python3 clang-14
                  libclang-rt-14-dev valgrind dpkg-dev file lintian) ;;
   *) echo "usage: $0 [play|test|ci]" >&2; exit 2 ;;
 esac

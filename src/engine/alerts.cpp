@@ -26,9 +26,10 @@ constexpr Color kBoxBottom{236, 240, 250, 255};
 constexpr Color kBoxEdge{170, 180, 210, 255};
 constexpr Color kTitle{30, 34, 64, 255};
 constexpr Color kMessage{62, 66, 96, 255};
-constexpr Color kButtonTop{86, 164, 250, 255};
-constexpr Color kButtonBottom{44, 118, 222, 255};
-constexpr Color kButtonDown{30, 92, 186, 255};
+// Deep enough for white captions to read at 4.5 : 1 and more.
+constexpr Color kButtonTop{40, 110, 214, 255};
+constexpr Color kButtonBottom{24, 84, 180, 255};
+constexpr Color kButtonDown{18, 66, 150, 255};
 constexpr Color kButtonText{255, 255, 255, 255};
 
 struct Box {

@@ -93,6 +93,19 @@ std::optional<std::filesystem::path> defaultDataDir(const std::string& org, cons
   return *base / org / app;
 }
 
+std::optional<std::string> userName() {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) != 0 || found == nullptr) return std::nullopt;
+  // The comment field holds the full name first, then office and phone after commas.
+  std::string full = found->pw_gecos != nullptr ? found->pw_gecos : "";
+  full = full.substr(0, full.find(','));
+  if (!full.empty()) return full;
+  if (found->pw_name != nullptr && found->pw_name[0] != '\0') return std::string(found->pw_name);
+  return std::nullopt;
+}
+
 std::optional<std::string> prepareDataDir(const std::filesystem::path& dir) {
   // One step at a time, so every folder made here is private from the start.
   std::filesystem::path made;

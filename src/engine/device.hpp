@@ -15,6 +15,7 @@ struct Device {
   std::string deviceId;
   int screenWidth = 640;  // device pixels
   int screenHeight = 960;
+  double pixelRatio = 1;  // device pixels per point: what tells a phone from a tablet
   double screenOriginX = 0;  // content coordinate of the screen's left and top edge
   double screenOriginY = 0;
 
@@ -42,6 +43,8 @@ std::optional<std::filesystem::path> dataHome(const char* xdgDataHome, const cha
 // The per-user folder for saved data (~/.local/share/ORG/APP on Linux), from this process's
 // environment and password entry; nothing when there is no home.
 std::optional<std::filesystem::path> defaultDataDir(const std::string& org, const std::string& app);
+// The user's name from the password database: the full name when it has one, else the login.
+std::optional<std::string> userName();
 
 // Makes dir ready to hold saved data: what is missing is created with mode 0700, and the folder must
 // be a folder owned by this user. The reason, for one line, when it is not.

@@ -22,6 +22,8 @@ struct FocusTarget {
   std::string name;
   double x = 0, y = 0, w = 0, h = 0;  // top-left and size
   const DisplayObject* node = nullptr;
+  // Set for a control that holds a value: Left and Right step it (-1, +1) instead of moving.
+  std::function<void(int)> adjust{};
   Point centre() const { return {x + w / 2, y + h / 2}; }
 };
 

@@ -70,6 +70,13 @@ bool Keys::press(std::string_view chord, bool repeat) {
                                                   {"left", Move::Left}, {"right", Move::Right},
                                                   {"tab", Move::Next},  {"shift+tab", Move::Previous}};
   if (auto m = kMoves.find(*key); m != kMoves.end()) {
+    // On a value the ring has shown, Left and Right change it; Up, Down and Tab still leave it.
+    if ((m->second == Move::Left || m->second == Move::Right) && focus_.shown()) {
+      if (auto target = focus_.current(); target && target->adjust) {
+        target->adjust(m->second == Move::Left ? -1 : 1);
+        return true;
+      }
+    }
     focus_.move(m->second);
     return true;
   }
@@ -87,7 +94,8 @@ bool Keys::press(std::string_view chord, bool repeat) {
       if (sole) tap_(all.front().centre());
       return true;
     }
-    if (!target) {
+    // A tap at a value control's centre would set it to the middle of its scale.
+    if (!target || target->adjust) {
       focus_.reveal();
       return true;
     }

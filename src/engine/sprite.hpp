@@ -19,8 +19,9 @@ struct SpriteFrame {
 // A frame animation: an image that shows its frames in turn. All frames share one size.
 class Sprite : public Image {
  public:
-  // Frames shown per second at speed factor 1.
-  static constexpr double kBaseFramesPerSecond = 30;
+  // Frames shown per second at speed factor 1. At 30 the spinning cubes flashed 3.5 times a
+  // second over much of the top row; at 24 no part of the screen flashes more than three.
+  static constexpr double kBaseFramesPerSecond = 24;
 
   // Shows the first frame, not playing; `frames` must not be empty.
   Sprite(std::vector<SpriteFrame> frames, double w, double h);

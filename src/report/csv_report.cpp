@@ -1,6 +1,7 @@
-// The progress report as CSV, one line per question.
-#include <ctime>
+// The progress report as CSV: one line per question, or one per game.
+#include <map>
 
+#include "report/local_time.hpp"
 #include "report/report.hpp"
 
 namespace zorbel::report {
@@ -21,28 +22,34 @@ void field(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// ISO 8601 in UTC with milliseconds, so files from several homes sort together.
-std::string isoTime(std::int64_t ms) {
-  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  gmtime_r(&secs, &utc);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
-  return buf;
+template <std::size_t N>
+void record(std::string& out, const std::string (&cells)[N]) {
+  bool first = true;
+  for (const std::string& c : cells) {
+    if (!first) out += ',';
+    first = false;
+    field(out, c);
+  }
+  out += "\r\n";
 }
 
 std::string orEmpty(const std::optional<std::int64_t>& v) { return v ? std::to_string(*v) : std::string(); }
 
-}  // namespace
+// The game's number for its player; a question whose game the store does not list has none.
+std::map<std::int64_t, const GameRow*> gamesById(const ProgressData& data) {
+  std::map<std::int64_t, const GameRow*> out;
+  for (const GameRow& g : data.games) out.emplace(g.id, &g);
+  return out;
+}
 
-std::string csvReport(const ProgressData& data) {
-  std::string out = "game,turn,time,operation,level,a,sign,b,answer,marked,result,answer_ms\r\n";
-  out.reserve(out.size() + data.answers.size() * 96);
-  for (const AnswerRow& r : data.answers) {
-    const std::string cells[] = {std::to_string(r.game),
+void answerLines(std::string& out, const Child& child) {
+  const auto games = gamesById(child.data);
+  for (const AnswerRow& r : child.data.answers) {
+    const auto g = games.find(r.game);
+    const std::string cells[] = {child.name,
+                                 g != games.end() ? std::to_string(g->second->number) : std::string(),
                                  std::to_string(r.turn),
-                                 isoTime(r.askedMs),
+                                 isoLocal(r.askedMs),
                                  std::string(operationLabel(r.operation)),
                                  std::to_string(r.level),
                                  std::to_string(r.a),
@@ -52,15 +59,65 @@ std::string csvReport(const ProgressData& data) {
                                  orEmpty(r.marked),
                                  std::string(progress::resultName(r.result)),
                                  orEmpty(r.answerMs)};
-    bool first = true;
-    for (const std::string& c : cells) {
-      if (!first) out += ',';
-      first = false;
-      field(out, c);
+    record(out, cells);
+  }
+}
+
+void gameLines(std::string& out, const Child& child) {
+  std::map<std::int64_t, std::pair<int, int>> askedRight;
+  for (const AnswerRow& r : child.data.answers) {
+    auto& [asked, right] = askedRight[r.game];
+    ++asked;
+    right += r.result == progress::Result::Hit ? 1 : 0;
+  }
+  std::map<std::int64_t, const BonusRow*> bonuses;
+  for (const BonusRow& b : child.data.bonuses) bonuses.emplace(b.game, &b);
+  for (const GameRow& g : child.data.games) {
+    const auto [asked, right] = askedRight[g.id];
+    const auto b = bonuses.find(g.id);
+    const BonusRow* bonus = b != bonuses.end() ? b->second : nullptr;
+    std::string offered;
+    if (bonus != nullptr) {
+      for (std::int64_t v : bonus->offered) offered += (offered.empty() ? "" : " ") + std::to_string(v);
     }
-    out += "\r\n";
+    const std::string cells[] = {
+        child.name,
+        std::to_string(g.number),
+        isoLocal(g.startedMs),
+        g.endedMs ? isoLocal(*g.endedMs) : std::string(),
+        std::string(operationLabel(g.operation)),
+        std::to_string(g.level),
+        std::to_string(asked),
+        std::to_string(right),
+        orEmpty(g.score),
+        g.outcome ? std::string(progress::outcomeName(*g.outcome)) : std::string(),
+        bonus == nullptr ? std::string() : bonus->correct ? "right" : "wrong",
+        bonus == nullptr ? std::string()
+                         : std::to_string(bonus->a) + " " + std::string(signOf(bonus->operation)) + " " +
+                               std::to_string(bonus->b),
+        bonus == nullptr ? std::string() : std::to_string(bonus->answer),
+        offered,
+        bonus == nullptr ? std::string() : std::to_string(bonus->chosen)};
+    record(out, cells);
+  }
+}
+
+}  // namespace
+
+std::string csvReport(const std::vector<Child>& children, const ReportOptions& options) {
+  // Excel reads a file without the mark in the system's code page, so "÷" would come out garbled.
+  std::string out = options.excel ? "\xEF\xBB\xBF" : "";
+  out += options.games ? "player,game,started,ended,operation,level,questions,right,score,outcome,bonus,"
+                         "bonus_question,bonus_answer,bonus_offered,bonus_chosen\r\n"
+                       : "player,game,turn,time,operation,level,a,sign,b,answer,marked,result,answer_ms\r\n";
+  for (const Child& child : children) {
+    out.reserve(out.size() + child.data.answers.size() * 100);
+    if (options.games) gameLines(out, child);
+    else answerLines(out, child);
   }
   return out;
 }
+
+std::string csvReport(const ProgressData& data) { return csvReport({Child{{}, data}}, ReportOptions{}); }
 
 }  // namespace zorbel::report

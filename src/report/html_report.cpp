@@ -1,25 +1,28 @@
-// The progress page: tables, line charts and fact maps drawn as inline SVG.
+// The progress page: a class view, then per child tables, line charts and fact maps drawn as inline SVG.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
 #include <tuple>
 
+#include "game/operations.hpp"
+#include "report/local_time.hpp"
 #include "report/report.hpp"
+#include "report/report_words.hpp"
 
 namespace zorbel::report {
 
 using progress::Outcome;
 using progress::Result;
+using words::fill;
 
 namespace {
 
-// ---- text and colours ----
+// ---- text and numbers ----
 
 std::string esc(std::string_view text) {
   std::string out;
@@ -43,9 +46,19 @@ std::string fmt(double v, int decimals = 0) {
   return buf;
 }
 
-std::string percent(int right, int of) { return of == 0 ? "&ndash;" : fmt(100.0 * right / of) + "%"; }
+constexpr const char* kNone = "&ndash;";
 
-std::string seconds(double ms) { return fmt(ms / 1000.0, 1) + " s"; }
+std::string percentOf(double share) { return fill(words::kPercent, {fmt(100.0 * share)}); }
+std::string percent(int right, int of) { return of == 0 ? kNone : percentOf(static_cast<double>(right) / of); }
+
+std::string seconds(double ms) { return fill(words::kSeconds, {fmt(ms / 1000.0, 1)}); }
+
+std::string duration(std::int64_t ms) {
+  const std::int64_t mins = (ms + 30'000) / 60'000;
+  if (ms < 60'000) return fill(words::kSeconds, {std::to_string((ms + 500) / 1000)});
+  if (mins < 60) return fill(words::kMinutes, {std::to_string(mins)});
+  return fill(words::kHoursMinutes, {std::to_string(mins / 60), std::to_string(mins % 60)});
+}
 
 double median(std::vector<std::int64_t> v) {
   if (v.empty()) return std::nan("");
@@ -56,59 +69,12 @@ double median(std::vector<std::int64_t> v) {
   return (static_cast<double>(below) + static_cast<double>(*mid)) / 2.0;
 }
 
-// Days in the reader's own time zone, counted from 1970-01-01.
-int localDay(std::int64_t ms) {
-  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  std::tm date{};
-  date.tm_year = local.tm_year;
-  date.tm_mon = local.tm_mon;
-  date.tm_mday = local.tm_mday;
-  return static_cast<int>(timegm(&date) / 86400);
+std::string medianText(const std::vector<std::int64_t>& v) {
+  const double m = median(v);
+  return std::isnan(m) ? std::string(kNone) : seconds(m);
 }
 
-std::string dayText(int day) {
-  const std::time_t secs = static_cast<std::time_t>(day) * 86400;
-  std::tm d{};
-  gmtime_r(&secs, &d);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
-  return buf;
-}
-
-// Viridis, from dark blue-purple (0) to yellow (1): ordered in lightness, readable without hue.
-struct Rgb {
-  double r, g, b;
-};
-constexpr std::array<Rgb, 9> kViridis{{{68, 1, 84},
-                                       {71, 45, 123},
-                                       {59, 82, 139},
-                                       {44, 114, 142},
-                                       {33, 145, 140},
-                                       {40, 174, 128},
-                                       {94, 201, 98},
-                                       {173, 220, 48},
-                                       {253, 231, 37}}};
-
-Rgb viridis(double t) {
-  t = std::clamp(t, 0.0, 1.0) * (kViridis.size() - 1);
-  const auto i = std::min<std::size_t>(static_cast<std::size_t>(t), kViridis.size() - 2);
-  const double f = t - static_cast<double>(i);
-  const Rgb& a = kViridis[i];
-  const Rgb& b = kViridis[i + 1];
-  return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
-}
-
-std::string hex(const Rgb& c) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<int>(std::lround(c.r)), static_cast<int>(std::lround(c.g)),
-                static_cast<int>(std::lround(c.b)));
-  return buf;
-}
-
-// Dark text on the light end of the scale, light text on the dark end.
-const char* inkOn(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b > 140 ? "#000" : "#fff"; }
+// ---- what differs per operation, kept together ----
 
 // Each operation's colour and marker shape come from its row, so lines part without colour too.
 std::string marker(int operation, double x, double y) {
@@ -124,6 +90,71 @@ std::string marker(int operation, double x, double y) {
       return "<path d=\"M" + fmt(x, 1) + " " + fmt(y - 5, 1) + "l5 5l-5 5l-5 -5z\" fill=\"" + fill + "\"/>";
   }
 }
+
+// How an operation's fact map is laid out.
+struct MapLayout {
+  bool table;  // the multiplication table, one square per fact
+  std::string_view rowName, colName;
+};
+
+MapLayout mapLayout(int operation) {
+  const game::OperationInfo& info = game::operationByIndex(operation);
+  if (info.divisorRows) return {true, words::kDivisor, words::kQuotient};
+  if (info.tableAxes) return {true, words::kFirstFactor, words::kSecondFactor};
+  return {false, words::kFirstNumber, words::kSecondNumber};
+}
+
+// A fact as its map places it: row value, column value.
+std::pair<std::int64_t, std::int64_t> factCell(int operation, std::int64_t a, std::int64_t b, std::int64_t answer) {
+  if (game::operationByIndex(operation).divisorRows) return {b, answer};  // a ÷ b = n is the fact b x n
+  return {a, b};
+}
+
+// ---- what the last answers say of a fact ----
+
+enum class Status { Known, Slow, Missed, NotAsked };
+
+struct StatusLook {
+  std::string_view name, word;
+  const char* fill;
+  const char* ink;
+};
+
+// A high-contrast scheme for every kind of colour vision: dark blue, light yellow and a red of
+// middle lightness part in grey print too, and missed squares also carry a notch.
+StatusLook lookOf(Status s) {
+  switch (s) {
+    case Status::Known: return {"known", words::kStatusKnown, "#004488", "#fff"};
+    case Status::Slow: return {"slow", words::kStatusSlow, "#DDAA33", "#000"};
+    case Status::Missed: return {"missed", words::kStatusMissed, "#BB5566", "#fff"};
+    case Status::NotAsked: break;
+  }
+  return {"not-asked", words::kStatusNotAsked, "#f2f2f2", "#000"};
+}
+
+// One fact's answers in the order given.
+struct FactHistory {
+  std::vector<const AnswerRow*> answers;
+  Status status(std::int64_t fluencyMs) const {
+    if (answers.empty()) return Status::NotAsked;
+    int quick = 0;
+    const std::size_t from = answers.size() > 3 ? answers.size() - 3 : 0;
+    for (std::size_t i = from; i < answers.size(); ++i) {
+      const AnswerRow& r = *answers[i];
+      quick += r.result == Result::Hit && r.answerMs && *r.answerMs <= fluencyMs ? 1 : 0;
+    }
+    if (quick >= 2) return Status::Known;
+    return answers.back()->result == Result::Hit ? Status::Slow : Status::Missed;
+  }
+};
+
+// The least sure of two, for a square that holds several facts.
+Status leastSure(Status a, Status b) {
+  const auto rank = [](Status s) { return s == Status::Missed ? 3 : s == Status::Slow ? 2 : s == Status::Known ? 1 : 0; };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+using FactKey = std::tuple<int, std::int64_t, std::int64_t>;  // operation, a, b
 
 // ---- figures ----
 
@@ -148,12 +179,6 @@ struct DayFigures {
   std::optional<std::int64_t> best;
   Tally answers;
 };
-
-// A fact as the multiplication table or the operand ranges place it: row value, column value.
-std::pair<std::int64_t, std::int64_t> factCell(const AnswerRow& r) {
-  if (game::operationByIndex(r.operation).divisorRows) return {r.b, r.answer};  // a ÷ b = n is the fact b x n
-  return {r.a, r.b};
-}
 
 // Bins of one axis of a fact map: exact values while they fit, else ranges of a round width.
 struct Axis {
@@ -189,20 +214,37 @@ Axis axisFor(std::int64_t lo, std::int64_t hi, int exactUpTo, int maxBins) {
   }
 }
 
-// ---- the page ----
+// The times table reaches 12 at least, and as far as the questions went while a square stays
+// big enough to read its count on A4; past that, ranges as for + and -.
+constexpr int kTableUpTo = 12, kTableMaxColumns = 34;
 
-struct Report {
-  const ProgressData& data;
+Axis tableAxis(std::int64_t lo, std::int64_t hi) {
+  lo = std::min<std::int64_t>(lo, 2);  // the game asks no factor below 2; 0 and 1 would stay empty
+  hi = std::max<std::int64_t>(hi, kTableUpTo);
+  return axisFor(lo, hi, kTableMaxColumns, 16);
+}
+
+// ---- one child's figures ----
+
+struct ChildFigures {
+  const Child& child;
+  std::int64_t fluencyMs;
   std::map<std::pair<int, int>, LevelFigures> levels;
   std::map<int, std::map<int, DayFigures>> days;  // operation -> day
   std::map<int, std::vector<const AnswerRow*>> byOperation;
+  std::map<FactKey, FactHistory> facts;
+  std::map<int, int> levelReached;  // operation -> highest level played
+  Tally all;
+  std::int64_t playedMs = 0;
   int firstDay = 0, lastDay = 0;
-  std::string out;
 
-  explicit Report(const ProgressData& d) : data(d) {
+  ChildFigures(const Child& c, std::int64_t fluency) : child(c), fluencyMs(fluency) {
+    const ProgressData& data = child.data;
     for (const GameRow& g : data.games) {
       LevelFigures& f = levels[{g.operation, g.level}];
       ++f.games;
+      levelReached[g.operation] = std::max(levelReached[g.operation], g.level);
+      if (g.endedMs && *g.endedMs > g.startedMs) playedMs += *g.endedMs - g.startedMs;
       if (g.outcome == Outcome::Finished && g.score) {
         f.best = std::max(f.best.value_or(0), *g.score);
         DayFigures& day = days[g.operation][localDay(g.startedMs)];
@@ -213,6 +255,8 @@ struct Report {
       levels[{r.operation, r.level}].answers.add(r);
       days[r.operation][localDay(r.askedMs)].answers.add(r);
       byOperation[r.operation].push_back(&r);
+      facts[{r.operation, r.a, r.b}].answers.push_back(&r);
+      all.add(r);
     }
     bool any = false;
     for (const auto& [op, perDay] : days) {
@@ -222,6 +266,37 @@ struct Report {
         any = true;
       }
     }
+  }
+
+  // The share of the facts of an operation met by the end of a day (all days: none) that are known.
+  std::pair<int, int> knownOfMet(int op, std::optional<int> byDay) const {
+    int met = 0, known = 0;
+    for (const auto& [key, history] : facts) {
+      if (std::get<0>(key) != op) continue;
+      FactHistory upTo;
+      for (const AnswerRow* r : history.answers)
+        if (!byDay || localDay(r->askedMs) <= *byDay) upTo.answers.push_back(r);
+      if (upTo.answers.empty()) continue;
+      ++met;
+      known += upTo.status(fluencyMs) == Status::Known ? 1 : 0;
+    }
+    return {known, met};
+  }
+};
+
+// ---- the page ----
+
+struct Page {
+  const std::vector<Child>& children;
+  const ReportOptions& options;
+  std::vector<ChildFigures> figures;
+  std::string out;
+  bool classView() const { return children.size() > 1; }
+
+  Page(const std::vector<Child>& c, const ReportOptions& o) : children(c), options(o) {
+    figures.reserve(children.size());
+    const auto fluencyMs = static_cast<std::int64_t>(std::llround(options.fluencySeconds * 1000));
+    for (const Child& child : children) figures.emplace_back(child, fluencyMs);
   }
 
   void head(const std::string& title) {
@@ -234,41 +309,128 @@ struct Report {
         "body { font-family: sans-serif; color: #111; background: #fff; margin: 0 auto; padding: 12px;"
         " max-width: 182mm; font-size: 11pt; }\n"
         "h1 { font-size: 18pt; margin: 0 0 4px; } h2 { font-size: 13pt; margin: 18px 0 6px; }\n"
-        "p.meta { margin: 0 0 10px; color: #333; }\n"
+        "h2.child { font-size: 16pt; margin: 28px 0 4px; border-bottom: 2px solid #333; }\n"
+        "h3 { font-size: 12pt; margin: 14px 0 6px; }\n"
+        "p.meta { margin: 0 0 10px; color: #333; } p.note { margin: 2px 0; font-size: 9pt; color: #333; }\n"
         "table { border-collapse: collapse; width: 100%; margin: 4px 0 8px; }\n"
         "th, td { border: 1px solid #bbb; padding: 3px 6px; text-align: right; }\n"
         "th { background: #eee; } td.l, th.l { text-align: left; }\n"
+        "table.sessions { font-size: 9pt; } table.sessions td, table.sessions th { padding: 2px 4px; }"
+        " td.when { white-space: nowrap; }\n"
         "section { break-inside: avoid; page-break-inside: avoid; }\n"
+        "section.long { break-inside: auto; page-break-inside: auto; }\n"
+        "thead { display: table-header-group; } tr { break-inside: avoid; page-break-inside: avoid; }\n"
         "svg { display: block; width: 100%; height: auto; margin: 4px 0; }\n"
+        "svg.factmap { max-height: 200mm; }\n"
         "svg text { font-family: sans-serif; }\n"
-        "@media print { body { padding: 0; } h2 { break-after: avoid; } }\n"
+        "@media print { body { padding: 0; max-width: none; } h1, h2, h3 { break-after: avoid; page-break-after: avoid; }"
+        " div.child + div.child, #class + div.child { break-before: page; page-break-before: always; } }\n"
         "</style>\n</head>\n<body>\n";
   }
 
-  void summary() {
-    out += "<section>\n<h2>By operation and level</h2>\n<table>\n<tr><th class=\"l\">Operation</th><th>Level</th>"
-           "<th>Games</th><th>Best</th><th>Questions</th><th>Accuracy</th><th>Median time</th></tr>\n";
-    for (const auto& [key, f] : levels) {
-      const double med = median(f.answers.times);
+  // The tag of a heading inside a child's part: one step down when the class view comes first.
+  const char* sub() const { return classView() ? "h3" : "h2"; }
+  std::string heading(std::string_view text) const {
+    return std::string("<") + sub() + ">" + std::string(text) + "</" + sub() + ">\n";
+  }
+  // Ids stay as they were for one child; with several each child's carry its number.
+  std::string id(std::string_view base, std::size_t child) const {
+    return std::string(base) + (classView() ? "-" + std::to_string(child + 1) : std::string());
+  }
+
+  void summary(const ChildFigures& f) {
+    out += "<section>\n" + heading(words::kByLevel) + "<table>\n<tr><th class=\"l\">" + std::string(words::kOperation) +
+           "</th><th>" + std::string(words::kLevel) + "</th><th>" + std::string(words::kGamesHead) + "</th><th>" +
+           std::string(words::kBest) + "</th><th>" + std::string(words::kQuestions) + "</th><th>" +
+           std::string(words::kRight) + "</th><th>" + std::string(words::kMedian) + "</th></tr>\n";
+    for (const auto& [key, l] : f.levels) {
       out += "<tr><td class=\"l\">" + esc(operationLabel(key.first)) + "</td><td>" + std::to_string(key.second) +
-             "</td><td>" + std::to_string(f.games) + "</td><td>" +
-             (f.best ? std::to_string(*f.best) : std::string("&ndash;")) + "</td><td>" +
-             std::to_string(f.answers.asked) + "</td><td>" + percent(f.answers.right, f.answers.asked) + "</td><td>" +
-             (std::isnan(med) ? std::string("&ndash;") : seconds(med)) + "</td></tr>\n";
+             "</td><td>" + std::to_string(l.games) + "</td><td>" +
+             (l.best ? std::to_string(*l.best) : std::string(kNone)) + "</td><td>" + std::to_string(l.answers.asked) +
+             "</td><td>" + percent(l.answers.right, l.answers.asked) + "</td><td>" + medianText(l.answers.times) +
+             "</td></tr>\n";
     }
-    out += "</table>\n<p class=\"meta\">Accuracy: questions whose space was marked before the cube landed on it. "
-           "Median time: from the question being shown to the mark.</p>\n</section>\n";
+    out += "</table>\n<p class=\"note\">" + esc(words::kByLevelNote) + "</p>\n<p class=\"note\">" +
+           esc(words::kRightNote) + "</p>\n<p class=\"note\">" + esc(words::kMedianNote) + "</p>\n</section>\n";
+  }
+
+  void fluency(const ChildFigures& f, std::size_t child) {
+    out += "<section>\n" + heading(words::kFluency) + "<table id=\"" + id("fluency", child) + "\">\n<tr><th class=\"l\">" +
+           std::string(words::kOperation) + "</th><th>" + std::string(words::kFactsMet) + "</th><th>" +
+           std::string(words::kKnown) + "</th><th>" + std::string(words::kFluencyScore) + "</th><th class=\"l\">" +
+           std::string(words::kTrend) + "</th></tr>\n";
+    for (const auto& [op, rows] : f.byOperation) {
+      const auto [known, met] = f.knownOfMet(op, std::nullopt);
+      const int firstDay = localDay(rows.front()->askedMs), lastDay = localDay(rows.back()->askedMs);
+      std::string trend(words::kTrendOneDay);
+      if (firstDay != lastDay) {
+        const auto [k0, m0] = f.knownOfMet(op, firstDay);
+        const long before = std::lround(100.0 * k0 / m0), now = std::lround(100.0 * known / met);
+        const std::string from = fill(words::kPercent, {std::to_string(before)});
+        trend = now > before   ? fill(words::kTrendUp, {std::to_string(now - before), from, dayText(firstDay)})
+                : now < before ? fill(words::kTrendDown, {std::to_string(before - now), from, dayText(firstDay)})
+                               : fill(words::kTrendSame, {dayText(firstDay)});
+      }
+      out += "<tr data-op=\"" + std::to_string(op) + "\"><td class=\"l\">" + esc(operationLabel(op)) + "</td><td>" +
+             std::to_string(met) + "</td><td>" + std::to_string(known) + "</td><td>" + percent(known, met) +
+             "</td><td class=\"l\">" + trend + "</td></tr>\n";
+    }
+    out += "</table>\n<p class=\"note\">" + esc(words::kFluencyNote) + "</p>\n</section>\n";
+  }
+
+  void sessions(const ChildFigures& f, std::size_t child) {
+    const ProgressData& data = f.child.data;
+    std::map<std::int64_t, Tally> perGame;
+    for (const AnswerRow& r : data.answers) perGame[r.game].add(r);
+    std::map<std::int64_t, const BonusRow*> bonuses;
+    for (const BonusRow& b : data.bonuses) bonuses.emplace(b.game, &b);
+    // A list that fits on a page stays whole; a longer one breaks between rows, its heads repeated.
+    constexpr std::size_t kRowsOnAPage = 40;
+    out += std::string(data.games.size() > kRowsOnAPage ? "<section class=\"long\">\n" : "<section>\n") +
+           heading(words::kSessions) + "<table class=\"sessions\" id=\"" +
+           id("sessions", child) + "\">\n<thead><tr><th class=\"l\">" + std::string(words::kWhen) +
+           "</th><th class=\"l\">" + std::string(words::kOperation) + "</th><th>" + std::string(words::kLevel) +
+           "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" + std::string(words::kBonus) +
+           "</th><th class=\"l\">" + std::string(words::kBonusQuestion) + "</th><th>" + std::string(words::kScore) +
+           "</th><th class=\"l\">" + std::string(words::kEnded) + "</th></tr></thead>\n<tbody>\n";
+    for (auto g = data.games.rbegin(); g != data.games.rend(); ++g) {
+      const Tally& t = perGame[g->id];
+      const auto b = bonuses.find(g->id);
+      std::string bonus(kNone), question(kNone);
+      if (b != bonuses.end()) {
+        const BonusRow& q = *b->second;
+        bonus = std::string(q.correct ? words::kBonusRight : words::kBonusWrong);
+        std::string offered;
+        for (std::int64_t v : q.offered) offered += (offered.empty() ? "" : ", ") + std::to_string(v);
+        question = fill(words::kBonusShown, {std::to_string(q.a) + " " + esc(signOf(q.operation)) + " " +
+                                                 std::to_string(q.b),
+                                             offered, std::to_string(q.chosen)});
+      }
+      const std::string_view ended = !g->outcome                      ? words::kOpen
+                                     : *g->outcome == Outcome::Finished ? words::kFinished
+                                     : *g->outcome == Outcome::Failed   ? words::kFailed
+                                                                        : words::kLeft;
+      out += "<tr data-game=\"" + std::to_string(g->number) + "\"><td class=\"l when\">" + dayText(localDay(g->startedMs)) +
+             " " + clockText(g->startedMs) + "</td><td class=\"l\">" + esc(operationLabel(g->operation)) + "</td><td>" +
+             std::to_string(g->level) + "</td><td>" +
+             fill(words::kRightOfValue, {std::to_string(t.right), std::to_string(t.asked)}) + "</td><td class=\"l\">" +
+             bonus + "</td><td class=\"l\">" + question + "</td><td>" +
+             (g->score ? std::to_string(*g->score) : std::string(kNone)) + "</td><td class=\"l\">" +
+             std::string(ended) + "</td></tr>\n";
+    }
+    out += "</tbody>\n</table>\n<p class=\"note\">" + esc(words::kSessionsNote) + "</p>\n</section>\n";
   }
 
   // A line chart over the days played: one line per operation, y from 0 to yMax.
-  void lineChart(const std::string& title, const std::string& id, double yMax, const std::string& unit,
-                 const std::function<std::optional<double>(const DayFigures&)>& value) {
+  void lineChart(const ChildFigures& f, std::string_view title, const std::string& svgId, double yMax,
+                 const std::string& unit, const std::function<std::optional<double>(const DayFigures&)>& value) {
     constexpr double W = 640, H = 230, left = 48, right = 16, top = 12, bottom = 40;
     const double plotW = W - left - right, plotH = H - top - bottom;
+    const int firstDay = f.firstDay, lastDay = f.lastDay;
     const int span = std::max(1, lastDay - firstDay);
     const auto xOf = [&](int day) { return left + plotW * (lastDay == firstDay ? 0.5 : double(day - firstDay) / span); };
     const auto yOf = [&](double v) { return top + plotH * (1.0 - v / yMax); };
-    out += "<section>\n<h2>" + esc(title) + "</h2>\n<svg id=\"" + id + "\" viewBox=\"0 0 " + fmt(W) + " " + fmt(H) +
+    out += "<section>\n" + heading(esc(title)) + "<svg id=\"" + svgId + "\" viewBox=\"0 0 " + fmt(W) + " " + fmt(H) +
            "\" role=\"img\" aria-label=\"" + esc(title) + "\">\n";
     out += "<rect x=\"" + fmt(left) + "\" y=\"" + fmt(top) + "\" width=\"" + fmt(plotW) + "\" height=\"" + fmt(plotH) +
            "\" fill=\"none\" stroke=\"#999\"/>\n";
@@ -288,11 +450,11 @@ struct Report {
              anchor + "\">" + dayText(day) + "</text>\n";
     }
     double legendX = left;
-    for (const auto& [op, perDay] : days) {
+    for (const auto& [op, perDay] : f.days) {
       std::string points;
       std::string marks;
-      for (const auto& [day, f] : perDay) {
-        const auto v = value(f);
+      for (const auto& [day, d] : perDay) {
+        const auto v = value(d);
         if (!v) continue;
         const double x = xOf(day), y = yOf(std::min(*v, yMax));
         if (!points.empty()) points += ' ';
@@ -301,7 +463,7 @@ struct Report {
         points += fmt(y, 1);
         marks += marker(op, x, y);
       }
-      const std::string_view colour = game::operationByIndex(op).lineColour;
+      const std::string colour(game::operationByIndex(op).lineColour);
       if (!points.empty()) {
         out += "<polyline class=\"series\" fill=\"none\" stroke=\"" + std::string(colour) +
                "\" stroke-width=\"2\" points=\"" + points + "\"/>\n" + marks + "\n";
@@ -313,10 +475,10 @@ struct Report {
     out += "</svg>\n</section>\n";
   }
 
-  void progressCharts() {
+  void progressCharts(const ChildFigures& f, std::size_t child) {
     std::int64_t bestMax = 0;
-    for (const auto& [op, perDay] : days)
-      for (const auto& [day, f] : perDay) bestMax = std::max(bestMax, f.best.value_or(0));
+    for (const auto& [op, perDay] : f.days)
+      for (const auto& [day, d] : perDay) bestMax = std::max(bestMax, d.best.value_or(0));
     // A round top for the scale: 1, 2 or 5 times a power of ten.
     double top = 1;
     while (top < static_cast<double>(bestMax)) {
@@ -324,60 +486,71 @@ struct Report {
       else if (top * 5 >= static_cast<double>(bestMax)) top *= 5;
       else top *= 10;
     }
-    lineChart("Best score per day", "best-chart", top, "",
-              [](const DayFigures& f) { return f.best ? std::optional<double>(static_cast<double>(*f.best)) : std::nullopt; });
-    lineChart("Accuracy per day", "accuracy-chart", 100, "%", [](const DayFigures& f) -> std::optional<double> {
-      if (f.answers.asked == 0) return std::nullopt;
-      return 100.0 * f.answers.right / f.answers.asked;
+    lineChart(f, words::kBestPerDay, id("best-chart", child), top, "", [](const DayFigures& d) {
+      return d.best ? std::optional<double>(static_cast<double>(*d.best)) : std::nullopt;
+    });
+    lineChart(f, words::kRightPerDay, id("accuracy-chart", child), 100, "%", [](const DayFigures& d) -> std::optional<double> {
+      if (d.answers.asked == 0) return std::nullopt;
+      return 100.0 * d.answers.right / d.answers.asked;
     });
   }
 
   void legend() {
-    out += "<svg class=\"legend\" viewBox=\"0 0 640 44\" role=\"img\" aria-label=\"Colour scale of accuracy\">\n"
-           "<defs><linearGradient id=\"viridis\">";
-    for (std::size_t i = 0; i < kViridis.size(); ++i) {
-      out += "<stop offset=\"" + fmt(100.0 * i / (kViridis.size() - 1)) + "%\" stop-color=\"" + hex(kViridis[i]) + "\"/>";
+    out += "<svg class=\"legend\" viewBox=\"0 0 640 24\" role=\"img\" aria-label=\"" + std::string(words::kLegendLabel) +
+           "\">\n";
+    double x = 0;
+    for (Status s : {Status::Known, Status::Slow, Status::Missed, Status::NotAsked}) {
+      const StatusLook look = lookOf(s);
+      out += "<rect x=\"" + fmt(x) + "\" y=\"3\" width=\"16\" height=\"16\" fill=\"" + look.fill + "\" stroke=\"#999\"/>";
+      if (s == Status::Missed) out += "<path d=\"M" + fmt(x + 7) + " 3h9v9z\" fill=\"#fff\"/>";
+      out += "<text x=\"" + fmt(x + 22) + "\" y=\"16\" font-size=\"12\">" + esc(look.word) + "</text>\n";
+      x += 160;
     }
-    out += "</linearGradient></defs>\n<text x=\"0\" y=\"14\" font-size=\"12\">Accuracy</text>\n"
-           "<rect x=\"70\" y=\"2\" width=\"400\" height=\"16\" fill=\"url(#viridis)\" stroke=\"#666\"/>\n";
-    for (int i = 0; i <= 4; ++i) {
-      const double x = 70 + 100.0 * i;
-      out += "<line x1=\"" + fmt(x) + "\" x2=\"" + fmt(x) + "\" y1=\"18\" y2=\"23\" stroke=\"#333\"/><text x=\"" + fmt(x) +
-             "\" y=\"36\" font-size=\"11\" text-anchor=\"middle\">" + std::to_string(25 * i) + "%</text>\n";
-    }
-    out += "<rect x=\"500\" y=\"2\" width=\"16\" height=\"16\" fill=\"#f2f2f2\" stroke=\"#999\"/>"
-           "<text x=\"522\" y=\"14\" font-size=\"11\">not asked</text>\n</svg>\n";
+    out += "</svg>\n";
   }
 
-  void factMap(int op, const std::vector<const AnswerRow*>& rows) {
+  void factMap(const ChildFigures& f, std::size_t child, int op, const std::vector<const AnswerRow*>& rows) {
+    const MapLayout layout = mapLayout(op);
     std::int64_t rowLo = INT64_MAX, rowHi = 0, colLo = INT64_MAX, colHi = 0;
     for (const AnswerRow* r : rows) {
-      const auto [y, x] = factCell(*r);
+      const auto [y, x] = factCell(op, r->a, r->b, r->answer);
       rowLo = std::min(rowLo, y);
       rowHi = std::max(rowHi, y);
       colLo = std::min(colLo, x);
       colHi = std::max(colHi, x);
     }
-    const bool table = game::operationByIndex(op).tableAxes;
-    const Axis ya = axisFor(rowLo, rowHi, table ? 20 : 12, table ? 16 : 12);
-    const Axis xa = axisFor(colLo, colHi, table ? 20 : 12, table ? 16 : 12);
-    std::map<std::pair<int, int>, Tally> cells;
+    // A times table runs the same numbers down as across.
+    const Axis ya = layout.table ? tableAxis(std::min(rowLo, colLo), std::max(rowHi, colHi)) : axisFor(rowLo, rowHi, 12, 12);
+    const Axis xa = layout.table ? ya : axisFor(colLo, colHi, 12, 12);
+    struct Cell {
+      Tally t;
+      Status status = Status::NotAsked;
+    };
+    std::map<std::pair<int, int>, Cell> cells;
     for (const AnswerRow* r : rows) {
-      const auto [y, x] = factCell(*r);
-      cells[{ya.index(y), xa.index(x)}].add(*r);
+      const auto [y, x] = factCell(op, r->a, r->b, r->answer);
+      cells[{ya.index(y), xa.index(x)}].t.add(*r);
     }
-    const std::string rowName = op == 1 || op == 2 ? "first number" : op == 3 ? "first factor" : "divisor";
-    const std::string colName = op == 1 || op == 2 ? "second number" : op == 3 ? "second factor" : "quotient";
-    const double labelW = xa.width == 1 && ya.width == 1 ? 40 : 80;
-    const double cell = std::min(44.0, (640 - labelW) / xa.count);
+    for (const auto& [key, history] : f.facts) {
+      if (std::get<0>(key) != op) continue;
+      const AnswerRow& r = *history.answers.front();
+      const auto [y, x] = factCell(op, r.a, r.b, r.answer);
+      Cell& c = cells[{ya.index(y), xa.index(x)}];
+      c.status = leastSure(c.status, history.status(f.fluencyMs));
+    }
+    const bool ranges = xa.width > 1 || ya.width > 1;
+    const double labelW = ranges ? 80 : 40;
+    // Squares of about 9 mm on A4 at most, and the map only as wide as its squares need.
+    const double cell = std::min(32.0, (640 - labelW) / xa.count);
     const double W = labelW + cell * xa.count, top = 34, H = top + cell * ya.count + 4;
     const std::string sign = esc(signOf(op));
-    out += "<section>\n<h2>Fact map: " + esc(operationLabel(op)) + "</h2>\n<p class=\"meta\">Rows: " + rowName +
-           "; columns: " + colName + ". Each square shows how many questions were asked";
-    out += game::operationByIndex(op).divisorRows ? " (a &divide; b = n sits at row b, column n)" : "";
-    out += "; its colour is the share answered right.</p>\n<svg class=\"factmap\" id=\"facts-" +
-           std::to_string(op) + "\" viewBox=\"0 0 " + fmt(W, 1) + " " + fmt(H, 1) + "\" role=\"img\" aria-label=\"Fact map " +
-           esc(operationLabel(op)) + "\">\n";
+    out += "<section>\n" + heading(fill(words::kFactMap, {esc(operationLabel(op))})) + "<p class=\"meta\">" +
+           fill(words::kFactMapNote, {std::string(layout.rowName), std::string(layout.colName)}) +
+           (game::operationByIndex(op).divisorRows ? std::string(words::kFactMapDivision) : std::string()) +
+           (ranges ? std::string(words::kFactMapRanges) : std::string()) + "</p>\n<svg class=\"factmap\" id=\"" +
+           id("facts-" + std::to_string(op), child) + "\" viewBox=\"0 0 " + fmt(W, 1) + " " + fmt(H, 1) +
+           "\" style=\"width: " + fmt(100.0 * W / 640, 1) + "%\" role=\"img\" aria-label=\"" +
+           fill(words::kFactMap, {esc(operationLabel(op))}) + "\">\n";
     const double fontLabel = std::min(12.0, cell * 0.45 + 2);
     for (int c = 0; c < xa.count; ++c) {
       const double x = labelW + cell * (c + 0.5);
@@ -395,18 +568,23 @@ struct Report {
         const std::string box = "x=\"" + fmt(x, 1) + "\" y=\"" + fmt(y, 1) + "\" width=\"" + fmt(cell - 1, 1) +
                                 "\" height=\"" + fmt(cell - 1, 1) + "\"";
         if (it == cells.end()) {
-          out += "<rect " + box + " fill=\"#f2f2f2\"/>\n";
+          out += "<rect " + box + " fill=\"" + lookOf(Status::NotAsked).fill + "\"/>\n";
           continue;
         }
-        const Tally& t = it->second;
-        const Rgb colour = viridis(static_cast<double>(t.right) / t.asked);
+        const Tally& t = it->second.t;
+        const StatusLook look = lookOf(it->second.status);
+        const std::string notch = it->second.status == Status::Missed
+                                      ? "<path d=\"M" + fmt(x + cell * 0.6, 1) + " " + fmt(y, 1) + "h" +
+                                            fmt(cell * 0.4 - 1, 1) + "v" + fmt(cell * 0.4 - 1, 1) + "z\" fill=\"#fff\"/>"
+                                      : std::string();
         out += "<g class=\"cell\" data-row=\"" + ya.label(rr) + "\" data-col=\"" + xa.label(c) + "\" data-asked=\"" +
-               std::to_string(t.asked) + "\" data-right=\"" + std::to_string(t.right) + "\"><title>" + ya.label(rr) +
-               " " + sign + " " + xa.label(c) + ": " + std::to_string(t.right) + " of " + std::to_string(t.asked) +
-               " right</title><rect " + box + " fill=\"" + hex(colour) + "\"/><text x=\"" + fmt(x + cell / 2, 1) +
+               std::to_string(t.asked) + "\" data-right=\"" + std::to_string(t.right) + "\" data-status=\"" +
+               std::string(look.name) + "\"><title>" +
+               fill(words::kCellTitle, {ya.label(rr) + " " + sign + " " + xa.label(c), std::to_string(t.right),
+                                        std::to_string(t.asked), std::string(look.word)}) +
+               "</title><rect " + box + " fill=\"" + look.fill + "\"/>" + notch + "<text x=\"" + fmt(x + cell / 2, 1) +
                "\" y=\"" + fmt(y + cell / 2 + 4, 1) + "\" font-size=\"" + fmt(std::min(13.0, cell * 0.42), 1) +
-               "\" text-anchor=\"middle\" fill=\"" + inkOn(colour) + "\">" + std::to_string(t.asked) +
-               "</text></g>\n";
+               "\" text-anchor=\"middle\" fill=\"" + look.ink + "\">" + std::to_string(t.asked) + "</text></g>\n";
       }
     }
     out += "</svg>\n";
@@ -414,57 +592,174 @@ struct Report {
     out += "</section>\n";
   }
 
-  void practise() {
-    struct Fact {
-      int op;
-      std::int64_t a, b, answer;
-      Tally t;
-    };
-    std::map<std::tuple<int, std::int64_t, std::int64_t>, Fact> facts;
-    for (const AnswerRow& r : data.answers) {
-      auto [it, fresh] = facts.try_emplace({r.operation, r.a, r.b}, Fact{r.operation, r.a, r.b, r.answer, {}});
-      it->second.t.add(r);
+  // The facts with the most misses first; among as many misses, the slowest.
+  struct Missed {
+    FactKey key;
+    std::int64_t answer = 0;
+    Tally t;
+    int children = 0;
+  };
+  static std::vector<Missed> mostMissed(const std::vector<const ChildFigures*>& of, std::size_t limit) {
+    std::map<FactKey, Missed> facts;
+    for (const ChildFigures* f : of) {
+      for (const auto& [key, history] : f->facts) {
+        Missed& m = facts.try_emplace(key, Missed{key, history.answers.front()->answer, {}, 0}).first->second;
+        int misses = 0;
+        for (const AnswerRow* r : history.answers) {
+          m.t.add(*r);
+          misses += r->result == Result::Hit ? 0 : 1;
+        }
+        m.children += misses > 0 ? 1 : 0;
+      }
     }
-    std::vector<Fact*> list;
-    for (auto& [key, f] : facts) list.push_back(&f);
-    // Most missed first; among as many misses, the slowest.
-    const auto missed = [](const Fact* f) { return f->t.asked - f->t.right; };
-    const auto slowness = [](const Fact* f) {
-      const double m = median(f->t.times);
-      return std::isnan(m) ? -1.0 : m;
+    std::vector<Missed> list;
+    for (auto& [key, m] : facts) list.push_back(m);
+    const auto missed = [](const Missed& m) { return m.t.asked - m.t.right; };
+    const auto slowness = [](const Missed& m) {
+      const double v = median(m.t.times);
+      return std::isnan(v) ? -1.0 : v;
     };
-    std::stable_sort(list.begin(), list.end(), [&](const Fact* x, const Fact* y) {
+    std::stable_sort(list.begin(), list.end(), [&](const Missed& x, const Missed& y) {
       if (missed(x) != missed(y)) return missed(x) > missed(y);
       return slowness(x) > slowness(y);
     });
-    if (list.size() > 10) list.resize(10);
-    out += "<section>\n<h2>Practise these</h2>\n<table id=\"practise\">\n<tr><th class=\"l\">Question</th>"
-           "<th>Asked</th><th>Right</th><th>Missed</th><th>Median time</th></tr>\n";
-    for (const Fact* f : list) {
-      const double m = median(f->t.times);
-      out += "<tr><td class=\"l\">" + std::to_string(f->a) + " " + esc(signOf(f->op)) + " " + std::to_string(f->b) +
-             " = " + std::to_string(f->answer) + "</td><td>" + std::to_string(f->t.asked) + "</td><td>" +
-             std::to_string(f->t.right) + "</td><td>" + std::to_string(missed(f)) + "</td><td>" +
-             (std::isnan(m) ? std::string("&ndash;") : seconds(m)) + "</td></tr>\n";
+    if (list.size() > limit) list.resize(limit);
+    return list;
+  }
+
+  static std::string factText(const Missed& m) {
+    const auto [op, a, b] = m.key;
+    return std::to_string(a) + " " + esc(signOf(op)) + " " + std::to_string(b) + " = " + std::to_string(m.answer);
+  }
+
+  void practise(const ChildFigures& f, std::size_t child) {
+    out += "<section>\n" + heading(words::kPractise) + "<table id=\"" + id("practise", child) +
+           "\">\n<tr><th class=\"l\">" + std::string(words::kQuestion) + "</th><th>" + std::string(words::kAsked) +
+           "</th><th>" + std::string(words::kRightOf) + "</th><th>" + std::string(words::kMissed) + "</th><th>" +
+           std::string(words::kMedian) + "</th></tr>\n";
+    for (const Missed& m : mostMissed({&f}, 10)) {
+      out += "<tr><td class=\"l\">" + factText(m) + "</td><td>" + std::to_string(m.t.asked) + "</td><td>" +
+             std::to_string(m.t.right) + "</td><td>" + std::to_string(m.t.asked - m.t.right) + "</td><td>" +
+             medianText(m.t.times) + "</td></tr>\n";
     }
     out += "</table>\n</section>\n";
   }
 
-  std::string page() {
-    head("Zorbel progress report");
-    out += "<h1>Zorbel progress report</h1>\n";
-    if (data.answers.empty()) {
-      out += "<p id=\"nothing\">Nothing yet: no answers have been kept. Play a game, then make the report "
-             "again.</p>\n</body>\n</html>\n";
-      return out;
+  void classTable() {
+    out += "<section id=\"class\">\n<h2>" + std::string(words::kClassHeading) + "</h2>\n<table id=\"class-view\">\n"
+           "<tr><th class=\"l\" rowspan=\"2\">" + std::string(words::kClassChild) + "</th><th rowspan=\"2\">" +
+           std::string(words::kGamesHead) + "</th><th rowspan=\"2\">" + std::string(words::kClassTime) +
+           "</th><th rowspan=\"2\">" + std::string(words::kRight) + "</th><th rowspan=\"2\">" +
+           std::string(words::kMedian) + "</th><th colspan=\"4\">" + std::string(words::kClassLevels) + "</th></tr>\n<tr>";
+    for (int op = 1; op <= 4; ++op) out += "<th title=\"" + esc(operationLabel(op)) + "\">" + esc(signOf(op)) + "</th>";
+    out += "</tr>\n";
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+      const ChildFigures& f = figures[i];
+      out += "<tr data-child=\"" + esc(f.child.name) + "\"><td class=\"l\"><a href=\"#" + id("child", i) + "\">" +
+             esc(f.child.name) + "</a></td><td>" + std::to_string(f.child.data.games.size()) + "</td><td>" +
+             duration(f.playedMs) + "</td><td>" + percent(f.all.right, f.all.asked) + "</td><td>" +
+             medianText(f.all.times) + "</td>";
+      for (int op = 1; op <= 4; ++op) {
+        const auto it = f.levelReached.find(op);
+        out += "<td>" + (it == f.levelReached.end() ? std::string(kNone) : std::to_string(it->second)) + "</td>";
+      }
+      out += "</tr>\n";
     }
-    const int from = localDay(data.answers.front().askedMs), to = localDay(data.answers.back().askedMs);
-    out += "<p class=\"meta\" id=\"range\">" + std::to_string(data.answers.size()) + " answers in " +
-           std::to_string(data.games.size()) + " games, from " + dayText(from) + " to " + dayText(to) + ".</p>\n";
-    summary();
-    progressCharts();
-    for (const auto& [op, rows] : byOperation) factMap(op, rows);
-    practise();
+    out += "</table>\n<p class=\"note\">" + esc(words::kClassNote) + "</p>\n<p class=\"note\">" + esc(words::kRightNote) +
+           "</p>\n";
+    std::vector<const ChildFigures*> all;
+    for (const ChildFigures& f : figures) all.push_back(&f);
+    std::vector<Missed> missed = mostMissed(all, 10);
+    std::erase_if(missed, [](const Missed& m) { return m.t.asked == m.t.right; });
+    out += "<h3>" + std::string(words::kClassMissed) + "</h3>\n";
+    if (missed.empty()) {
+      out += "<p class=\"meta\">" + std::string(words::kNoneMissed) + "</p>\n";
+    } else {
+      out += "<table id=\"class-missed\">\n<tr><th class=\"l\">" + std::string(words::kQuestion) + "</th><th>" +
+             std::string(words::kClassMissedChildren) + "</th><th>" + std::string(words::kMissed) + "</th><th>" +
+             std::string(words::kAsked) + "</th></tr>\n";
+      for (const Missed& m : missed) {
+        out += "<tr><td class=\"l\">" + factText(m) + "</td><td>" + std::to_string(m.children) + "</td><td>" +
+               std::to_string(m.t.asked - m.t.right) + "</td><td>" + std::to_string(m.t.asked) + "</td></tr>\n";
+      }
+      out += "</table>\n";
+    }
+    out += "</section>\n";
+  }
+
+  // What the report covers: answers, games and days, the span asked for and the fluency time.
+  std::string coverage(const ProgressData& data) const {
+    std::string text;
+    if (!data.answers.empty()) {
+      const int from = localDay(data.answers.front().askedMs), to = localDay(data.answers.back().askedMs);
+      text = fill(words::kRange, {words::count(words::kAnswers, static_cast<long long>(data.answers.size())),
+                                  words::count(words::kGames, static_cast<long long>(data.games.size())),
+                                  dayText(from), dayText(to)});
+    }
+    return text;
+  }
+
+  std::string spanAndFluency() const {
+    std::string text;
+    if (options.span.limited()) {
+      text += "<p class=\"meta\" id=\"span\">" +
+              fill(words::kSpanChosen,
+                   {options.span.since ? dayText(*options.span.since) : std::string(words::kSpanStart),
+                    options.span.until ? dayText(*options.span.until) : std::string(words::kSpanEnd)}) +
+              "</p>\n";
+    }
+    text += "<p class=\"meta\" id=\"fluency-time\">" +
+            fill(words::kFluencyUsed, {fill(words::kSeconds, {fmt(options.fluencySeconds,
+                                                                  options.fluencySeconds == std::floor(options.fluencySeconds) ? 0 : 1)})}) +
+            "</p>\n";
+    return text;
+  }
+
+  void childPart(std::size_t i) {
+    const ChildFigures& f = figures[i];
+    const ProgressData& data = f.child.data;
+    if (classView()) {
+      out += "<div class=\"child\" id=\"" + id("child", i) + "\">\n<h2 class=\"child\">" + esc(f.child.name) + "</h2>\n";
+    }
+    if (data.answers.empty()) {
+      const bool everything = !options.span.limited();
+      out += "<p id=\"" + id("nothing", i) + "\">" + std::string(everything ? words::kNothing : words::kNothingInSpan) +
+             "</p>\n";
+    } else {
+      if (classView()) out += "<p class=\"meta\" id=\"" + id("range", i) + "\">" + coverage(data) + "</p>\n";
+      // The list of games may break across pages: after the charts it fills what they leave.
+      summary(f);
+      fluency(f, i);
+      practise(f, i);
+      progressCharts(f, i);
+      sessions(f, i);
+      for (const auto& [op, rows] : f.byOperation) factMap(f, i, op, rows);
+    }
+    if (classView()) out += "</div>\n";
+  }
+
+  std::string page() {
+    std::string title(words::kClassTitle);
+    if (!classView()) title = children[0].name.empty() ? std::string(words::kTitle) : fill(words::kTitleFor, {children[0].name});
+    head(title);
+    out += "<h1>" + esc(title) + "</h1>\n";
+    if (classView()) {
+      std::size_t answers = 0, games = 0;
+      for (const Child& c : children) {
+        answers += c.data.answers.size();
+        games += c.data.games.size();
+      }
+      out += "<p class=\"meta\" id=\"range\">" +
+             fill(words::kClassRange, {words::count(words::kChildren, static_cast<long long>(children.size())),
+                                       words::count(words::kAnswers, static_cast<long long>(answers)),
+                                       words::count(words::kGames, static_cast<long long>(games))}) +
+             "</p>\n";
+    }
+    if (!classView() && !children[0].data.answers.empty())
+      out += "<p class=\"meta\" id=\"range\">" + coverage(children[0].data) + "</p>\n";
+    out += spanAndFluency();
+    if (classView()) classTable();
+    for (std::size_t i = 0; i < figures.size(); ++i) childPart(i);
     out += "</body>\n</html>\n";
     return out;
   }
@@ -472,6 +767,10 @@ struct Report {
 
 }  // namespace
 
-std::string htmlReport(const ProgressData& data) { return Report(data).page(); }
+std::string htmlReport(const std::vector<Child>& children, const ReportOptions& options) {
+  return Page(children, options).page();
+}
+
+std::string htmlReport(const ProgressData& data) { return htmlReport({Child{{}, data}}, ReportOptions{}); }
 
 }  // namespace zorbel::report

@@ -2,8 +2,10 @@
 #include "report/progress_data.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/store/store_reader.hpp"
+#include "report/local_time.hpp"
 
 namespace zorbel::report {
 
@@ -97,25 +99,35 @@ std::optional<GameRow> readGame(const StoreReader::Row& r) {
 }
 
 std::optional<BonusRow> readBonus(const StoreReader::Row& r) {
-  BonusRow b;
+  BonusRow row;
   auto game = r.integer(0);
   auto asked = inRange(r, 1, 0, kMaxTimeMs);
   auto answer = inRange(r, 2, 0, kMaxOperand);
   auto chosen = inRange(r, 7, 0, kMaxOperand * 2);
   auto correct = inRange(r, 8, 0, 1);
-  if (!game || !asked || !answer || !chosen || !correct) return std::nullopt;
+  auto a = inRange(r, 9, 0, kMaxOperand);
+  auto sign = r.text(10);
+  auto second = inRange(r, 11, 0, kMaxOperand);
+  if (!game || !asked || !answer || !chosen || !correct || !a || !sign || !second) return std::nullopt;
+  std::optional<int> op;
+  for (const game::OperationInfo& info : game::kOperations)
+    if (info.sign == *sign) op = info.index;
+  if (!op) return std::nullopt;
+  row.operation = *op;
+  row.a = *a;
+  row.b = *second;
   for (int i = 0; i < 4; ++i) {
     auto v = inRange(r, 3 + i, 0, kMaxOperand * 2);
     if (!v) return std::nullopt;
-    b.offered[static_cast<std::size_t>(i)] = *v;
+    row.offered[static_cast<std::size_t>(i)] = *v;
   }
-  b.game = *game;
-  b.askedMs = *asked;
-  b.answer = *answer;
-  if (std::find(b.offered.begin(), b.offered.end(), *chosen) == b.offered.end()) return std::nullopt;
-  b.chosen = *chosen;
-  b.correct = *correct == 1;
-  return b;
+  row.game = *game;
+  row.askedMs = *asked;
+  row.answer = *answer;
+  if (std::find(row.offered.begin(), row.offered.end(), *chosen) == row.offered.end()) return std::nullopt;
+  row.chosen = *chosen;
+  row.correct = *correct == 1;
+  return row;
 }
 
 }  // namespace
@@ -144,12 +156,15 @@ std::variant<ProgressData, std::string> loadProgress(const std::filesystem::path
     err = reader->query("SELECT id, operation, level, started_ms, ended_ms, outcome, score FROM games"
                         " ORDER BY started_ms, id",
                         {}, [&](const StoreReader::Row& r) {
-                          if (auto row = readGame(r)) data.games.push_back(*row);
+                          if (auto row = readGame(r)) {
+                            row->number = static_cast<int>(data.games.size()) + 1;
+                            data.games.push_back(*row);
+                          }
                           else ++data.skippedGames;
                         });
   }
   if (!err) {
-    err = reader->query("SELECT game, asked_ms, answer, offered1, offered2, offered3, offered4, chosen, correct"
+    err = reader->query("SELECT game, asked_ms, answer, offered1, offered2, offered3, offered4, chosen, correct, a, sign, b"
                         " FROM bonus_answers ORDER BY asked_ms, game",
                         {}, [&](const StoreReader::Row& r) {
                           if (auto row = readBonus(r)) data.bonuses.push_back(*row);
@@ -159,6 +174,36 @@ std::variant<ProgressData, std::string> loadProgress(const std::filesystem::path
   reader->query("COMMIT", {}, [](const StoreReader::Row&) {});
   if (err) return storeFile.string() + " cannot be read: " + *err;
   return data;
+}
+
+bool Span::holds(std::int64_t ms) const {
+  const int day = localDay(ms);
+  return (!since || day >= *since) && (!until || day <= *until);
+}
+
+ProgressData within(const ProgressData& data, const Span& span) {
+  if (!span.limited()) return data;
+  ProgressData out;
+  out.skippedAnswers = data.skippedAnswers;
+  out.skippedGames = data.skippedGames;
+  out.skippedBonuses = data.skippedBonuses;
+  std::set<std::int64_t> listed, kept;
+  for (const GameRow& g : data.games) {
+    listed.insert(g.id);
+    if (span.holds(g.startedMs)) {
+      kept.insert(g.id);
+      out.games.push_back(g);
+    }
+  }
+  // A game played across midnight stays whole, on the day it began.
+  const auto in = [&](std::int64_t game, std::int64_t ms) {
+    return listed.count(game) != 0 ? kept.count(game) != 0 : span.holds(ms);
+  };
+  for (const AnswerRow& r : data.answers)
+    if (in(r.game, r.askedMs)) out.answers.push_back(r);
+  for (const BonusRow& b : data.bonuses)
+    if (in(b.game, b.askedMs)) out.bonuses.push_back(b);
+  return out;
 }
 
 }  // namespace zorbel::report

@@ -27,6 +27,7 @@ struct AnswerRow {
 
 struct GameRow {
   std::int64_t id = 0;
+  int number = 0;  // 1, 2, 3 ... in start order over the whole store: a spreadsheet keeps it exactly
   int operation = 1;
   int level = 1;
   std::int64_t startedMs = 0;
@@ -38,6 +39,8 @@ struct GameRow {
 struct BonusRow {
   std::int64_t game = 0;
   std::int64_t askedMs = 0;
+  int operation = 1;  // the question's own sign
+  std::int64_t a = 0, b = 0;
   std::int64_t answer = 0;
   std::array<std::int64_t, 4> offered{};
   std::int64_t chosen = 0;  // the value on the button pressed
@@ -52,6 +55,17 @@ struct ProgressData {
   int skippedAnswers = 0, skippedGames = 0, skippedBonuses = 0;
   int skipped() const { return skippedAnswers + skippedGames + skippedBonuses; }
 };
+
+// The local days a report covers, both ends included; none: from the first, to the last.
+struct Span {
+  std::optional<int> since, until;
+  bool holds(std::int64_t ms) const;
+  bool limited() const { return since || until; }
+};
+
+// The games within the span by their start, with their questions and bonus questions; questions of
+// a game the store does not list fall in or out by their own time.
+ProgressData within(const ProgressData& data, const Span& span);
 
 // Reads the tables of answers of a store file without changing it; the reason when the file cannot
 // be read or has no tables of answers (a store made before they were kept).

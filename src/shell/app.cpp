@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "engine/number_text.hpp"
 #include "engine/sdl/sdl_urls.hpp"
 #include "game/game_names.hpp"
 #include "shell/asset_dir.hpp"
@@ -51,6 +52,7 @@ App::App(const CliOptions& options) : options_(options) {
   device_.simulator = options_.simulator.value_or(profile.simulator);
   device_.screenWidth = options_.screen ? options_.screen->first : profile.width;
   device_.screenHeight = options_.screen ? options_.screen->second : profile.height;
+  device_.pixelRatio = options_.pixelRatio.value_or(profile.pixelRatio);
 
   EngineOptions eo;
   eo.headless = options_.headless;
@@ -89,7 +91,8 @@ void App::addStateParts() {
   });
   automation_->addState("device", [this] {
     return json{{"platformName", device_.platformName}, {"simulator", device_.simulator},
-                {"screenWidth", device_.screenWidth},   {"screenHeight", device_.screenHeight}};
+                {"screenWidth", device_.screenWidth},   {"screenHeight", device_.screenHeight},
+                {"pixelRatio", device_.pixelRatio}};
   });
   // What the game holds, written or not; the keys not written yet are listed beside it.
   automation_->addState("boxes", [this] {
@@ -214,6 +217,8 @@ std::vector<std::string> App::recordedOptions() const {
                              "--screen", std::to_string(device_.screenWidth) + "x" + std::to_string(device_.screenHeight),
                              "--gamenet", options_.gamenet, "--ads", options_.ads ? "on" : "off",
                              "--debug", options_.debug ? "on" : "off"};
+  // The profile's ratio follows from --device; one given on its own travels with the recording.
+  if (options_.pixelRatio) o.insert(o.end(), {"--pixel-ratio", engine::numberText(*options_.pixelRatio)});
   for (const auto& scheme : options_.urlFail) {
     o.push_back("--url-fail");
     o.push_back(scheme);

@@ -3,18 +3,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "game/product_settings.hpp"
+#include "report/local_time.hpp"
 #include "report/report.hpp"
 
 namespace zorbel::shell {
 
 const std::vector<DeviceProfile>& deviceProfiles() {
   static const std::vector<DeviceProfile> profiles{
-      {"simulator", "", true, 640, 960},       {"iphone", "iPhone OS", false, 640, 960},
-      {"ipad", "iPhone OS", false, 768, 1024}, {"android", "Android", false, 480, 800},
-      {"android-tablet", "Android", false, 800, 1280}, {"desktop", "", false, 640, 960},
-      {"web", "Web", false, 640, 960}};
+      {"simulator", "", true, 640, 960, 1},       {"iphone", "iPhone OS", false, 640, 960, 2},
+      {"ipad", "iPhone OS", false, 768, 1024, 1}, {"android", "Android", false, 480, 800, 1.5},
+      {"android-tablet", "Android", false, 800, 1280, 1}, {"desktop", "", false, 640, 960, 1},
+      {"web", "Web", false, 640, 960, 1}};
   return profiles;
 }
 
@@ -49,12 +51,15 @@ std::string usage() {
          "  --headless             no window; a virtual clock driven by --script\n"
          "  --script FILE|-        automation commands, one a line (headless)\n"
          "  --epoch SECONDS        the wall-clock second at start (default: now)\n"
-         "  --data DIR             saved data (default: ~/.local/share/Tarnwick/Zorbel, or in $XDG_DATA_HOME)\n"
+         "  --data [NAME=]DIR      saved data (default: ~/.local/share/Tarnwick/Zorbel, or in $XDG_DATA_HOME);\n"
+         "                         repeated for a report of several children, each under NAME (default: the\n"
+         "                         folder's name; in a report a folder whose name holds = is written ./a=b)\n"
          "  --config FILE          product and service settings (JSON)\n"
          "  --device NAME          simulator, iphone, ipad, android, android-tablet, desktop, web\n"
          "  --platform NAME        override the platform name\n"
          "  --simulator on|off     override the simulator flag\n"
          "  --screen WxH           override the screen size in device pixels\n"
+         "  --pixel-ratio R        device pixels per point, above 0 and up to 8 (default: the device's)\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
          "  --full-redraw          draw every frame in full (to check the incremental drawing)\n"
@@ -68,7 +73,13 @@ std::string usage() {
          "  --gallery              show every kind of control, for review\n"
          "  --quit-after MS        end a window run after MS milliseconds (benchmarks)\n"
          "  --first-frame-exit     print the time to the first shown frame and end (benchmarks)\n"
-         "  --report FILE          write the progress report of the data folder (FILE.html or FILE.csv) and end\n"
+         "  --report FILE          write the progress report of the data folders (FILE.html or FILE.csv) and end\n"
+         "  --since DATE, --until DATE  report only the games begun on these local days (YYYY-MM-DD)\n"
+         "  --fluency SECONDS      report a fact as known when right within this long (1 to 15, default 3)\n"
+         "  --games                the CSV report has one line per game (score, outcome, bonus) instead of per question\n"
+         "  --excel                the CSV report starts with a UTF-8 byte-order mark: Excel reads a CSV file\n"
+         "                         without one in the system's code page, garbling the division sign; other\n"
+         "                         programs may show the mark as a stray character at the start\n"
          "\n"
          "Environment (a variable wins over its key in the --config file):\n"
          "  ZORBEL_ASSET_DIR                 the art, sounds and font (default: ../share/zorbel, else the build's)\n" +
@@ -105,6 +116,24 @@ std::optional<std::int64_t> toInt(const std::string& s) {
   return v;
 }
 
+// A plain decimal such as 3 or 2.625 (no sign, exponent, hex or words such as "nan"), read by
+// hand: strtod follows the locale's decimal mark.
+std::optional<double> toDecimal(const std::string& s) {
+  const auto dot = s.find('.');
+  const std::string whole = s.substr(0, dot), part = dot == std::string::npos ? "" : s.substr(dot + 1);
+  auto digits = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 2 || !digits(whole) || !digits(part) || part.size() > 12 ||
+      (dot != std::string::npos && part.empty()))
+    return std::nullopt;
+  // Whole digits over a power of ten, both exact, so one rounding: "2.625" is 2.625.
+  std::int64_t digitsValue = 0, scale = 1;
+  for (char c : whole + part) digitsValue = digitsValue * 10 + (c - '0');
+  for (std::size_t i = 0; i < part.size(); ++i) scale *= 10;
+  return static_cast<double>(digitsValue) / static_cast<double>(scale);
+}
+
 std::optional<std::pair<int, int>> toSize(const std::string& s) {
   const auto x = s.find('x');
   if (x == std::string::npos) return std::nullopt;
@@ -117,6 +146,7 @@ std::optional<std::pair<int, int>> toSize(const std::string& s) {
 
 std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args) {
   CliOptions o;
+  std::vector<std::string> dataValues;
   // Values travel into recordings and log lines, one a line: a control character would break them.
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool control = std::any_of(args[i].begin(), args[i].end(), [](char ch) {
@@ -175,7 +205,8 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       o.epoch = *n;
     } else if (a == "--data") {
       if (!value(v) || v.empty()) return CliError{"--data needs a folder"};
-      o.data = v;
+      // Read once every option is known: NAME=DIR is a report's way of naming a child.
+      dataValues.push_back(v);
     } else if (a == "--config") {
       if (!value(v) || v.empty()) return CliError{"--config needs a file"};
       o.config = v;
@@ -193,6 +224,11 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       auto s = toSize(v);
       if (!s) return CliError{a + " needs WxH in pixels, not \"" + v + "\""};
       (a == "--screen" ? o.screen : o.window) = s;
+    } else if (a == "--pixel-ratio") {
+      if (!value(v)) return CliError{"--pixel-ratio needs a number"};
+      auto r = toDecimal(v);
+      if (!r || !(*r > 0) || *r > 8) return CliError{"--pixel-ratio needs a number above 0 and at most 8, not \"" + v + "\""};
+      o.pixelRatio = r;
     } else if (a == "--url-fail") {
       if (!value(v) || v.empty()) return CliError{"--url-fail needs a scheme"};
       o.urlFail.push_back(v);
@@ -215,6 +251,22 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     } else if (a == "--report") {
       if (!value(v) || !report::formatOf(v)) return CliError{"--report needs a FILE.html or FILE.csv"};
       o.report = v;
+    } else if (a == "--since" || a == "--until") {
+      if (!value(v)) return CliError{a + " needs a date (YYYY-MM-DD)"};
+      const auto day = report::parseIsoDate(v);
+      if (!day) return CliError{a + " needs a date as YYYY-MM-DD, not \"" + v + "\"", false};
+      (a == "--since" ? o.since : o.until) = *day;
+    } else if (a == "--fluency") {
+      if (!value(v)) return CliError{"--fluency needs seconds"};
+      const auto s = toDecimal(v);
+      if (!s || *s < report::kMinFluencySeconds || *s > report::kMaxFluencySeconds) {
+        return CliError{"--fluency needs a number of seconds from 1 to 15, not \"" + v + "\"", false};
+      }
+      o.fluencySeconds = *s;
+    } else if (a == "--games") {
+      o.games = true;
+    } else if (a == "--excel") {
+      o.excel = true;
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return CliError{"--record needs a file"};
       o.record = v;
@@ -224,7 +276,51 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
     if (inlineValue && !valueTaken) return CliError{a + " takes no value"};
   }
   if (o.script && !o.headless) return CliError{"--script needs --headless"};
+  for (const std::string& v : dataValues) {
+    // NAME=DIR when the part before the first = could not be a path of its own; a game's
+    // folder is taken as given, so a folder named a=b still plays.
+    DataFolder folder{{}, v};
+    if (const auto eq = v.find('='); o.report && eq != std::string::npos && v.substr(0, eq).find('/') == std::string::npos) {
+      folder = {v.substr(0, eq), v.substr(eq + 1)};
+      if (folder.name.empty() || folder.dir.empty()) return CliError{"--data needs NAME=DIR or DIR, not \"" + v + "\""};
+    }
+    o.data = folder.dir;
+    o.dataFolders.push_back(folder);
+  }
+  const bool csv = o.report && report::formatOf(*o.report) == report::Format::Csv;
+  if ((o.games || o.excel) && !csv) return CliError{std::string(o.games ? "--games" : "--excel") + " needs --report FILE.csv"};
+  if ((o.since || o.until || o.fluencySeconds != 3) && !o.report) {
+    return CliError{std::string(o.since ? "--since" : o.until ? "--until" : "--fluency") + " needs --report"};
+  }
+  if (o.since && o.until && *o.since > *o.until)
+    return CliError{"--since " + report::dayText(*o.since) + " comes after --until " + report::dayText(*o.until), false};
+  if (o.report) {
+    for (DataFolder& f : o.dataFolders)
+      if (f.name.empty()) f.name = folderName(f.dir);
+    for (std::size_t i = 0; i < o.dataFolders.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (o.dataFolders[i].name == o.dataFolders[j].name) {
+          return CliError{"two children are named \"" + o.dataFolders[i].name +
+                              "\" in the report: give each --data a name of its own (NAME=DIR)",
+                          false};
+        }
+      }
+    }
+  }
   return o;
+}
+
+std::string folderName(const std::filesystem::path& dir) {
+  std::filesystem::path p = dir.lexically_normal();
+  if (p.has_filename() && p.filename() != "." && p.filename() != "..") return p.filename().string();
+  if (!p.has_filename() && p.has_parent_path() && p.parent_path().has_filename()) {
+    const auto parent = p.parent_path().filename();
+    if (parent != "." && parent != "..") return parent.string();
+  }
+  std::error_code ec;
+  p = std::filesystem::absolute(dir, ec).lexically_normal();
+  while (!p.empty() && !p.has_filename() && p.has_parent_path() && p.parent_path() != p) p = p.parent_path();
+  return ec || p.filename().empty() ? dir.string() : p.filename().string();
 }
 
 }  // namespace zorbel::shell

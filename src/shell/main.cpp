@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = parseCli(args);
   if (auto* err = std::get_if<CliError>(&parsed)) {
-    std::fprintf(stderr, "zorbel: %s\n%s", err->message.c_str(), usage().c_str());
+    std::fprintf(stderr, "zorbel: %s\n%s", err->message.c_str(), err->withUsage ? usage().c_str() : "");
     return 2;
   }
   CliOptions opts = std::get<CliOptions>(parsed);
@@ -49,12 +49,22 @@ int main(int argc, char** argv) {
   }
   if (opts.report) {
     // No window and no game: the saved data is only read.
-    const auto data = opts.data ? opts.data : zorbel::engine::defaultDataDir("Tarnwick", "Zorbel");
-    if (!data) {
-      std::fprintf(stderr, "zorbel: no home folder to find saved data in; give one with --data DIR\n");
-      return 1;
+    std::vector<zorbel::report::Source> sources;
+    for (const DataFolder& f : opts.dataFolders) sources.push_back({f.name, f.dir / "zorbel.db"});
+    if (sources.empty()) {
+      const auto data = zorbel::engine::defaultDataDir("Tarnwick", "Zorbel");
+      if (!data) {
+        std::fprintf(stderr, "zorbel: no home folder to find saved data in; give one with --data DIR\n");
+        return 1;
+      }
+      sources.push_back({zorbel::engine::userName().value_or(""), *data / "zorbel.db"});
     }
-    return zorbel::report::writeReport(*data / "zorbel.db", *opts.report, std::cerr);
+    zorbel::report::ReportOptions options;
+    options.fluencySeconds = opts.fluencySeconds;
+    options.span = {opts.since, opts.until};
+    options.games = opts.games;
+    options.excel = opts.excel;
+    return zorbel::report::writeReport(sources, *opts.report, options, std::cerr);
   }
   if (!opts.epoch) opts.epoch = static_cast<std::int64_t>(std::time(nullptr));
   App app(opts);

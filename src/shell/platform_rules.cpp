@@ -5,9 +5,10 @@
 
 namespace zorbel::shell {
 
-TabletTest tabletTest(double contentW, double contentH, double originX, double originY, double scaleX, double scaleY) {
-  const double w = std::round((contentW - 2 * originX) / scaleX);
-  const double h = std::round((contentH - 2 * originY) / scaleY);
+TabletTest tabletTest(double contentW, double contentH, double originX, double originY, double scaleX, double scaleY,
+                      double pixelRatio) {
+  const double w = std::round((contentW - 2 * originX) / scaleX / pixelRatio);
+  const double h = std::round((contentH - 2 * originY) / scaleY / pixelRatio);
   const bool tablet = w >= 1024 || h >= 1024;
   return {tablet, tablet ? 0.7 : 1.0};
 }

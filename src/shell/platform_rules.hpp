@@ -12,8 +12,10 @@ struct TabletTest {
   bool isTablet;
   double GUIScale;
 };
-// Screen size in device pixels from the content size, origin and content scale.
-TabletTest tabletTest(double contentW, double contentH, double originX, double originY, double scaleX, double scaleY);
+// The screen in points (device pixels from the content size, origin and content scale, over the
+// pixel ratio): a phone of today has more than 1024 device pixels across but far fewer points.
+TabletTest tabletTest(double contentW, double contentH, double originX, double originY, double scaleX, double scaleY,
+                      double pixelRatio);
 
 // What the platform decides: the install-tracking requests in order, the game
 // network provider and developer mode.

@@ -69,7 +69,8 @@ void Wiring::assemble() {
   themes::loadThemes(*gui_);
   // The tablet test comes before anything is drawn. The desktop has no status bar to hide.
   const TabletTest tablet = tabletTest(Stage::kContentWidth, Stage::kContentHeight, device_.screenOriginX,
-                                       device_.screenOriginY, device_.contentScaleX(), device_.contentScaleY());
+                                       device_.screenOriginY, device_.contentScaleX(), device_.contentScaleY(),
+                                       device_.pixelRatio);
   globals_.isTablet = tablet.isTablet;
   globals_.GUIScale = tablet.GUIScale;
   // The root group will hold the scene manager's view.

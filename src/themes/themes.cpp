@@ -56,7 +56,8 @@ Theme theme_2() {
   t.captionColor = {96, 50, 0, 255};
   t.captionShadowColor = {255, 247, 214, 255};
   t.controlTextColor = {78, 42, 6, 255};
-  t.buttonTextColor = {84, 44, 0, 255};
+  // Nearly black: the play screen's buttons let the board show through them.
+  t.buttonTextColor = {48, 22, 0, 255};
   t.bubbleTextColor = {84, 44, 0, 255};
   t.sliderTickStroke = {150, 88, 0, 255};
   t.sliderTickFill = {255, 240, 196, 255};

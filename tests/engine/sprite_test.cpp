@@ -43,7 +43,8 @@ TEST_F(SpriteTest, OncePlayedExplosionShowsEveryFrameThenLeavesItsGroup) {
   EXPECT_EQ(s.kind(), NodeKind::Sprite);
   EXPECT_EQ(s.file(), "explode1.png");
 
-  // 9 frames at 30 x 0.5 frames per second: 600 ms in all.
+  // 9 frames at half the base rate.
+  const double allMs = 9 * 1000 / (Sprite::kBaseFramesPerSecond * 0.5);
   std::vector<std::size_t> shown{0};
   double t = 0;
   while (!life.expired() && t < 2000) {
@@ -53,7 +54,7 @@ TEST_F(SpriteTest, OncePlayedExplosionShowsEveryFrameThenLeavesItsGroup) {
     t += kFrameMs;
   }
   EXPECT_TRUE(life.expired());
-  EXPECT_NEAR(t, 600, kFrameMs);
+  EXPECT_NEAR(t, allMs, kFrameMs);
   EXPECT_EQ(shown, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(scene.numChildren(), 0u);
   EXPECT_EQ(animator.liveCount(), 0u);
@@ -76,8 +77,8 @@ TEST_F(SpriteTest, LoopingShimmerCyclesWithoutEnd) {
       ++steps;
     }
   }
-  // 10 s at 12 frames per second.
-  EXPECT_NEAR(steps, 120, 1);
+  // 10 s at 0.4 of the base rate.
+  EXPECT_NEAR(steps, 10 * Sprite::kBaseFramesPerSecond * 0.4, 1);
   EXPECT_TRUE(s.playing());
   EXPECT_EQ(scene.numChildren(), 1u);
 }
@@ -107,7 +108,7 @@ TEST_F(SpriteTest, SpeedFactorScalesTheBaseRateAndZeroHolds) {
   Sprite& s = scene.insert(std::move(made));
   for (int f = 0; f < 60; ++f) frame();
   EXPECT_EQ(s.frame(), 0u);
-  s.setSpeed(2);  // 60 frames per second: one frame per 60 Hz step
+  s.setSpeed(60 / Sprite::kBaseFramesPerSecond);  // one frame per 60 Hz step
   for (int f = 0; f < 5; ++f) frame();
   EXPECT_EQ(s.frame(), 5u);
 }

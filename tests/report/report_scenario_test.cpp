@@ -14,14 +14,15 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kEpoch = 1700000000;
 
-std::string isoUtc(std::int64_t ms) {
+// ISO 8601 in local time with the offset as strftime gives it ("+0100"), written "+01:00".
+std::string isoLocal(std::int64_t ms) {
   const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  gmtime_r(&secs, &utc);
+  std::tm local{};
+  localtime_r(&secs, &local);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
-  return buf;
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string out = buf;
+  return out.insert(out.size() - 2, ":");
 }
 
 std::string orEmpty(const json& v) { return v.is_null() ? std::string() : std::to_string(v.get<std::int64_t>()); }
@@ -85,15 +86,17 @@ TEST(ReportScenario, ScriptedGameGivesOneRowPerQuestionAndAPageWhoseNumbersMatch
   EXPECT_EQ(std::regex_search(csv, std::regex("[^\r]\n")), false);
   const auto records = csvRecords(csv);
   ASSERT_EQ(records.size(), turns.size() + 1);
-  EXPECT_EQ(records[0], (std::vector<std::string>{"game", "turn", "time", "operation", "level", "a", "sign", "b",
-                                                 "answer", "marked", "result", "answer_ms"}));
+  EXPECT_EQ(records[0], (std::vector<std::string>{"player", "game", "turn", "time", "operation", "level", "a", "sign",
+                                                 "b", "answer", "marked", "result", "answer_ms"}));
   for (std::size_t i = 0; i < turns.size(); ++i) {
     const json& s = turns[i];
-    const auto& r = records[i + 1];
-    ASSERT_EQ(r.size(), 12u) << i;
-    EXPECT_EQ(r[0], records[1][0]);  // one game
+    const auto& row = records[i + 1];
+    ASSERT_EQ(row.size(), 13u) << i;
+    EXPECT_EQ(row[0], "");   // one store given without a name
+    EXPECT_EQ(row[1], "1");  // the store's first game
+    const std::vector<std::string> r(row.begin() + 1, row.end());
     EXPECT_EQ(r[1], std::to_string(i + 1));
-    EXPECT_EQ(r[2], isoUtc(s["time"].get<std::int64_t>()));
+    EXPECT_EQ(r[2], isoLocal(s["time"].get<std::int64_t>()));
     EXPECT_EQ(r[3], "Add");
     EXPECT_EQ(r[4], "1");
     EXPECT_EQ(r[5], std::to_string(s["a"].get<std::int64_t>()));
@@ -108,7 +111,7 @@ TEST(ReportScenario, ScriptedGameGivesOneRowPerQuestionAndAPageWhoseNumbersMatch
   ASSERT_EQ(report::writeReport(store, out.path() / "report.html", err), 0) << err.str();
   const std::string html = readWhole(out.path() / "report.html");
   const std::string n = std::to_string(turns.size());
-  EXPECT_NE(html.find(n + " answers in 1 games"), std::string::npos);
+  EXPECT_NE(html.find(n + " answers in 1 game,"), std::string::npos);
   // Add, level 1: one game, its score the best, the share of hits.
   const std::string accuracy = std::to_string(static_cast<int>(std::lround(100.0 * hits / turns.size()))) + "%";
   const std::string row = "<tr><td class=\"l\">Add</td><td>1</td><td>1</td><td>" + std::to_string(g.score) +

@@ -98,7 +98,8 @@ TEST_F(ReportTest, StoresThatCannotGiveAReportSayWhyInOneLine) {
       EXPECT_EQ(said, "");
       EXPECT_NE(readWhole(dir.path() / "r.html").find("Nothing yet"), std::string::npos);
       EXPECT_EQ(run(dir.path() / "r.csv"), 0);
-      EXPECT_EQ(readWhole(dir.path() / "r.csv"), "game,turn,time,operation,level,a,sign,b,answer,marked,result,answer_ms\r\n");
+      EXPECT_EQ(readWhole(dir.path() / "r.csv"),
+                "player,game,turn,time,operation,level,a,sign,b,answer,marked,result,answer_ms\r\n");
     } else {
       EXPECT_NE(said.find(c.says), std::string::npos) << said;
       EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -143,8 +144,8 @@ TEST_F(ReportTest, HandEditedRowsOutOfRangeAreSkippedWithOneLineNamingHowMany) {
   EXPECT_NE(err.str().find("answers 6, games 1"), std::string::npos) << err.str();
   const auto records = csvRecords(readWhole(dir.path() / "r.csv"));
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1][5], "7");
-  EXPECT_EQ(records[1][10], "none");
+  EXPECT_EQ(records[1][6], "7");
+  EXPECT_EQ(records[1][11], "none");
 }
 
 TEST_F(ReportTest, PageSumsUpEachOperationAndLevelAndFetchesNothing) {
@@ -170,39 +171,6 @@ TEST_F(ReportTest, PageSumsUpEachOperationAndLevelAndFetchesNothing) {
 
 // ---- in a real browser ----
 
-std::optional<fs::path> findChromium() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string d;
-  while (std::getline(dirs, d, ':')) {
-    for (const char* name : {"chromium", "chromium-browser"}) {
-      const fs::path p = fs::path(d) / name;
-      if (::access(p.c_str(), X_OK) == 0) return p;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string shellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Runs headless Chromium on a page with extra options; what it printed, both streams.
-std::string chromium(const fs::path& exe, const fs::path& page, const std::string& options, const fs::path& work) {
-  TempDir profile("chromium");
-  std::string cmd = shellQuote(exe.string()) +
-                    " --headless --disable-gpu --no-first-run --disable-background-networking"
-                    " --disable-component-update --disable-sync --user-data-dir=" +
-                    shellQuote(profile.path().string()) + (::geteuid() == 0 ? " --no-sandbox" : "") + " " + options +
-                    " " + shellQuote("file://" + page.string()) + " > " + shellQuote((work / "out.txt").string()) +
-                    " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  EXPECT_EQ(rc, 0) << cmd << "\n" << readWhole(work / "out.txt");
-  return readWhole(work / "out.txt");
-}
-
 TEST_F(ReportTest, PageDrawsItsChartsInChromiumWithNoConsoleErrors) {
   const auto exe = findChromium();
   if (!exe) GTEST_SKIP() << "chromium is not installed (tools/setup-debian.sh test)";
@@ -227,8 +195,8 @@ TEST_F(ReportTest, PageDrawsItsChartsInChromiumWithNoConsoleErrors) {
   };
   EXPECT_GT(count(0x00, 0x72, 0xB2), 100) << "Add's line and markers";
   EXPECT_GT(count(0x00, 0x9E, 0x73), 50) << "Multiply's markers";
-  EXPECT_GT(count(68, 1, 84), 400) << "cells with no right answer";
-  EXPECT_GT(count(253, 231, 37), 400) << "cells with every answer right";
+  EXPECT_GT(count(0xBB, 0x55, 0x66), 400) << "facts missed last time";
+  EXPECT_GT(count(0xDD, 0xAA, 0x33), 400) << "facts right, not yet known";
 
   const std::string dom = chromium(*exe, page, "--dump-dom", dir.path());
   std::ptrdiff_t svgs = 0;

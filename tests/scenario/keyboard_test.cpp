@@ -234,6 +234,56 @@ TEST(Keys, TabGoesRoundTheFrontWindowOnly) {
   }
 }
 
+// The volume (in percent) and the timer (in seconds) from the keys or the pad alone: a step a key,
+// kept in the settings box as a lifted finger keeps it, held at the ends of the scale.
+TEST(Keys, LeftAndRightStepTheValueControls) {
+  struct Case {
+    std::string control;
+    std::string_view key;
+    double start, step, min, max;  // as the control shows its value
+    double saved;                  // the box's unit per shown unit
+  };
+  for (const Input input : {Input::Keyboard, Input::Controller}) {
+    for (const Case& c : {Case{"SLIDER", data::volumeKey, 100, 10, 0, 100, 0.01},
+                          Case{"BUT_DRAG", data::timerKey, 5, 1, 5, 15, 1000}}) {
+      SCOPED_TRACE(c.control + (input == Input::Keyboard ? " by keys" : " by the pad"));
+      Harness h({"--ads", "off"});
+      h.run("wait 4400");
+      closeAlerts(h);
+      h.run("tap Play");
+      h.run("wait 400");
+      h.run("tap settings");
+      h.run("wait 400");
+      for (int i = 0; i < 6 && !(h.state()["focus"] == c.control && h.state()["focusShown"].get<bool>()); ++i)
+        h.run("key Tab");
+      ASSERT_EQ(h.state()["focus"], c.control);
+      auto press = [&](const std::string& way) {
+        const std::string pad = way == "Left" ? "dpad-left" : way == "Right" ? "dpad-right" : "a";
+        return h.run(input == Input::Keyboard ? "key " + way : "pad " + pad);
+      };
+      auto shown = [&] { return h.state()["widgets"][c.control]["value"].get<double>(); };
+      auto saved = [&] { return h.state()["boxes"]["settings"][std::string(c.key)].get<double>(); };
+      ASSERT_DOUBLE_EQ(shown(), c.start);
+      for (int i = 0; i < 20; ++i) press("Left");
+      EXPECT_DOUBLE_EQ(shown(), c.min);
+      EXPECT_DOUBLE_EQ(saved(), c.min * c.saved);
+      press("Right");
+      EXPECT_DOUBLE_EQ(shown(), c.min + c.step);
+      EXPECT_DOUBLE_EQ(saved(), (c.min + c.step) * c.saved);
+      EXPECT_EQ(h.state()["focus"], c.control) << "the ring stays on the value it changes";
+      // Return used to tap the centre: the slider jumped to the middle of its scale.
+      press("Return");
+      EXPECT_DOUBLE_EQ(shown(), c.min + c.step);
+      for (int i = 0; i < 20; ++i) press("Right");
+      EXPECT_DOUBLE_EQ(shown(), c.max);
+      EXPECT_DOUBLE_EQ(saved(), c.max * c.saved);
+      // Up and Down still leave the control.
+      h.run(input == Input::Keyboard ? "key Up" : "pad dpad-up");
+      EXPECT_NE(h.state()["focus"], c.control);
+    }
+  }
+}
+
 TEST(Keys, TheBonusWindowTakesTheRingAtOnce) {
   Harness h({"--ads", "off"});
   enterLevelWith(h, Input::Keyboard, "Add", 1);

@@ -81,6 +81,33 @@ TEST(Replay, TheRecordingCarriesDeveloperMode) {
   for (const char* key : {"scene", "game", "globals"}) EXPECT_EQ(first[key], second[key]) << key;
 }
 
+// A phone of today counts as a phone by its ratio: played back without it, it would be a tablet.
+TEST(Replay, TheRecordingCarriesThePixelRatio) {
+  TempDir dir;
+  const auto script = dir.path() / "session.txt";
+  std::ofstream(script) << "wait 4500\nstate\n";
+  const auto rec = dir.path() / "rec.txt";
+  ASSERT_EQ(runGame("--headless --epoch 1700000123 --device iphone --screen 1170x2532 --pixel-ratio 2.625 --script " +
+                    script.string() + " --data " + (dir.path() / "a").string() + " --record " + rec.string() +
+                    " > " + (dir.path() / "out1.txt").string() + " 2>/dev/null"),
+            0);
+  const auto options = shell::scriptHeaderOptions(rec);
+  const auto it = std::find(options.begin(), options.end(), "--pixel-ratio");
+  ASSERT_NE(it, options.end());
+  ASSERT_NE(it + 1, options.end());
+  EXPECT_EQ(*(it + 1), "2.625");
+  ASSERT_EQ(runGame("--headless --script " + rec.string() + " --data " + (dir.path() / "b").string() + " > " +
+                    (dir.path() / "out2.txt").string() + " 2>/dev/null"),
+            0);
+  const json first = lastLine(dir.path() / "out1.txt");
+  const json second = lastLine(dir.path() / "out2.txt");
+  ASSERT_TRUE(first.is_object());
+  ASSERT_TRUE(second.is_object());
+  EXPECT_EQ(first["globals"]["isTablet"], false);
+  EXPECT_EQ(first["globals"], second["globals"]);
+  EXPECT_EQ(first["device"], second["device"]);
+}
+
 TEST(Replay, RecordingHeaderKeepsBlanksInsideValues) {
   TempDir dir;
   const auto script = dir.path() / "s.txt";

@@ -67,23 +67,53 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"OtherPlatform", {"--device", "desktop"}, {}, true, true}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Startup, TabletTestCountsDevicePixels) {
+TEST(Startup, TabletTestCountsPoints) {
   struct Case {
     int w, h;
+    double ratio;
     bool tablet;
   };
-  for (Case c : {Case{768, 1024, true}, Case{767, 1023, false}, Case{1024, 600, true}, Case{640, 960, false},
-                 Case{1536, 2048, true}}) {
-    auto t = shell::tabletTest(320, 480, 0, 0, 320.0 / c.w, 480.0 / c.h);
-    EXPECT_EQ(t.isTablet, c.tablet) << c.w << "x" << c.h;
-    EXPECT_EQ(t.GUIScale, c.tablet ? 0.7 : 1.0) << c.w << "x" << c.h;
+  for (Case c : {Case{768, 1024, 1, true}, Case{767, 1023, 1, false}, Case{1024, 600, 1, true},
+                 Case{640, 960, 1, false}, Case{1536, 2048, 1, true}, Case{1536, 2048, 2, true},
+                 Case{1170, 2532, 3, false}, Case{1080, 2400, 2.625, false}, Case{1170, 2532, 1, true},
+                 Case{2048, 2732, 2, true}, Case{2046, 2046, 2, false}, Case{640, 960, 0.5, true}}) {
+    auto t = shell::tabletTest(320, 480, 0, 0, 320.0 / c.w, 480.0 / c.h, c.ratio);
+    EXPECT_EQ(t.isTablet, c.tablet) << c.w << "x" << c.h << " at " << c.ratio;
+    EXPECT_EQ(t.GUIScale, c.tablet ? 0.7 : 1.0) << c.w << "x" << c.h << " at " << c.ratio;
   }
-  Harness ipad({"--device", "ipad"});
-  json s = ipad.state();
-  EXPECT_EQ(s["globals"]["isTablet"], true);
-  EXPECT_DOUBLE_EQ(s["globals"]["GUIScale"].get<double>(), 0.7);
-  Harness small({"--screen", "767x1023"});
-  EXPECT_EQ(small.state()["globals"]["isTablet"], false);
+}
+
+// Each profile keeps the answer it gave when the test counted device pixels; a phone of today
+// with its ratio is a phone.
+TEST(Startup, ProfilesAndRatiosGiveTheirScale) {
+  struct Case {
+    std::vector<std::string> args;
+    bool tablet;
+    double ratio;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--device", "iphone"}, false, 2},
+           {{"--device", "ipad"}, true, 1},
+           {{"--device", "android"}, false, 1.5},
+           {{"--device", "android-tablet"}, true, 1},
+           {{"--device", "desktop"}, false, 1},
+           {{"--device", "web"}, false, 1},
+           {{}, false, 1},
+           {{"--screen", "767x1023"}, false, 1},
+           {{"--screen", "1024x768"}, true, 1},
+           {{"--device", "iphone", "--screen", "1170x2532", "--pixel-ratio", "3"}, false, 3},
+           {{"--device", "web", "--screen", "1170x1755", "--pixel-ratio", "3"}, false, 3},
+           {{"--device", "web", "--screen", "1170x1755"}, true, 1},
+           {{"--device", "ipad", "--screen", "1536x2048", "--pixel-ratio", "2"}, true, 2},
+       }) {
+    std::string name;
+    for (const auto& a : c.args) name += a + " ";
+    Harness h(c.args);
+    json s = h.state();
+    EXPECT_EQ(s["globals"]["isTablet"], c.tablet) << name;
+    EXPECT_DOUBLE_EQ(s["globals"]["GUIScale"].get<double>(), c.tablet ? 0.7 : 1.0) << name;
+    EXPECT_DOUBLE_EQ(s["device"]["pixelRatio"].get<double>(), c.ratio) << name;
+  }
 }
 
 // A page downloads the rest of its art while the loading screen shows: the screen stays until

@@ -4,6 +4,7 @@
 #include "game/product_settings.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
              [](O o) { EXPECT_EQ(o.screen, (std::pair<int, int>{768, 1024})); }},
         Good{"screenLimits", {"--screen", "16x16384"},
              [](O o) { EXPECT_EQ(o.screen, (std::pair<int, int>{16, 16384})); }},
+        Good{"pixelRatio", {"--pixel-ratio", "3"}, [](O o) { EXPECT_EQ(o.pixelRatio, 3.0); }},
+        Good{"pixelRatioFraction", {"--pixel-ratio=2.625"}, [](O o) { EXPECT_EQ(o.pixelRatio, 2.625); }},
+        Good{"pixelRatioLimit", {"--pixel-ratio", "8"}, [](O o) { EXPECT_EQ(o.pixelRatio, 8.0); }},
+        Good{"pixelRatioUnset", {}, [](O o) { EXPECT_FALSE(o.pixelRatio); }},
         Good{"window", {"--window", "320x480"}, [](O o) { EXPECT_EQ(o.window, (std::pair<int, int>{320, 480})); }},
         Good{"software", {"--software"}, [](O o) { EXPECT_TRUE(o.softwareRenderer); }},
         Good{"fullRedraw", {"--full-redraw"}, [](O o) { EXPECT_TRUE(o.fullRedraw); }},
@@ -130,6 +135,33 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"reportHtml", {"--report", "p/Week.HTML"},
              [](O o) { EXPECT_EQ(o.report, std::filesystem::path("p/Week.HTML")); }},
         Good{"reportCsv", {"--report", "a.csv"}, [](O o) { EXPECT_EQ(o.report, std::filesystem::path("a.csv")); }},
+        Good{"reportOfAClass", {"--report", "c.html", "--data", "Ana=/d/a", "--data", "/d/ben/", "--data", "./x=y"},
+             [](O o) {
+               ASSERT_EQ(o.dataFolders.size(), 3u);
+               EXPECT_EQ(o.dataFolders[0].name, "Ana");
+               EXPECT_EQ(o.dataFolders[0].dir, std::filesystem::path("/d/a"));
+               EXPECT_EQ(o.dataFolders[1].name, "ben");  // a bare folder goes by its own name
+               EXPECT_EQ(o.dataFolders[2].name, "x=y");
+               EXPECT_EQ(o.dataFolders[2].dir, std::filesystem::path("./x=y"));
+               EXPECT_EQ(o.data, std::filesystem::path("./x=y"));
+             }},
+        // Outside a report the value is the folder, as it always was.
+        Good{"gameInAFolderWithAnEqualsSign", {"--data", "Ana=/d/a"},
+             [](O o) { EXPECT_EQ(o.data, std::filesystem::path("Ana=/d/a")); }},
+        Good{"reportOptions",
+             {"--report", "g.csv", "--games", "--excel", "--fluency", "2.5", "--since", "2024-02-29", "--until",
+              "2024-03-01"},
+             [](O o) {
+               EXPECT_TRUE(o.games);
+               EXPECT_TRUE(o.excel);
+               EXPECT_EQ(o.fluencySeconds, 2.5);
+               EXPECT_EQ(o.since, 19782);  // days from 1970-01-01
+               EXPECT_EQ(o.until, 19783);
+             }},
+        Good{"fluencyEnds", {"--report", "r.html", "--fluency", "1", "--fluency=15"},
+             [](O o) { EXPECT_EQ(o.fluencySeconds, 15); }},
+        Good{"oneDay", {"--report", "r.html", "--since", "2023-11-15", "--until", "2023-11-15"},
+             [](O o) { EXPECT_EQ(o.since, o.until); }},
         Good{"record", {"--record", "touches.txt"},
              [](O o) { EXPECT_EQ(o.record, std::filesystem::path("touches.txt")); }},
         Good{"everything",
@@ -176,7 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"screenNoWidth", {"--screen", "x960"}}, Bad{"screenZero", {"--screen", "0x0"}},
                       Bad{"screenTiny", {"--screen", "10x10"}}, Bad{"screenHuge", {"--screen", "20000x960"}},
                       Bad{"screenUpperX", {"--screen", "640X960"}}, Bad{"screenThree", {"--screen", "640x960x2"}},
-                      Bad{"screenNegative", {"--screen", "-640x960"}}, Bad{"windowWord", {"--window", "big"}},
+                      Bad{"screenNegative", {"--screen", "-640x960"}},
+                      Bad{"pixelRatioZero", {"--pixel-ratio", "0"}}, Bad{"pixelRatioNegative", {"--pixel-ratio", "-2"}},
+                      Bad{"pixelRatioAboveEight", {"--pixel-ratio", "8.5"}}, Bad{"pixelRatioWord", {"--pixel-ratio", "x3"}},
+                      Bad{"pixelRatioNan", {"--pixel-ratio", "nan"}}, Bad{"pixelRatioInf", {"--pixel-ratio", "inf"}},
+                      Bad{"pixelRatioExponent", {"--pixel-ratio", "3e0"}}, Bad{"pixelRatioEmpty", {"--pixel-ratio="}},
+                      Bad{"pixelRatioMissing", {"--pixel-ratio"}}, Bad{"pixelRatioTrailing", {"--pixel-ratio", "3x"}}, Bad{"windowWord", {"--window", "big"}},
                       Bad{"urlFailMissing", {"--url-fail"}}, Bad{"gamenetMaybe", {"--gamenet", "maybe"}},
                       Bad{"gamenetMissing", {"--gamenet"}}, Bad{"adsMissing", {"--ads"}}, Bad{"adsYes", {"--ads", "yes"}},
                       Bad{"recordMissing", {"--record"}}, Bad{"reportMissing", {"--report"}},
@@ -189,7 +226,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"platformNewline", {"--platform", "x\nstate"}},
                       Bad{"configTab", {"--config", "a\tb.json"}}, Bad{"dataEscape", {"--data", "d\x1b[2J"}},
                       Bad{"recordDelete", {"--record", "r\x7f.txt"}}, Bad{"urlFailReturn", {"--url-fail", "ht\rtp"}},
-                      Bad{"reportNewline", {"--report", "r\n.csv"}}),
+                      Bad{"reportNewline", {"--report", "r\n.csv"}},
+                      Bad{"dataNoName", {"--report", "r.html", "--data", "=d"}},
+                      Bad{"dataNoFolder", {"--report", "r.html", "--data", "Ana="}},
+                      Bad{"sameName", {"--report", "r.html", "--data", "Ana=a", "--data", "Ana=b"}},
+                      Bad{"sameFolderName", {"--report", "r.html", "--data", "x/ana", "--data", "y/ana/"}},
+                      Bad{"fluencyZero", {"--report", "r.html", "--fluency", "0"}},
+                      Bad{"fluencyLong", {"--report", "r.html", "--fluency", "15.5"}},
+                      Bad{"fluencyUnit", {"--report", "r.html", "--fluency", "3s"}},
+                      Bad{"fluencyNan", {"--report", "r.html", "--fluency", "nan"}},
+                      Bad{"fluencyExponent", {"--report", "r.html", "--fluency", "3e0"}},
+                      Bad{"fluencyTwoPoints", {"--report", "r.html", "--fluency", "3.0.1"}},
+                      Bad{"fluencyWithoutReport", {"--fluency", "5"}},
+                      Bad{"sinceNoDay", {"--report", "r.html", "--since", "2023-02-29"}},
+                      Bad{"sinceShort", {"--report", "r.html", "--since", "2023-2-01"}},
+                      Bad{"sinceTime", {"--report", "r.html", "--since", "2023-02-01T10:00"}},
+                      Bad{"untilMonth", {"--report", "r.html", "--until", "2023-13-01"}},
+                      Bad{"sinceAfterUntil", {"--report", "r.html", "--since", "2023-11-16", "--until", "2023-11-15"}},
+                      Bad{"gamesOnAPage", {"--report", "r.html", "--games"}},
+                      Bad{"excelWithoutReport", {"--excel"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UsageNamesEveryOption) {
@@ -307,6 +362,30 @@ TEST_F(Program, UsageErrorsExitWithStatusTwoAndTheUsageOnStderr) {
     EXPECT_NE(err.find("usage:"), std::string::npos);
     EXPECT_NE(err.find("zorbel: "), std::string::npos);
   }
+}
+
+TEST_F(Program, ReportValuesItCannotUseExitTwoWithOneLine) {
+  for (const char* args : {"--report r.html --since 2023-02-30", "--report r.html --fluency 20",
+                           "--report r.html --data Ana=a --data Ana=b"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(runProgram(args), 2);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("zorbel: --", 0) == 0 || err.rfind("zorbel: two children", 0) == 0, true) << err;
+  }
+}
+
+TEST_F(Program, AReportOfTheDefaultFolderGoesByTheUsersName) {
+  // The default folder under a data home of the test's own.
+  const std::string env = "env XDG_DATA_HOME='" + (dir_ / "share").string() + "' ";
+  ASSERT_EQ(std::system((env + "'" + ZORBEL_BINARY + "' --headless --epoch 1700000000 --script - </dev/null >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((env + "'" + ZORBEL_BINARY + "' --report '" + (dir_ / "me.html").string() + "'").c_str()), 0);
+  passwd* me = ::getpwuid(::getuid());
+  ASSERT_NE(me, nullptr);
+  std::string name = me->pw_gecos != nullptr ? me->pw_gecos : "";
+  name = name.substr(0, name.find(','));
+  if (name.empty()) name = me->pw_name;
+  EXPECT_NE(slurp(dir_ / "me.html").find("<h1>Zorbel progress report for " + name + "</h1>"), std::string::npos);
 }
 
 TEST_F(Program, ReportNeedsNoDisplayAndSaysWhyItCannotBeMade) {

@@ -59,6 +59,9 @@ run(`touch-and-keep-${width}x${height}-${ratio}`, async (t) => {
     checkEqual([s.device.screenWidth, s.device.screenHeight], start.screen, 'device screen');
     check(Math.abs(c.w * ratio - start.screen[0]) <= ratio && Math.abs(c.h * ratio - start.screen[1]) <= ratio,
           `screen ${start.screen} is not the content ${c.w}x${c.h} at ratio ${ratio}`);
+    // A phone counts in points: both viewports here are phones, whatever their device pixels.
+    checkEqual(s.device.pixelRatio, ratio, 'pixel ratio handed to the game');
+    checkEqual([s.globals.isTablet, s.globals.GUIScale], [false, 1], 'a phone, at full GUI scale');
     console.log(`  screen ${start.screen.join('x')}, art @${start.scale}x, content ${JSON.stringify(c)}`);
     checkEqual(s.boxes.settings.OnOff, true, 'sound on at first');
     checkEqual(s.boxes.scores.addLevel1, 0, 'no best of Add level 1 yet');

@@ -47,6 +47,10 @@ struct Palette {
   Rgba closeTop, closeBottom;
   Rgba bubble;
   Rgba panelTop, panelBottom;    // windows without a caption bar
+  // The white shine on caption bars and buttons: under light text it must stay faint, or the
+  // text no longer stands out from it.
+  double barShine = 0.30, barShineEnd = 0.05;
+  double gloss = 0.34, pressedGloss = 0.12;
 };
 
 Palette palette(int theme) {
@@ -57,8 +61,8 @@ Palette palette(int theme) {
               rgb255(236, 132, 40),  rgb255(255, 252, 246), rgb255(214, 200, 240), rgb255(255, 134, 150),
               rgb255(226, 62, 96),   rgb255(255, 252, 244), rgb255(108, 68, 190),  rgb255(78, 44, 152)};
     case 2:  // sunshine
-      return {rgb255(150, 82, 0),    rgb255(255, 226, 110), rgb255(255, 182, 40),  rgb255(255, 246, 216),
-              rgb255(255, 255, 244), rgb255(255, 222, 104), rgb255(255, 170, 30),  rgb255(150, 226, 120),
+      return {rgb255(150, 82, 0),    rgb255(255, 230, 120), rgb255(255, 204, 76),  rgb255(255, 246, 216),
+              rgb255(255, 255, 244), rgb255(255, 230, 120), rgb255(255, 202, 72),  rgb255(150, 226, 120),
               rgb255(70, 180, 80),   rgb255(255, 253, 240), rgb255(240, 216, 150), rgb255(255, 132, 100),
               rgb255(232, 70, 50),   rgb255(255, 253, 242), rgb255(255, 236, 170), rgb255(255, 214, 120)};
     case 4:  // leaf
@@ -72,10 +76,11 @@ Palette palette(int theme) {
               rgb255(60, 150, 236),  rgb255(255, 250, 252), rgb255(240, 200, 222), rgb255(255, 190, 90),
               rgb255(236, 120, 30),  rgb255(255, 250, 252), rgb255(196, 70, 134),  rgb255(150, 40, 100)};
     default:  // 3: sky
-      return {rgb255(12, 44, 112),   rgb255(120, 198, 255), rgb255(40, 128, 232),  rgb255(32, 84, 172),
-              rgb255(84, 140, 222),  rgb255(92, 184, 255),  rgb255(26, 110, 222),  rgb255(255, 200, 80),
+      return {rgb255(12, 44, 112),   rgb255(46, 110, 204),  rgb255(24, 78, 168),   rgb255(32, 84, 172),
+              rgb255(84, 140, 222),  rgb255(36, 96, 190),   rgb255(20, 70, 160),   rgb255(255, 200, 80),
               rgb255(244, 140, 24),  rgb255(255, 255, 255), rgb255(196, 220, 246), rgb255(255, 128, 120),
-              rgb255(226, 58, 70),   rgb255(255, 255, 255), rgb255(52, 116, 210),  rgb255(30, 82, 170)};
+              rgb255(226, 58, 70),   rgb255(255, 255, 255), rgb255(52, 116, 210),  rgb255(30, 82, 170),
+              0.09,                  0.02,                  0.10,                  0.05};
   }
 }
 
@@ -176,7 +181,8 @@ Paint windowPicture(const Palette& p) {
     cairo_clip(cr);
     fillVerticalGradient(cr, 0, 0, w, kCell, p.captionTop, p.captionBottom);
     // A soft shine on the bar and a line between bar and body.
-    fillVerticalGradient(cr, 0, 3, w, kCell * 0.42, rgb255(255, 255, 255, 0.30), rgb255(255, 255, 255, 0.05));
+    fillVerticalGradient(cr, 0, 3, w, kCell * 0.42, rgb255(255, 255, 255, p.barShine),
+                         rgb255(255, 255, 255, p.barShineEnd));
     cairo_rectangle(cr, 0, kCell - 2.2, w, 2.2);
     fillPath(cr, fade(p.ink, 0.55));
     cairo_restore(cr);
@@ -213,7 +219,7 @@ Paint buttonPicture(const Palette& p, const Rgba& top, const Rgba& bottom, bool 
     roundedRectPath(cr, 1.2, 3.0, w - 2.4, h - 4.2, 13);
     fillPath(cr, p.ink);
     glossy(cr, 0, dy, w, h - 3 + (pressed ? 1.5 : 0) - dy, 13, pressed ? mix(top, bottom, 0.6) : top,
-           pressed ? mix(bottom, p.ink, 0.25) : bottom, p.ink, pressed ? 0.12 : 0.34);
+           pressed ? mix(bottom, p.ink, 0.25) : bottom, p.ink, pressed ? p.pressedGloss : p.gloss);
   };
 }
 
@@ -224,7 +230,7 @@ Paint squarePicture(const Palette& p, const Rgba& top, const Rgba& bottom, bool 
     fillPath(cr, p.ink);
     glossy(cr, 1, 1 + dy, kCell - 2, kCell - 4 + (pressed ? 1.5 : 0) - dy, 10,
            pressed ? mix(top, bottom, 0.6) : top, pressed ? mix(bottom, p.ink, 0.25) : bottom, p.ink,
-           pressed ? 0.12 : 0.34);
+           pressed ? p.pressedGloss : p.gloss);
   };
 }
 
@@ -299,7 +305,7 @@ Paint dragButtonPicture(const Palette& p, bool pressed) {
     fillPath(cr, p.ink);
     glossy(cr, 1, 1 + dy, kCell - 2, kCell - 4 + (pressed ? 1.5 : 0) - dy, 11,
            pressed ? mix(p.buttonTop, p.buttonBottom, 0.6) : p.buttonTop,
-           pressed ? mix(p.buttonBottom, p.ink, 0.25) : p.buttonBottom, p.ink, pressed ? 0.12 : 0.34);
+           pressed ? mix(p.buttonBottom, p.ink, 0.25) : p.buttonBottom, p.ink, pressed ? p.pressedGloss : p.gloss);
     // Little arrows at the sides: it moves left and right.
     const double my = kCell / 2 - 1 + dy;
     for (int side : {-1, 1}) {

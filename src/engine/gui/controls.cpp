@@ -202,12 +202,28 @@ double ValueControl::autoWidth() const {
   return 200 * scale_;
 }
 
+void ValueControl::keyStep(int direction) {
+  if (!active()) return;
+  const double v = range_.snap(value_ + direction * keyStepSize());
+  if (v != value_) {
+    value_ = v;
+    redraw();
+    call(onChange_);
+  }
+  call(onRelease_);
+}
+
 // Slider.
 
 // ---- Slider ----
 
 Slider::Slider(Gui& gui, const SliderDesc& d, const Theme& theme)
     : ValueControl(gui, WidgetKind::Slider, d, theme), tickEvery_(d.tickEvery) {}
+
+double Slider::keyStepSize() const {
+  const double tenth = (range_.max - range_.min) / 10;
+  return range_.step > 0 ? std::max(range_.step, std::round(tenth / range_.step) * range_.step) : tenth;
+}
 
 double Slider::knobX(double v) const {
   const double x0 = h_ / 2, x1 = std::max(x0, w_ - h_ / 2);

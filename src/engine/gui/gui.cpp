@@ -410,7 +410,13 @@ void Gui::focusTargets(std::vector<FocusTarget>& out) const {
     if (!w.active() || !offered(w)) continue;
     const Bounds b = w.bounds();
     if (b.w <= 0 || b.h <= 0) continue;
-    out.push_back(FocusTarget{name, b.x, b.y, b.w, b.h, &w.node()});
+    FocusTarget t{name, b.x, b.y, b.w, b.h, &w.node()};
+    if (w.kind() == WidgetKind::Slider || w.kind() == WidgetKind::DragButton)
+      // By name: the step may come after the control is gone.
+      t.adjust = [this, name](int direction) {
+        if (auto* v = dynamic_cast<ValueControl*>(find(name))) v->keyStep(direction);
+      };
+    out.push_back(std::move(t));
   }
 }
 

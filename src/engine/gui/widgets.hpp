@@ -170,6 +170,9 @@ class ValueControl : public PressControl {
  public:
   std::optional<double> value() const override { return value_; }
   void set(double v) { value_ = range_.snap(v); redraw(); }
+  // A key's step, -1 or +1: the value moves as a drag would move it and is kept as a lifted
+  // finger keeps it, so that the keys and the pad reach every setting.
+  void keyStep(int direction);
 
  protected:
   template <class Desc>
@@ -181,6 +184,9 @@ class ValueControl : public PressControl {
         onChange_(d.onChange) {}
   // Across a stacked window; elsewhere 200 units at its scale.
   double autoWidth() const override;
+
+  // How far one key moves the value: a step, or more where steps are finer than a key should be.
+  virtual double keyStepSize() const { return range_.step; }
 
   Stepped range_;
   double value_;
@@ -194,6 +200,8 @@ class Slider final : public ValueControl {
 
  protected:
   void draw(Canvas& canvas, const Affine& world, double alpha) const override;
+  // A tenth of the scale: a volume's 1 % steps would take a hundred keys across.
+  double keyStepSize() const override;
   // The knob jumps under the finger, then follows it.
   void pressBegan(Point local) override;
   void pressMoved(const TouchEvent& ev, Point local) override;
