@@ -158,6 +158,39 @@ TEST_F(RateTest, MissingHostIsNamedOnceAndOpensNothing) {
   }
 }
 
+// A host setting that is more than a host (a path, a user, a second link, blanks) could send
+// the player elsewhere: it is held to the tracking host's rule, named once, and nothing opens.
+TEST_F(RateTest, AHostThatIsNotAHostIsNamedOnceAndOpensNothing) {
+  struct Case {
+    std::string platform;
+    std::string variable;
+    std::string button;
+    std::string setting;
+  };
+  const std::string why =
+      " must be a host name, an IPv4 address or a bracketed IPv6 address, with an optional :port";
+  for (const Case& c : {Case{"iPhone OS", "ZORBEL_STORE_APP_HOST", "Rate_it", "storeAppHost"},
+                        Case{"Linux", "ZORBEL_STORE_WEB_HOST", "Rate_it", "storeWebHost"},
+                        Case{"Android", "ZORBEL_SOCIAL_WEB_HOST", "Like_Us", "socialWebHost"}}) {
+    for (const std::string bad : {"evil.test/phish?x=", "user@evil.test", "a b.test", "evil.test:99999",
+                                  "evil.test#", "h\x7f.test"}) {
+      SCOPED_TRACE(c.setting + " = " + bad);
+      TempDir d;
+      WorldSetup setup = onPlatform(c.platform);
+      setup.env[c.variable] = bad;
+      MenuWorld w(d.path(), setup);
+      w.enterMenu();
+      w.tapAndSettle("Play");
+      w.lines();
+      urls(w);
+      ASSERT_TRUE(w.tap(c.button));
+      ASSERT_TRUE(w.tap(c.button));
+      EXPECT_EQ(countOf(w.lines(), "setting " + c.setting + why), 1);
+      EXPECT_TRUE(urls(w).empty());
+    }
+  }
+}
+
 TEST_F(RateTest, MissingIdsUseTheirFallbacksOnlyWhenPrompting) {
   struct Case {
     std::string platform;

@@ -350,6 +350,26 @@ TEST_F(Program, AHeadlessScriptFromStdinAnswersEachCommandAndEndsWithStatusZero)
   EXPECT_DOUBLE_EQ(answers[2]["t"].get<double>(), 100.0);
 }
 
+// A script holding a NUL byte is not text: one line naming it and status 2, at once even
+// from a device that never ends; the commands before it have run.
+TEST_F(Program, AScriptHoldingANulByteEndsWithOneLineNamingItAndStatusTwo) {
+  const std::string data = " --data '" + (dir_ / "data").string() + "'";
+  std::ofstream(dir_ / "nul.txt", std::ios::binary) << std::string("wait 10\nwa\0it 5\nstate\n", 22);
+  const struct {
+    std::string script;
+    std::size_t answersBefore;
+  } cases[] = {{(dir_ / "nul.txt").string(), 1}, {"/dev/zero", 0}, {"-", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string input = c.script == "-" ? std::string("wait 10\nstate\0\nstate\n", 21) : "";
+    EXPECT_EQ(runProgram("--headless --epoch 1700000000 --script '" + c.script + "'" + data, input), 2);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), c.answersBefore) << out;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::string named = c.script == "-" ? "standard input" : c.script;
+    EXPECT_NE(err.find("zorbel: the script " + named + " is not text"), std::string::npos) << err;
+  }
+}
+
 // The mixer and libcurl are opened at run time, not linked: a window run shows its first
 // frame before SDL_mixer is loaded, loads it right after, and loads libcurl only for a request.
 TEST_F(Program, TheFirstFrameComesBeforeTheMixerAndLibcurlAreLoaded) {
