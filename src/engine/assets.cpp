@@ -90,14 +90,17 @@ std::optional<std::pair<int, int>> Assets::imageSize(const std::string& file) co
 }
 
 void Assets::reportMissing(const std::string& what, const std::string& why) const {
-  if (reported_.insert(what).second)
-    log_.line("missing or unreadable asset: " + what + (why.empty() ? "" : " (" + why + ")"));
+  if (!reported_.insert(what).second) return;
+  // A file whose header was refused says why, whoever finds it missing.
+  const auto refused = refused_.find(what);
+  const std::string& reason = !why.empty() || refused == refused_.end() ? why : refused->second;
+  log_.line("missing or unreadable asset: " + what + (reason.empty() ? "" : " (" + reason + ")"));
 }
 
 std::unique_ptr<Image> Assets::newImage(const std::string& file) const {
   auto size = imageSize(file);
   if (!size) {
-    reportMissing(file, refusalOf(file));
+    reportMissing(file);
     return std::make_unique<Image>(file, 32, 32, true);
   }
   return std::make_unique<Image>(file, size->first, size->second, false);
@@ -105,7 +108,7 @@ std::unique_ptr<Image> Assets::newImage(const std::string& file) const {
 
 std::unique_ptr<Image> Assets::newImage(const std::string& file, double w, double h) const {
   const bool missing = !imageSize(file).has_value();
-  if (missing) reportMissing(file, refusalOf(file));
+  if (missing) reportMissing(file);
   return std::make_unique<Image>(file, w, h, missing);
 }
 

@@ -48,7 +48,8 @@ class Assets {
   // The font file for a font name ("Serif" -> Serif.ttf).
   std::filesystem::path fontFile(const std::string& font) const { return root_ / (font + ".ttf"); }
 
-  // Reports a missing or unreadable file once per run, with why when it is known.
+  // Reports a missing or unreadable file once per run, with why when it is known (given, or
+  // found when its header was read).
   void reportMissing(const std::string& what, const std::string& why = {}) const;
 
   // Whether some of the files are still on their way (a page downloads its art while the
@@ -65,10 +66,6 @@ class Assets {
   mutable std::map<std::string, std::string> refused_;  // why a file's header was not taken
   mutable std::set<std::string> reported_;
   std::function<bool()> arriving_;
-  std::string refusalOf(const std::string& file) const {
-    auto it = refused_.find(file);
-    return it == refused_.end() ? std::string() : it->second;
-  }
 };
 
 // Bounds on an art or sound file, checked before anything of it is decoded: far above the

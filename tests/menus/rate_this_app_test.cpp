@@ -147,7 +147,7 @@ TEST_F(RateTest, MissingHostOrOneThatIsNotAHostIsNamedOnceAndOpensNothing) {
   for (const Case& c : {Case{"iPhone OS", "ZORBEL_STORE_APP_HOST", "Rate_it", "storeAppHost"},
                         Case{"Linux", "ZORBEL_STORE_WEB_HOST", "Rate_it", "storeWebHost"},
                         Case{"Android", "ZORBEL_SOCIAL_WEB_HOST", "Like_Us", "socialWebHost"}}) {
-    for (const std::optional<std::string> value :
+    for (const std::optional<std::string>& value :
          {std::optional<std::string>(), std::optional<std::string>("evil.test/phish?x="),
           std::optional<std::string>("user@evil.test"), std::optional<std::string>("a b.test"),
           std::optional<std::string>("evil.test:99999"), std::optional<std::string>("evil.test#"),
