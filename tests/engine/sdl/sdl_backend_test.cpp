@@ -25,6 +25,7 @@
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/display/text.hpp"
+#include "engine/frame_listeners.hpp"
 #include "engine/log.hpp"
 #include "engine/sdl/pixel_image.hpp"
 #include "engine/sdl/sdl_urls.hpp"
@@ -326,35 +327,43 @@ TEST_F(SdlBackendTest, HostileArtIsRefusedBeforeDecodingAndDrawnAsMissing) {
        },
        "larger than"},
   };
+  // As an image and as a sprite's frame, which find a missing file each their own way.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const char* name : {"bg.png", "bg@2x.png", "bg@2x.bmp"}) fs::remove(dir / name);
-    writeSolid("bg.png", {0, 200, 0, 255});
-    writeImage("bg@2x.png", 32, 32, [](int, int) { return Color{0, 200, 0, 255}; });
-    c.make(dir / c.file);
-    const std::string result = testing::inChild([&]() -> std::string {
-      // Unbounded, the bomb would ask for gigabytes and a FIFO would wait for ever.
-      ::alarm(20);
+    for (const bool asSprite : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (asSprite ? " in a sprite" : " in an image"));
+      for (const char* name : {"bg.png", "bg@2x.png", "bg@2x.bmp"}) fs::remove(dir / name);
+      writeSolid("bg.png", {0, 200, 0, 255});
+      writeImage("bg@2x.png", 32, 32, [](int, int) { return Color{0, 200, 0, 255}; });
+      c.make(dir / c.file);
+      const std::string result = testing::inChild([&]() -> std::string {
+        // Unbounded, the bomb would ask for gigabytes and a FIFO would wait for ever.
+        ::alarm(20);
 #if !defined(__SANITIZE_ADDRESS__)
-      const rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
-      ::setrlimit(RLIMIT_AS, &memory);
+        const rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
 #endif
-      start(640, 960);
-      if (backend == nullptr) return "no backend";
-      addImage(stage.sceneLayer(), "bg.png", 0, 0, 320, 480);
-      const PixelImage img = shoot();
-      const Color got = at(img, 160, 240);
-      if (!near(got, {128, 128, 128, 255})) return "not drawn as a missing picture: " + std::to_string(got.g);
-      std::string lines;
-      int named = 0;
-      for (const auto& l : log.history()) {
-        lines += l + "\n";
-        named += l.find(c.file) != std::string::npos && l.find(c.says) != std::string::npos;
-      }
-      if (log.history().size() != 1 || named != 1) return "expected one line naming the file and why:\n" + lines;
-      return "";
-    });
-    EXPECT_EQ(result, "");
+        start(640, 960);
+        if (backend == nullptr) return "no backend";
+        FrameListeners frames;
+        SpriteAnimator sprites(frames, assets);
+        if (asSprite)
+          stage.sceneLayer().insert(sprites.newSprite({"bg.png"}, 320, 480)).setPosition(160, 240);
+        else
+          addImage(stage.sceneLayer(), "bg.png", 0, 0, 320, 480);
+        const PixelImage img = shoot();
+        const Color got = at(img, 160, 240);
+        if (!near(got, {128, 128, 128, 255})) return "not drawn as a missing picture: " + std::to_string(got.g);
+        std::string lines;
+        int named = 0;
+        for (const auto& l : log.history()) {
+          lines += l + "\n";
+          named += l.find(c.file) != std::string::npos && l.find(c.says) != std::string::npos;
+        }
+        if (log.history().size() != 1 || named != 1) return "expected one line naming the file and why:\n" + lines;
+        return "";
+      });
+      EXPECT_EQ(result, "");
+    }
   }
 }
 
