@@ -5,6 +5,8 @@
 //   monkey_long [--touches N] [--seeds N] [--first-seed S] [--runs N] [--jobs N] [--out DIR] [--shrink-seconds S]
 //   monkey_long --replay SCRIPT...   (plays scripts one after another on one data folder, checking every line)
 //   monkey_long --measure            (what each check costs, on a play screen in a game)
+//   monkey_long --window-minutes M [--first-seed S]  (random touches in a real window for M minutes,
+//                                    nothing reading `state`; resident memory every second)
 // Each seed also reports its resident memory at the start, middle and end of its touches, so a
 // run of many touches per seed (e.g. --seeds 4 --jobs 4 --runs 1) shows whether memory stays flat.
 #include <sys/wait.h>
@@ -17,10 +19,14 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_app.hpp"
+#include "engine/gui/gui.hpp"
 #include "scenario/monkey.hpp"
+#include "shell/startup.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -44,6 +50,7 @@ struct Options {
   int runs = 4;
   std::vector<std::filesystem::path> replay;
   bool measure = false;
+  double windowMinutes = 0;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -67,13 +74,16 @@ bool parse(int argc, char** argv, Options& o) {
       o.runs = std::max(1, std::atoi(v));
     else if (a == "--measure")
       o.measure = true;
+    else if (a == "--window-minutes" && (v = next()))
+      o.windowMinutes = std::atof(v);
     else if (a == "--replay") {
       while (i + 1 < argc) o.replay.emplace_back(argv[++i]);
       return !o.replay.empty();
     } else {
       std::fprintf(stderr,
                    "usage: monkey_long [--touches N] [--seeds N] [--first-seed S] [--runs N] [--jobs N] [--out DIR] "
-                   "[--shrink-seconds S]\n       monkey_long --replay SCRIPT...\n       monkey_long --measure\n");
+                   "[--shrink-seconds S]\n       monkey_long --replay SCRIPT...\n       monkey_long --measure\n"
+                   "       monkey_long --window-minutes M [--first-seed S]\n");
       return false;
     }
   }
@@ -246,6 +256,74 @@ int measure() {
   return 0;
 }
 
+// ---- a window run that nobody reads ----
+
+// The game in its real window loop for `minutes`, touched at random the way a player would
+// (mostly on what a tap reaches now, sometimes anywhere), with nothing reading `state`: what
+// only automation drains is never drained, as in a player's run. Prints resident memory
+// at the start, after the first minute, in the middle, at the end, and its peak.
+int windowRun(double minutes, std::uint64_t seed) {
+  zorbel::bench::TempFolder data;
+  auto app = zorbel::bench::bootApp({"--data", data.path().string(), "--window", "320x480", "--software", "--ads",
+                                     "on", "--gamenet", "ok", "--debug", "on", "--epoch", "1700000000"});
+  if (!app) return 1;
+  auto& e = app->engine();
+  // Links are counted, not handed to the desktop's browser.
+  e.urls.setOpener([](const std::string&) { return true; });
+  auto& gui = app->startup().gui();
+  std::mt19937_64 rng(seed);
+  const double startMs = e.backend()->realTimeMs();
+  const double endMs = startMs + minutes * 60'000.0;
+  double nextTouchMs = startMs, nextSampleMs = startMs;
+  std::vector<std::pair<double, double>> rss;  // (minutes since start, MiB)
+  long touches = 0;
+  e.addPoller([&] {
+    const double now = e.backend()->realTimeMs();
+    if (now >= nextSampleMs) {
+      rss.emplace_back((now - startMs) / 60'000.0, residentMiB());
+      nextSampleMs += 1000;
+    }
+    if (now >= endMs) e.requestQuit();
+    if (now < nextTouchMs) return true;
+    nextTouchMs = now + 20 + static_cast<double>(rng() % 60);
+    ++touches;
+    if (rng() % 20 == 0) {
+      app->automation().execute("alert 1");
+      return true;
+    }
+    if (rng() % 4 != 0) {
+      std::vector<std::string> live;
+      for (const auto& name : gui.names())
+        if (gui.reachable(name)) live.push_back(name);
+      if (!live.empty()) {
+        app->automation().execute("tap " + live[rng() % live.size()]);
+        return true;
+      }
+    }
+    const auto x = static_cast<double>(rng() % 320), y = static_cast<double>(rng() % 480);
+    app->automation().execute("touch began " + std::to_string(x) + " " + std::to_string(y));
+    app->automation().execute("touch ended " + std::to_string(x) + " " + std::to_string(y));
+    return true;
+  });
+  const int status = e.runWindow();
+  rss.emplace_back((e.backend()->realTimeMs() - startMs) / 60'000.0, residentMiB());
+  if (status != 0 || rss.size() < 2) return status != 0 ? status : 1;
+  const auto afterFirst = std::find_if(rss.begin(), rss.end(), [](const auto& r) { return r.first >= 1.0; });
+  const double firstMinute = afterFirst == rss.end() ? rss.back().second : afterFirst->second;
+  double peak = 0, laterLow = 1e18, laterHigh = 0;
+  for (auto it = rss.begin(); it != rss.end(); ++it) {
+    peak = std::max(peak, it->second);
+    if (it >= afterFirst) laterLow = std::min(laterLow, it->second), laterHigh = std::max(laterHigh, it->second);
+  }
+  std::printf("window monkey: %.1f minutes, %ld touches, seed %llu\n", rss.back().first, touches,
+              static_cast<unsigned long long>(seed));
+  std::printf("resident memory: start %.1f MiB, after the first minute %.1f MiB, middle %.1f MiB, end %.1f MiB, "
+              "peak %.1f MiB; range after the first minute %.2f MiB\n",
+              rss.front().second, firstMinute, rss[rss.size() / 2].second, rss.back().second, peak,
+              afterFirst == rss.end() ? 0.0 : laterHigh - laterLow);
+  return 0;
+}
+
 // ---- main ----
 
 struct Child {
@@ -261,6 +339,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (o.measure) return measure();
+  if (o.windowMinutes > 0) return windowRun(o.windowMinutes, o.firstSeed);
   if (!o.replay.empty()) {
     const auto r = zorbel::testing::replayScripts(o.replay);
     if (r.failure)

@@ -4,25 +4,45 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
+#include <system_error>
+
+#include "engine/files.hpp"
 
 namespace zorbel::engine {
 
-std::optional<std::pair<int, int>> readPngSize(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::array<unsigned char, 24> h{};
-  in.read(reinterpret_cast<char*>(h.data()), h.size());
-  if (in.gcount() != static_cast<std::streamsize>(h.size())) return std::nullopt;
+std::optional<std::string> refusedImageSize(std::int64_t w, std::int64_t h) {
+  if (w <= 0 || h <= 0) return "a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
+  if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
+    return "a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than art may be (" +
+           std::to_string(kMaxImageSide) + " a side, " + std::to_string(kMaxImagePixels) + " in all)";
+  return std::nullopt;
+}
+
+std::optional<std::string> readAssetHead(const std::filesystem::path& file, std::size_t headBytes, std::string& why) {
+  SmallFile head = readFileHead(file, kMaxAssetBytes, headBytes);
+  if (!head.bytes && !head.absent) why = head.why;
+  return std::move(head.bytes);
+}
+
+std::optional<std::pair<int, int>> readPngSize(const std::filesystem::path& file, std::string* why) {
+  std::string reason;
+  const auto head = readAssetHead(file, 24, reason);
+  const auto refuse = [&](std::string r) -> std::optional<std::pair<int, int>> {
+    if (why != nullptr) *why = std::move(r);
+    return std::nullopt;
+  };
+  if (!head) return refuse(reason);
+  if (head->size() < 24) return refuse("not a PNG file");
+  const auto* h = reinterpret_cast<const unsigned char*>(head->data());
   static constexpr std::array<unsigned char, 8> sig{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   for (std::size_t i = 0; i < sig.size(); ++i)
-    if (h[i] != sig[i]) return std::nullopt;
+    if (h[i] != sig[i]) return refuse("not a PNG file");
   auto be32 = [&](std::size_t o) {
     return (static_cast<std::uint32_t>(h[o]) << 24) | (static_cast<std::uint32_t>(h[o + 1]) << 16) |
            (static_cast<std::uint32_t>(h[o + 2]) << 8) | static_cast<std::uint32_t>(h[o + 3]);
   };
-  const std::uint32_t w = be32(16), hh = be32(20);
-  if (w == 0 || hh == 0 || w > 1u << 16 || hh > 1u << 16) return std::nullopt;
+  const std::int64_t w = be32(16), hh = be32(20);
+  if (auto r = refusedImageSize(w, hh)) return refuse(*r);
   return std::pair<int, int>{static_cast<int>(w), static_cast<int>(hh)};
 }
 
@@ -58,14 +78,23 @@ std::filesystem::path Assets::bestImageFile(const std::string& file, double pixe
 std::optional<std::pair<int, int>> Assets::imageSize(const std::string& file) const {
   auto it = sizes_.find(file);
   if (it != sizes_.end()) return it->second;
-  auto size = readPngSize(root_ / file);
+  std::string why;
+  auto size = readPngSize(root_ / file, &why);
   // A file still on its way is not missing yet.
   if (size || !arriving()) sizes_.emplace(file, size);
+  // Only a file that is there says why it was not taken; a missing one says so by itself.
+  std::error_code ec;
+  if (!size && std::filesystem::exists(std::filesystem::symlink_status(root_ / file, ec)))
+    refused_[file] = (root_ / file).string() + ": " + why;
   return size;
 }
 
-void Assets::reportMissing(const std::string& what) const {
-  if (reported_.insert(what).second) log_.line("missing or unreadable asset: " + what);
+void Assets::reportMissing(const std::string& what, const std::string& why) const {
+  if (!reported_.insert(what).second) return;
+  // A file whose header was refused says why, whoever finds it missing.
+  const auto refused = refused_.find(what);
+  const std::string& reason = !why.empty() || refused == refused_.end() ? why : refused->second;
+  log_.line("missing or unreadable asset: " + what + (reason.empty() ? "" : " (" + reason + ")"));
 }
 
 std::unique_ptr<Image> Assets::newImage(const std::string& file) const {

@@ -1,6 +1,8 @@
 // The asset finder: picks @2x..@4x art by content scale and makes display objects.
 #pragma once
 #include <filesystem>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,8 +48,9 @@ class Assets {
   // The font file for a font name ("Serif" -> Serif.ttf).
   std::filesystem::path fontFile(const std::string& font) const { return root_ / (font + ".ttf"); }
 
-  // Reports a missing or unreadable file once per run.
-  void reportMissing(const std::string& what) const;
+  // Reports a missing or unreadable file once per run, with why when it is known (given, or
+  // found when its header was read).
+  void reportMissing(const std::string& what, const std::string& why = {}) const;
 
   // Whether some of the files are still on their way (a page downloads its art while the
   // first screen shows); the platform answers through `arriving`. Never, when unset.
@@ -60,11 +63,27 @@ class Assets {
   double contentScale_ = 1;
   const TextMeasurer* measurer_ = nullptr;
   mutable std::map<std::string, std::optional<std::pair<int, int>>> sizes_;
+  mutable std::map<std::string, std::string> refused_;  // why a file's header was not taken
   mutable std::set<std::string> reported_;
   std::function<bool()> arriving_;
 };
 
-// Reads the pixel size from a PNG file's header; nothing when it is not a PNG.
-std::optional<std::pair<int, int>> readPngSize(const std::filesystem::path& file);
+// Bounds on an art or sound file, checked before anything of it is decoded: far above the
+// biggest art at 4x (2048 x 2048 pixels, a 9.4 MB raw twin), far below a decompression bomb.
+inline constexpr std::size_t kMaxAssetBytes = std::size_t{64} << 20;
+inline constexpr std::int64_t kMaxImageSide = 8192;
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{4096} * 4096;
+
+// Why a picture of w x h pixels is refused; nothing when it is within the bounds.
+std::optional<std::string> refusedImageSize(std::int64_t w, std::int64_t h);
+
+// The first headBytes of an asset file: a regular file of at most kMaxAssetBytes, opened
+// without waiting on a FIFO or a device; nothing, and why (empty when nothing is there at
+// all), when it is not such a file.
+std::optional<std::string> readAssetHead(const std::filesystem::path& file, std::size_t headBytes, std::string& why);
+
+// Reads the pixel size from a PNG file's header; nothing when it is not a PNG, or not one
+// within the bounds (why, when asked, says which).
+std::optional<std::pair<int, int>> readPngSize(const std::filesystem::path& file, std::string* why = nullptr);
 
 }  // namespace zorbel::engine

@@ -38,14 +38,12 @@ void Audio::play(const std::filesystem::path& file) {
     auto rel = std::filesystem::relative(file, recordRoot_, ec);
     if (!ec && !rel.empty() && rel.native()[0] != '.') name = rel.generic_string();
   }
-  played_.push_back(name);
+  played_.push(std::move(name));
   if (device_ && volume_ > 0) device_->play(file, volume_);
 }
 
 std::vector<std::string> Audio::drainPlayed() {
-  std::vector<std::string> out;
-  out.swap(played_);
-  return out;
+  return played_.drain();
 }
 
 }  // namespace zorbel::engine

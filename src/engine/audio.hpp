@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/recent.hpp"
+
 namespace zorbel::engine {
 
 class Log;
@@ -47,7 +49,7 @@ class Audio {
   Log& log_;
   std::unique_ptr<Device> device_;
   double volume_ = 1;
-  std::vector<std::string> played_;
+  Recent<std::string> played_;
   std::vector<std::filesystem::path> loaded_;  // cues asked for ahead of use
   std::filesystem::path recordRoot_;
 };

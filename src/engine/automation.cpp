@@ -271,19 +271,25 @@ LineReader::Result LineReader::next(std::string& line) {
   try {
     if (skipping_) {
       int c = buf->sbumpc();
-      while (c != eof && c != '\n') c = buf->sbumpc();
+      while (c != eof && c != '\n' && c != '\0') c = buf->sbumpc();
+      if (c == '\0') return Result::NotText;
       skipping_ = false;
       if (c == eof) {
         in_.setstate(std::ios::eofbit);
         return Result::End;
       }
     }
+    ++number_;
     for (int c = buf->sbumpc();; c = buf->sbumpc()) {
       if (c == eof) {
         in_.setstate(std::ios::eofbit);
         return line.empty() ? Result::End : Result::Line;
       }
       if (c == '\n') return Result::Line;
+      if (c == '\0') {
+        line.clear();
+        return Result::NotText;
+      }
       if (line.size() == maxBytes_) {
         line.clear();
         skipping_ = true;
@@ -299,12 +305,16 @@ LineReader::Result LineReader::next(std::string& line) {
   }
 }
 
-int Automation::run(std::istream& in, std::ostream& out) {
+int Automation::run(std::istream& in, std::ostream& out, std::string* why) {
   LineReader reader(in, kMaxLineBytes);
   std::string line;
   while (!engine_.quitRequested()) {
     const auto read = reader.next(line);
     if (read == LineReader::Result::End) break;
+    if (read == LineReader::Result::NotText) {
+      if (why != nullptr) *why = "line " + std::to_string(reader.lineNumber()) + " holds a NUL byte";
+      return 2;
+    }
     if (read == LineReader::Result::TooLong) {
       out << error("line too long (over " + std::to_string(kMaxLineBytes) + " bytes); skipped").dump() << '\n'
           << std::flush;

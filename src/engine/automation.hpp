@@ -21,17 +21,21 @@ class Engine;
 // a longer line is reported once, as soon as it passes the cap, and its rest is skipped unkept.
 class LineReader {
  public:
-  enum class Result { Line, TooLong, End };
+  // NotText: a NUL byte, which no script of commands holds; reading stops there.
+  enum class Result { Line, TooLong, NotText, End };
   LineReader(std::istream& in, std::size_t maxBytes) : in_(in), maxBytes_(maxBytes) {}
   // The next line, without its newline, into `line`.
   Result next(std::string& line);
   // Whether reading stopped on an error of the stream rather than at its end.
   bool failed() const { return in_.bad(); }
+  // The number of the line the last result was about, from 1.
+  long lineNumber() const { return number_; }
 
  private:
   std::istream& in_;
   std::size_t maxBytes_;
   bool skipping_ = false;
+  long number_ = 0;
 };
 
 // The headless command interface: one command a line, one JSON answer a command.
@@ -54,8 +58,9 @@ class Automation {
 
   // Runs one line; nothing for blank lines and comments.
   std::optional<nlohmann::json> execute(const std::string& line);
-  // Runs every line of `in`, writing one JSON line each to `out`, until `quit` or the end.
-  int run(std::istream& in, std::ostream& out);
+  // Runs every line of `in`, writing one JSON line each to `out`, until `quit` or the end: 0.
+  // Input that is not text (a line holding a NUL byte) ends the run there: 2, and why.
+  int run(std::istream& in, std::ostream& out, std::string* why = nullptr);
 
   nlohmann::json state();
   // A touch that begins and ends at a content point; answers with what was hit.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -36,7 +37,12 @@ AtomicFile::AtomicFile(std::filesystem::path target, unsigned mode) : target_(st
     return;
   }
   temp_ = name.data();
-  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) fail("cannot set the mode of " + temp_.string() + ": " + errnoText());
+  // mkostemp makes it 0600 whatever the umask; the mode asked for is then limited by the umask,
+  // as open(2) would. Reading the umask sets it, so it is put back at once (one thread makes files).
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  if (::fchmod(fd_, static_cast<mode_t>(mode) & ~mask) != 0)
+    fail("cannot set the mode of " + temp_.string() + ": " + errnoText());
 }
 
 AtomicFile::~AtomicFile() {
@@ -101,7 +107,9 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& file
   return out.error();
 }
 
-SmallFile readSmallFile(const std::filesystem::path& file, std::size_t maxBytes, bool followLinks) {
+namespace {
+
+SmallFile readUpTo(const std::filesystem::path& file, std::size_t maxBytes, bool followLinks, std::size_t headBytes) {
   SmallFile out;
   // Non-blocking, so a FIFO with no writer cannot hold the caller.
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
@@ -128,6 +136,10 @@ SmallFile readSmallFile(const std::filesystem::path& file, std::size_t maxBytes,
     out.why = "it is larger than " + std::to_string(maxBytes) + " bytes";
     return out;
   }
+  if (headBytes == 0) {
+    out.bytes.emplace();
+    return out;
+  }
   std::string bytes;
   char buf[8192];
   for (;;) {
@@ -139,6 +151,10 @@ SmallFile readSmallFile(const std::filesystem::path& file, std::size_t maxBytes,
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() >= headBytes) {
+      bytes.resize(headBytes);
+      break;
+    }
     // A file that grows while it is read is held to the same cap.
     if (bytes.size() > maxBytes) {
       out.why = "it is larger than " + std::to_string(maxBytes) + " bytes";
@@ -147,6 +163,16 @@ SmallFile readSmallFile(const std::filesystem::path& file, std::size_t maxBytes,
   }
   out.bytes = std::move(bytes);
   return out;
+}
+
+}  // namespace
+
+SmallFile readSmallFile(const std::filesystem::path& file, std::size_t maxBytes, bool followLinks) {
+  return readUpTo(file, maxBytes, followLinks, SIZE_MAX);
+}
+
+SmallFile readFileHead(const std::filesystem::path& file, std::size_t maxBytes, std::size_t headBytes) {
+  return readUpTo(file, maxBytes, true, headBytes);
 }
 
 }  // namespace zorbel::engine

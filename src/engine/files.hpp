@@ -58,4 +58,8 @@ struct SmallFile {
 // With followLinks false a link at the path is refused, not followed.
 SmallFile readSmallFile(const std::filesystem::path& file, std::size_t maxBytes, bool followLinks = true);
 
+// The same checks (a regular file of at most maxBytes, opened without blocking), then only
+// its first headBytes are read.
+SmallFile readFileHead(const std::filesystem::path& file, std::size_t maxBytes, std::size_t headBytes);
+
 }  // namespace zorbel::engine

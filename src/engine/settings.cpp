@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/files.hpp"
+#include "engine/http/http_url.hpp"
 
 namespace zorbel::engine {
 
@@ -123,6 +124,16 @@ std::optional<std::string> Settings::require(std::string_view name) const {
     log_->line("setting " + std::string(name) + " is not set");
   }
   return v;
+}
+
+std::optional<std::string> Settings::requireHost(std::string_view name) const {
+  auto v = require(name);
+  if (!v || isHostAndPort(*v)) return v;
+  if (reported_.insert(std::string(name)).second) {
+    log_->line("setting " + std::string(name) +
+               " must be a host name, an IPv4 address or a bracketed IPv6 address, with an optional :port");
+  }
+  return std::nullopt;
 }
 
 bool Settings::isSecret(std::string_view name) const {

@@ -41,6 +41,10 @@ class Settings {
   // The value of a setting a feature needs; when missing, says "setting <name> is not set" once per name.
   std::optional<std::string> require(std::string_view name) const;
 
+  // The same for a setting that names a server (host, or host:port, by isHostAndPort's rule);
+  // a value of another form is said once by the setting's name (never shown) and gives nothing.
+  std::optional<std::string> requireHost(std::string_view name) const;
+
   // Whether a setting's value must never be shown.
   bool isSecret(std::string_view name) const;
 

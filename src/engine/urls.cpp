@@ -37,14 +37,12 @@ bool Urls::open(const std::string& url) {
     // Headless: the link is recorded as opened, as a device with every app installed would.
     opened = true;
   }
-  records_.push_back(Record{url, opened});
+  records_.push(Record{url, opened});
   return opened;
 }
 
 std::vector<Urls::Record> Urls::drainRecords() {
-  std::vector<Record> out;
-  out.swap(records_);
-  return out;
+  return records_.drain();
 }
 
 }  // namespace zorbel::engine

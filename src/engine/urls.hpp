@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/recent.hpp"
+
 namespace zorbel::engine {
 
 class Log;
@@ -37,7 +39,7 @@ class Urls {
   Opener opener_;
   std::set<std::string> allowed_{"http", "https", "itms-apps", "market", "fb"};
   std::set<std::string> failing_;
-  std::vector<Record> records_;
+  Recent<Record> records_;
 };
 
 }  // namespace zorbel::engine

@@ -3,6 +3,7 @@
 
 #include "data/boxes.hpp"
 #include "engine/alerts.hpp"
+#include "engine/http/http_url.hpp"
 #include "engine/log.hpp"
 #include "engine/number_text.hpp"
 #include "engine/settings.hpp"
@@ -14,7 +15,6 @@ namespace zorbel::menus {
 namespace {
 
 constexpr const char* kReviewPath = "/WebObjects/MZStore.woa/wa/viewContentsUserReviews";
-constexpr const char* kReviewQuery = "?type=Purple+Software&id=";
 
 // The counter after "Ok": never ask again.
 constexpr double kNeverAgain = 5;
@@ -45,30 +45,37 @@ StoreLink rateLinkFor(Platform platform) {
   return StoreLink::WebReview;
 }
 
-std::string iosReviewLink(const std::string& appHost, const std::string& storeId) {
-  return "itms-apps://" + appHost + kReviewPath + kReviewQuery + storeId;
+// The review page's query: its type and the app's id, encoded by the builder.
+std::vector<engine::QueryPart> reviewQuery(const std::string& storeId) {
+  return {{"type", "Purple Software", true}, {"id", storeId, true}};
+}
+
+std::optional<std::string> iosReviewLink(const std::string& appHost, const std::string& storeId) {
+  return engine::buildLink("itms-apps", appHost, kReviewPath, reviewQuery(storeId));
 }
 
 std::string androidStoreLink(const std::string& packageId) { return "market://details?id=" + packageId; }
 
-std::string webReviewLink(const std::string& webHost, const std::string& storeId) {
-  return "http://" + webHost + kReviewPath + kReviewQuery + storeId;
+std::optional<std::string> webReviewLink(const std::string& webHost, const std::string& storeId) {
+  return engine::buildLink("http", webHost, kReviewPath, reviewQuery(storeId));
 }
 
 std::string socialAppLink(const std::string& pageId) { return "fb://page/" + pageId; }
 
-std::string socialWebPage(const std::string& webHost) { return "http://" + webHost + "/Zorbel"; }
+std::optional<std::string> socialWebPage(const std::string& webHost) {
+  return engine::buildLink("http", webHost, "/Zorbel", {});
+}
 
 std::optional<std::string> StoreLinks::build(StoreLink form, const std::string& packageId,
                                              const std::string& storeId) const {
   switch (form) {
     case StoreLink::IosReview:
-      if (auto host = settings_->require("storeAppHost")) return iosReviewLink(*host, storeId);
+      if (auto host = settings_->requireHost("storeAppHost")) return iosReviewLink(*host, storeId);
       return std::nullopt;
     case StoreLink::AndroidStore:
       return androidStoreLink(packageId);
     case StoreLink::WebReview:
-      if (auto host = settings_->require("storeWebHost")) return webReviewLink(*host, storeId);
+      if (auto host = settings_->requireHost("storeWebHost")) return webReviewLink(*host, storeId);
       return std::nullopt;
   }
   return std::nullopt;
@@ -84,8 +91,9 @@ bool StoreLinks::likeUs(Platform platform) const {
     // Without the page id the app link cannot be made, so the web page serves as for a failed link.
     if (auto page = settings_->require("socialPageId"); page && urls_->open(socialAppLink(*page))) return true;
   }
-  const auto host = settings_->require("socialWebHost");
-  return host && urls_->open(socialWebPage(*host));
+  const auto host = settings_->requireHost("socialWebHost");
+  const auto page = host ? socialWebPage(*host) : std::nullopt;
+  return page && urls_->open(*page);
 }
 
 rateThisApp::rateThisApp(engine::Store& store, engine::Alerts& alerts, engine::Log& log, StoreLinks links,

@@ -30,19 +30,22 @@ enum class StoreLink { IosReview, AndroidStore, WebReview };
 // The form "Rate it" opens on a platform.
 StoreLink rateLinkFor(Platform platform);
 
+// The links with a host are put together by the URL builder, the host held to the same rule
+// as the tracking host's; nothing when it is not a host.
 // The store's review page for the app, opened in the store app on iOS.
-std::string iosReviewLink(const std::string& appHost, const std::string& storeId);
+std::optional<std::string> iosReviewLink(const std::string& appHost, const std::string& storeId);
 // The product's page in the Android store.
 std::string androidStoreLink(const std::string& packageId);
 // The store's review page for the app, on the web.
-std::string webReviewLink(const std::string& webHost, const std::string& storeId);
+std::optional<std::string> webReviewLink(const std::string& webHost, const std::string& storeId);
 // The product's page in the social network's app.
 std::string socialAppLink(const std::string& pageId);
 // The product's page on the social network's web site.
-std::string socialWebPage(const std::string& webHost);
+std::optional<std::string> socialWebPage(const std::string& webHost);
 
 // Opens the store and social links, with hosts and the page id from the product's settings.
-// A host or id that is missing is said once by its setting's name and nothing is opened.
+// A host or id that is missing, or a host that is not one, is said once by its setting's name
+// and nothing is opened.
 class StoreLinks {
  public:
   // Borrows both; they must outlive every copy.

@@ -45,8 +45,9 @@ int writeReport(const std::vector<Source>& sources, const std::filesystem::path&
   }
   const std::string text = *format == Format::Html ? htmlReport(children, options) : csvReport(children, options);
   // Into a new temporary file beside the target, then renamed over it: a reader never sees half
-  // a report, and a link planted at the temporary name is never followed.
-  if (auto why = engine::writeFileAtomically(out, text, 0644)) {
+  // a report, and a link planted at the temporary name is never followed. As open as the umask
+  // lets any program's new file be.
+  if (auto why = engine::writeFileAtomically(out, text, 0666)) {
     err << "zorbel: the report cannot be written to " << out.string() << ": " << *why << "\n";
     return 2;
   }

@@ -284,7 +284,12 @@ bool App::openScript() {
 }
 
 int App::runScript(std::istream& in, const std::string& name) {
-  const int status = automation_->run(in, std::cout);
+  std::string why;
+  const int status = automation_->run(in, std::cout, &why);
+  if (!why.empty()) {
+    std::fprintf(stderr, "zorbel: the script %s is not text: %s\n", name.c_str(), why.c_str());
+    return 2;
+  }
   if (in.bad()) {
     std::fprintf(stderr, "zorbel: reading the script %s failed\n", name.c_str());
     return 2;

@@ -337,9 +337,8 @@ class FirstAnswerWatch : public std::streambuf {
 
 TEST_F(AutomationTest, AnOverlongLineIsAnsweredWhileReadingAndSkippedToItsEnd) {
   // 64 MiB in one line, as from a device or a runaway generator: refused long before its end.
-  for (const char fill : {'1', '\0'}) {
-    SCOPED_TRACE(int(fill));
-    EndlessLine source(std::size_t{64} << 20, fill, "\nwait 1\n");
+  {
+    EndlessLine source(std::size_t{64} << 20, '1', "\nwait 1\n");
     std::istream in(&source);
     FirstAnswerWatch watch(source);
     std::ostream out(&watch);
@@ -355,6 +354,30 @@ TEST_F(AutomationTest, AnOverlongLineIsAnsweredWhileReadingAndSkippedToItsEnd) {
     EXPECT_EQ(answers[1]["ok"], true) << "the next line runs";
     EXPECT_EQ(source.consumed(), (std::size_t{64} << 20) + 8) << "the whole script was read";
   }
+}
+
+// A NUL byte is not text, even in a line too long to keep: the run ends there, without reading
+// on through a device that never ends, and says which line.
+TEST_F(AutomationTest, ANulByteEndsTheRunWithStatusTwoWithoutReadingOn) {
+  for (const char fill : {'\0', '1'}) {
+    SCOPED_TRACE(int(fill));
+    // After the cap a NUL still counts: a line of digits, then NULs, as from a runaway writer.
+    EndlessLine source(std::size_t{64} << 20, fill, std::string("\0\nwait 1\n", 9));
+    std::istream in(&source);
+    std::ostringstream out;
+    std::string why;
+    EXPECT_EQ(automation.run(in, out, &why), 2);
+    EXPECT_EQ(why, "line 1 holds a NUL byte");
+    EXPECT_LT(source.consumed(), fill == '\0' ? std::size_t{2} : (std::size_t{64} << 20) + 2) << "read on";
+    EXPECT_EQ(out.str().find("\"ok\":true"), std::string::npos) << "the line after it ran";
+  }
+  std::istringstream in(std::string("wait 1\n\nwait 2\x00\nwait 3\n", 23));
+  std::ostringstream out;
+  std::string why;
+  EXPECT_EQ(automation.run(in, out, &why), 2);
+  EXPECT_EQ(why, "line 3 holds a NUL byte");
+  const std::string answers = out.str();
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 1) << answers;
 }
 
 TEST_F(AutomationTest, LinesUpToTheCapRunAndTheCapIsTheLineWithoutItsNewline) {

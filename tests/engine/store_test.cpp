@@ -1,4 +1,5 @@
 // Tests of the saved-data store: values, boxes, failed saves, broken and hand-edited files.
+#include "child_process.hpp"
 #include "temp_dir.hpp"
 #include "engine/store/store.hpp"
 #include "engine/timers.hpp"
@@ -37,31 +38,7 @@ class TempDir : public zorbel::testing::TempDir {
   TempDir() : zorbel::testing::TempDir("store") {}
 };
 
-// Runs body in a child process (so limits and identity changes stay there); "" means it passed.
-std::string inChild(const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid < 0) return "fork failed";
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string result = body();
-    const ssize_t w = ::write(fds[1], result.data(), result.size());
-    (void)w;
-    ::close(fds[1]);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + out;
-  return out;
-}
+using zorbel::testing::inChild;
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -74,21 +51,13 @@ class StoreTest : public ::testing::Test {
     return n;
   }
 
-  // Runs `body` in a child that may read the data folder but not write it (root gives up its
-  // rights first, since it ignores permissions): its answer, "" when all went well, or "skip"
-  // where the folder stays writable; the folder is writable again afterwards.
+  // Runs `body` in a child that may read the data folder but not write it: see inReadOnlyFolder.
   std::string inReadOnlyFolder(const std::function<std::string(Log& childLog)>& body) {
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    std::string result = inChild([&]() -> std::string {
-      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "cannot drop root";
-      if (std::ofstream(dir.path() / "probe")) return "skip";
+    return zorbel::testing::inReadOnlyFolder(dir.path(), [&] {
       Log childLog;
       childLog.setSink(nullptr);
       return body(childLog);
     });
-    fs::permissions(dir.path(), fs::perms::owner_all);
-    return result;
   }
 
   TempDir dir;
@@ -844,6 +813,57 @@ TEST_F(StoreTest, DatabaseWithKeysOutOfOrderIsMovedAside) {
   const auto values = openStore()->openBox("scores").values();
   ASSERT_EQ(values.size(), 1u);
   EXPECT_TRUE(sameValue(values.at("orderMarkZ"), Value(9.0)));
+}
+
+// A link in place of the file or one of its journals would carry the game's writes to
+// whatever it points at: the link is moved aside, the file it names is never touched.
+TEST_F(StoreTest, ALinkInPlaceOfTheFileOrAJournalIsMovedAsideAndWhatItNamesIsNotTouched) {
+  for (const std::string side : {"", "-wal", "-shm", "-journal"}) {
+    SCOPED_TRACE("link at saved.db" + side);
+    TempDir outside;
+    const fs::path target = outside.path() / ("theirs.db" + side);
+    if (side.empty()) {
+      // A real store of someone else's, which SQLite would gladly write through the link.
+      Log quiet;
+      quiet.setSink(nullptr);
+      auto theirs = Store::open(target, quiet);
+      Box box = theirs->openBox("settings");
+      box.store("timer", 9000);
+      ASSERT_TRUE(box.save());
+    } else {
+      // Their own store, with a legitimate file of ours beside the planted journal.
+      std::ofstream(target, std::ios::binary) << "someone else's bytes";
+      auto ours = openStore();
+      Box box = ours->openBox("settings");
+      box.store("timer", 6000);
+      ASSERT_TRUE(box.save());
+    }
+    for (const char* j : {"-wal", "-shm", "-journal"}) fs::remove(fs::path(file().string() + j));
+    std::ifstream before(target, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(before), {});
+    const fs::path link = file().string() + side;
+    fs::create_symlink(target, link);
+    log = Log();
+    log.setSink(nullptr);
+    {
+      auto store = openStore();
+      EXPECT_TRUE(store->isOpen());
+      Box box = store->openBox("settings");
+      box.store("timer", 7000);
+      EXPECT_TRUE(box.save());
+    }
+    EXPECT_EQ(openStore()->openBox("settings").readNumber("timer"), std::optional<double>(7000));
+    std::ifstream after(target, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == bytes) << "the file behind the link changed";
+    EXPECT_EQ(linesContaining(link.string() + " is a symbolic link"), 1u);
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_symlink(link, ec)) << "the link is still in the folder";
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      keptAside = keptAside || (fs::is_symlink(entry.symlink_status()) && fs::read_symlink(entry.path()) == target);
+    EXPECT_TRUE(keptAside) << "the link was not kept beside the store";
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+  }
 }
 
 TEST_F(StoreTest, UnopenablePathKeepsTheRunGoingInMemory) {

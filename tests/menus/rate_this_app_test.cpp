@@ -132,29 +132,43 @@ INSTANTIATE_TEST_SUITE_P(
                       PlatformCase{"OtherPlatform", "Linux", kIosReview, kWebReview, {{kSocialWeb, true}}, {}}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(RateTest, MissingHostIsNamedOnceAndOpensNothing) {
+// A host that is missing, or a setting that is more than a host (a path, a user, a second
+// link, blanks) and could send the player elsewhere, held to the tracking host's rule: either
+// is named once by its setting, and nothing opens.
+TEST_F(RateTest, MissingHostOrOneThatIsNotAHostIsNamedOnceAndOpensNothing) {
   struct Case {
     std::string platform;
     std::string variable;
     std::string button;
-    std::string line;
+    std::string setting;
   };
-  for (const Case& c : {Case{"iPhone OS", "ZORBEL_STORE_APP_HOST", "Rate_it", "setting storeAppHost is not set"},
-                        Case{"Linux", "ZORBEL_STORE_WEB_HOST", "Rate_it", "setting storeWebHost is not set"},
-                        Case{"Android", "ZORBEL_SOCIAL_WEB_HOST", "Like_Us", "setting socialWebHost is not set"}}) {
-    TempDir d;
-    WorldSetup setup = onPlatform(c.platform);
-    setup.env.erase(c.variable);
-    MenuWorld w(d.path(), setup);
-    w.enterMenu();
-    w.tapAndSettle("Play");
-    w.lines();
-    urls(w);
-    ASSERT_TRUE(w.tap(c.button));
-    ASSERT_TRUE(w.tap(c.button));
-    const auto lines = w.lines();
-    EXPECT_EQ(countOf(lines, c.line), 1) << c.platform;
-    EXPECT_TRUE(urls(w).empty()) << c.platform;
+  const std::string notAHost =
+      " must be a host name, an IPv4 address or a bracketed IPv6 address, with an optional :port";
+  for (const Case& c : {Case{"iPhone OS", "ZORBEL_STORE_APP_HOST", "Rate_it", "storeAppHost"},
+                        Case{"Linux", "ZORBEL_STORE_WEB_HOST", "Rate_it", "storeWebHost"},
+                        Case{"Android", "ZORBEL_SOCIAL_WEB_HOST", "Like_Us", "socialWebHost"}}) {
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>("evil.test/phish?x="),
+          std::optional<std::string>("user@evil.test"), std::optional<std::string>("a b.test"),
+          std::optional<std::string>("evil.test:99999"), std::optional<std::string>("evil.test#"),
+          std::optional<std::string>("h\x7f.test")}) {
+      SCOPED_TRACE(c.setting + " = " + value.value_or("(not set)"));
+      TempDir d;
+      WorldSetup setup = onPlatform(c.platform);
+      if (value)
+        setup.env[c.variable] = *value;
+      else
+        setup.env.erase(c.variable);
+      MenuWorld w(d.path(), setup);
+      w.enterMenu();
+      w.tapAndSettle("Play");
+      w.lines();
+      urls(w);
+      ASSERT_TRUE(w.tap(c.button));
+      ASSERT_TRUE(w.tap(c.button));
+      EXPECT_EQ(countOf(w.lines(), "setting " + c.setting + (value ? notAHost : " is not set")), 1);
+      EXPECT_TRUE(urls(w).empty());
+    }
   }
 }
 

@@ -1,12 +1,14 @@
 // The report from stores of known content: bad input, hand-edited rows, and the page in a browser.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
 
 #include "engine/sdl/pixel_image.hpp"
+#include "child_process.hpp"
 #include "report_fixture.hpp"
 #include "temp_dir.hpp"
 
@@ -123,6 +125,65 @@ TEST_F(ReportTest, PathThatCannotBeWrittenExitsTwoAndLeavesNothing) {
   // A name that asks for no known format.
   EXPECT_EQ(run(dir.path() / "r.txt"), 2);
   EXPECT_FALSE(fs::exists(dir.path() / "r.txt"));
+}
+
+// A parent reading a child's store in a folder they may not write: the store is read as it
+// stands; a store they may not read at all is said so in plain words.
+TEST_F(ReportTest, AStoreInAFolderTheReaderCannotWriteIsReportedAndAnUnreadableOneSaysSo) {
+  TempDir outDir("report-out");
+  fs::permissions(outDir.path(), fs::perms::all);
+  const struct {
+    const char* name;
+    fs::perms storePerms;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"readable store", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read, 0, ""},
+      {"store only its owner may read", fs::perms::owner_read | fs::perms::owner_write, 1,
+       "this user may not read it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    fillKnown(store());
+    fs::permissions(store(), c.storePerms);
+    const fs::path out = outDir.path() / "r.csv", expected = outDir.path() / "expected.csv";
+    fs::remove(out);
+    ASSERT_EQ(report::writeReport(store(), expected, err), 0) << err.str();
+    for (const char* j : {"-wal", "-shm"}) fs::remove(store().string() + j);
+    const std::string result = inReadOnlyFolder(dir.path(), [&]() -> std::string {
+      // Only the owner of the store passes its own permissions; a parent is another user.
+      if (c.status != 0 && std::ifstream(store())) return "skip";
+      std::ostringstream said;
+      const int status = report::writeReport(store(), out, said);
+      if (status != c.status) return "status " + std::to_string(status) + ": " + said.str();
+      if (c.status == 0) return readWhole(out) == readWhole(expected) ? "" : "the report differs: " + readWhole(out);
+      if (said.str().find(c.says) == std::string::npos || lines(said.str()) != 1) return "said: " + said.str();
+      return "";
+    });
+    if (result == "skip") GTEST_SKIP() << "this user can write or read everything here";
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(otherFiles(), std::vector<std::string>{}) << "the store's folder gained a file";
+  }
+}
+
+// The report is a file like any other program's: as open as the umask lets it be.
+TEST_F(ReportTest, TheReportFileFollowsTheUmask) {
+  fillKnown(store());
+  for (const mode_t mask : {mode_t{077}, mode_t{022}, mode_t{0}}) {
+    SCOPED_TRACE(mask);
+    const fs::path out = dir.path() / "r.html";
+    fs::remove(out);
+    const mode_t before = ::umask(mask);
+    const int status = run(out);
+    ::umask(before);
+    ASSERT_EQ(status, 0) << err.str();
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  }
 }
 
 TEST_F(ReportTest, HandEditedRowsOutOfRangeAreSkippedWithOneLineNamingHowMany) {

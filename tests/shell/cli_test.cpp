@@ -291,7 +291,7 @@ class Program : public ::testing::Test {
   // Runs the program with fixed, shell-safe arguments; stdin from `input`.
   int runProgram(const std::string& args, const std::string& input = "") {
     std::ofstream(dir_ / "in") << input;
-    const std::string cmd = std::string("'") + ZORBEL_BINARY + "' " + args + " <'" + (dir_ / "in").string() +
+    const std::string cmd = wrap + "'" + ZORBEL_BINARY + "' " + args + " <'" + (dir_ / "in").string() +
                             "' >'" + (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
     const int rc = std::system(cmd.c_str());
     out = slurp(dir_ / "out");
@@ -306,6 +306,7 @@ class Program : public ::testing::Test {
   }
   std::filesystem::path dir_;
   std::string out, err;
+  std::string wrap;  // a command the program runs under ("timeout 60 ")
 };
 
 TEST_F(Program, VersionPrintsTheNameAndVersion) {
@@ -427,6 +428,33 @@ TEST_F(Program, AHeadlessScriptFromStdinAnswersEachCommandAndEndsWithStatusZero)
   EXPECT_EQ(answers[0]["ok"], true);
   EXPECT_EQ(answers[1]["ok"], false);
   EXPECT_DOUBLE_EQ(answers[2]["t"].get<double>(), 100.0);
+}
+
+// A script holding a NUL byte is not text: one line naming it and status 2, at once even
+// from a device that never ends; the commands before it have run.
+TEST_F(Program, AScriptHoldingANulByteEndsWithOneLineNamingItAndStatusTwo) {
+  const std::string data = " --data '" + (dir_ / "data").string() + "'";
+  wrap = "timeout 60 ";  // a program that reads on would never end
+  std::ofstream(dir_ / "nul.txt", std::ios::binary) << std::string("wait 10\nwa\0it 5\nstate\n", 22);
+  const struct {
+    std::string script;
+    std::size_t answersBefore;
+  } cases[] = {{(dir_ / "nul.txt").string(), 1}, {"/dev/zero", 0}, {"-", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string input = c.script == "-" ? std::string("wait 10\nstate\0\nstate\n", 21) : "";
+    EXPECT_EQ(runProgram("--headless --epoch 1700000000 --script '" + c.script + "'" + data, input), 2);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), c.answersBefore) << out;
+    // The game's own diagnostics go to standard error too; the program's word is one line.
+    std::vector<std::string> said;
+    std::istringstream lines(err);
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("zorbel: ", 0) == 0) said.push_back(l);
+    const std::string named = c.script == "-" ? "standard input" : c.script;
+    EXPECT_EQ(said, std::vector<std::string>{"zorbel: the script " + named + " is not text: line " +
+                                              (c.script == "/dev/zero" ? "1" : "2") + " holds a NUL byte"})
+        << err;
+  }
 }
 
 // The mixer and libcurl are opened at run time, not linked: a window run shows its first

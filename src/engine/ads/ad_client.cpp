@@ -5,6 +5,7 @@
 #include "engine/display/stage.hpp"
 #include "engine/engine.hpp"
 #include "engine/gui/press.hpp"
+#include "engine/recent.hpp"
 
 namespace zorbel::engine {
 
@@ -20,9 +21,7 @@ struct AdClient::Impl {
   std::unique_ptr<DisplayObject> closed;
   int bannersAsked = 0;
   int fullAsked = 0;
-  json bannerEvents = json::array();
-  json fullscreen = json::array();
-  json links = json::array();
+  Recent<json> bannerEvents, fullscreen, links;
 };
 
 namespace {
@@ -89,14 +88,14 @@ void AdClient::banner(double cx, double cy, double w, double h) {
     ev["image"] = file;
   }
   ++impl_->bannersAsked;
-  impl_->bannerEvents.push_back(std::move(ev));
+  impl_->bannerEvents.push(std::move(ev));
 }
 
 void AdClient::fullScreen() {
   if (!ready("full-screen advert")) return;
   impl_->closed.reset();
   if (!hasAdverts_ || impl_->open != nullptr) {
-    impl_->fullscreen.push_back(json{{"shown", false}});
+    impl_->fullscreen.push(json{{"shown", false}});
     return;
   }
   const std::string file = "ads/full" + std::to_string(impl_->fullAsked % kFullScreenImages + 1) + ".png";
@@ -136,13 +135,13 @@ void AdClient::fullScreen() {
   group->insert(std::move(cross));
 
   impl_->open = &impl_->full->insert(std::move(group));
-  impl_->fullscreen.push_back(json{{"shown", true}, {"image", file}});
+  impl_->fullscreen.push(json{{"shown", true}, {"image", file}});
 }
 
 void AdClient::closeFullScreen(bool tapped) {
   if (impl_->open == nullptr) return;
   if (tapped) openLink("fullscreen");
-  impl_->fullscreen.push_back(tapped ? json{{"tapped", true}} : json{{"closed", true}});
+  impl_->fullscreen.push(tapped ? json{{"tapped", true}} : json{{"closed", true}});
   // Called from the advert's own touch handler: its node is kept until the next request.
   impl_->closed = impl_->full->remove(*impl_->open);
   impl_->open = nullptr;
@@ -160,7 +159,7 @@ void AdClient::openAdLink() {
 
 void AdClient::openLink(const char* from) {
   const bool opened = engine_.urls.open(house_.link);
-  impl_->links.push_back(json{{"url", house_.link}, {"opened", opened}, {"from", from}});
+  impl_->links.push(json{{"url", house_.link}, {"opened", opened}, {"from", from}});
 }
 
 std::size_t AdClient::bannerCount() const { return impl_->banners->numChildren(); }
@@ -178,14 +177,10 @@ const DisplayObject* AdClient::fullScreenNode() const { return impl_->open; }
 const DisplayObject* AdClient::fullScreenCloseNode() const { return impl_->close; }
 
 json AdClient::drainEvents() {
-  json out{{"banners", std::move(impl_->bannerEvents)},
-           {"fullscreen", std::move(impl_->fullscreen)},
-           {"links", std::move(impl_->links)},
-           {"showing", json{{"banners", bannerCount()}, {"fullscreen", fullScreenShown()}}}};
-  impl_->bannerEvents = json::array();
-  impl_->fullscreen = json::array();
-  impl_->links = json::array();
-  return out;
+  return json{{"banners", impl_->bannerEvents.drain()},
+              {"fullscreen", impl_->fullscreen.drain()},
+              {"links", impl_->links.drain()},
+              {"showing", json{{"banners", bannerCount()}, {"fullscreen", fullScreenShown()}}}};
 }
 
 }  // namespace zorbel::engine

@@ -81,7 +81,7 @@ void GameNetwork::postScore(const std::string& leaderboardId, double score) {
   }
   const Store::Post post = store_.postBest(leaderboardId, player_, score, engine_.clock.wallSeconds());
   const auto best = store_.playerBest(leaderboardId, player_);
-  posts_.push_back(json{{"leaderboard", leaderboardId},
+  posts_.push(json{{"leaderboard", leaderboardId},
                         {"score", score},
                         {"stored", post == Store::Post::Best},
                         {"best", best ? json(*best) : json(nullptr)}});
@@ -96,7 +96,7 @@ void GameNetwork::setPlayer(std::string player) { player_ = std::move(player); }
 void GameNetwork::showLeaderboard(const std::string& leaderboardId, bool allTime) {
   // Only all-time scores are kept, so every scope shows them.
   const bool shown = buildLeaderboard(leaderboardId);
-  views_.push_back(json{{"kind", "leaderboard"},
+  views_.push(json{{"kind", "leaderboard"},
                         {"leaderboard", leaderboardId},
                         {"scope", allTime ? "allTime" : "today"},
                         {"shown", shown}});
@@ -104,7 +104,7 @@ void GameNetwork::showLeaderboard(const std::string& leaderboardId, bool allTime
 
 void GameNetwork::showOpenFeintDashboard() {
   const bool shown = buildDashboard();
-  views_.push_back(json{{"kind", "dashboard"}, {"leaderboard", nullptr}, {"shown", shown}});
+  views_.push(json{{"kind", "dashboard"}, {"leaderboard", nullptr}, {"shown", shown}});
 }
 
 namespace {
@@ -188,14 +188,14 @@ json GameNetwork::snapshot() const {
               {"login", logins[static_cast<int>(login_)]},
               {"account", account_},
               {"player", player_},
-              {"posts", posts_},
-              {"views", views_}};
+              {"posts", posts_.peek()},
+              {"views", views_.peek()}};
 }
 
 json GameNetwork::drainEvents() {
   json out = snapshot();
-  posts_ = json::array();
-  views_ = json::array();
+  posts_.drain();
+  views_.drain();
   return out;
 }
 

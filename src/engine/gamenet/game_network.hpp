@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/recent.hpp"
 #include "engine/scope.hpp"
 
 namespace zorbel::engine {
@@ -92,8 +93,7 @@ class GameNetwork {
   nlohmann::json account_ = nlohmann::json::array();
   std::string player_;
   std::map<std::string, std::string> captions_;
-  nlohmann::json posts_ = nlohmann::json::array();
-  nlohmann::json views_ = nlohmann::json::array();
+  Recent<nlohmann::json> posts_, views_;
   Scope scope_;
 };
 

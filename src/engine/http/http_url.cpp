@@ -76,9 +76,15 @@ bool isHostAndPort(std::string_view text) {
   return isIpv4(host) || isDnsName(host);
 }
 
-std::optional<std::string> buildUrl(std::string_view scheme, std::string_view hostAndPort, std::string_view path,
-                                    const std::vector<QueryPart>& query) {
-  if (scheme != "http" && scheme != "https") return std::nullopt;
+namespace {
+
+bool isScheme(std::string_view s) {
+  return !s.empty() && ((s.front() >= 'a' && s.front() <= 'z') || (s.front() >= 'A' && s.front() <= 'Z')) &&
+         std::all_of(s.begin(), s.end(), [](char c) { return isAlnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+std::optional<std::string> joinUrl(std::string_view scheme, std::string_view hostAndPort, std::string_view path,
+                                   const std::vector<QueryPart>& query, unsigned schemeFlags) {
   if (!isHostAndPort(hostAndPort) || path.empty() || path.front() != '/') return std::nullopt;
   std::string_view host = hostAndPort;
   std::string port;
@@ -92,7 +98,7 @@ std::optional<std::string> buildUrl(std::string_view scheme, std::string_view ho
   if (!c.ok) return std::nullopt;
   const std::unique_ptr<CURLU, UrlDeleter> url(c.url());
   if (!url) return std::nullopt;
-  bool ok = c.url_set(url.get(), CURLUPART_SCHEME, std::string(scheme).c_str(), 0) == CURLUE_OK &&
+  bool ok = c.url_set(url.get(), CURLUPART_SCHEME, std::string(scheme).c_str(), schemeFlags) == CURLUE_OK &&
             c.url_set(url.get(), CURLUPART_HOST, std::string(host).c_str(), 0) == CURLUE_OK &&
             (port.empty() || c.url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK) &&
             c.url_set(url.get(), CURLUPART_PATH, std::string(path).c_str(), CURLU_URLENCODE) == CURLUE_OK;
@@ -111,6 +117,20 @@ std::optional<std::string> buildUrl(std::string_view scheme, std::string_view ho
   std::string out(text);
   c.free(text);
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> buildUrl(std::string_view scheme, std::string_view hostAndPort, std::string_view path,
+                                    const std::vector<QueryPart>& query) {
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  return joinUrl(scheme, hostAndPort, path, query, 0);
+}
+
+std::optional<std::string> buildLink(std::string_view scheme, std::string_view hostAndPort, std::string_view path,
+                                     const std::vector<QueryPart>& query) {
+  if (!isScheme(scheme)) return std::nullopt;
+  return joinUrl(scheme, hostAndPort, path, query, CURLU_NON_SUPPORT_SCHEME);
 }
 
 }  // namespace zorbel::engine

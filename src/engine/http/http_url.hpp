@@ -26,4 +26,9 @@ struct QueryPart {
 std::optional<std::string> buildUrl(std::string_view scheme, std::string_view hostAndPort, std::string_view path,
                                     const std::vector<QueryPart>& query);
 
+// The same for a link handed to the platform to open rather than a request sent: the scheme may
+// be any of letters, digits, '+', '-' and '.' after a letter (an app's own, such as a store's).
+std::optional<std::string> buildLink(std::string_view scheme, std::string_view hostAndPort, std::string_view path,
+                                     const std::vector<QueryPart>& query);
+
 }  // namespace zorbel::engine

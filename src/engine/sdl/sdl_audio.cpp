@@ -11,7 +11,9 @@
 #include <map>
 #include <optional>
 
+#include "engine/assets.hpp"
 #include "engine/audio.hpp"
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/sdl/sdl_handles.hpp"
 #include "engine/shared_library.hpp"
@@ -224,11 +226,16 @@ class SdlAudioDevice final : public Audio::Device {
   Mix_Chunk* chunk(const std::filesystem::path& file) {
     const std::string key = file.string();
     if (auto it = chunks_.find(key); it != chunks_.end()) return it->second.get();
-    // The file is closed here, not by the mixer, which forgets to for some short files.
+    // A regular file of a bounded length only, opened without waiting on a FIFO; the mixer
+    // decodes it whole, so the bytes are needed only here. The stream is closed here, not by the
+    // mixer, which forgets to for some short files.
     ChunkPtr c;
-    if (SDL_RWops* rw = SDL_RWFromFile(key.c_str(), "rb")) {
-      c.reset(mixer().LoadWAV_RW(rw, 0));
-      SDL_RWclose(rw);
+    const SmallFile read = readSmallFile(file, kMaxAssetBytes);
+    if (read.bytes) {
+      if (SDL_RWops* rw = SDL_RWFromConstMem(read.bytes->data(), static_cast<int>(read.bytes->size()))) {
+        c.reset(mixer().LoadWAV_RW(rw, 0));
+        SDL_RWclose(rw);
+      }
     }
     // A file that failed stays failed: Audio reports it once, and no frame retries it.
     return chunks_.emplace(key, std::move(c)).first->second.get();

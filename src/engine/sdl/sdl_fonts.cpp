@@ -13,10 +13,12 @@ TTF_Font* Fonts::get(const std::string& name, int pixels) {
   if (auto it = open_.find(key); it != open_.end()) return it->second.get();
   if (failed_.count(name) != 0) return nullptr;
   const auto file = assets_.fontFile(name);
-  FontPtr font(TTF_OpenFont(file.string().c_str(), pixels));
+  // Looked at first as any asset is: a FIFO in its place would hold the open for ever.
+  std::string why;
+  FontPtr font(readAssetHead(file, 0, why) ? TTF_OpenFont(file.string().c_str(), pixels) : nullptr);
   if (!font) {
     failed_.insert(name);
-    assets_.reportMissing(file.filename().string());
+    assets_.reportMissing(file.filename().string(), why.empty() ? why : file.string() + ": " + why);
     return nullptr;
   }
   // Light hinting keeps advances proportional, so a line measured large fits when drawn small.

@@ -438,7 +438,8 @@ Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
   const std::string& path = drawnFile(file);
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   ImageTexture entry;
-  SurfacePtr loaded = loadImage(path);
+  std::string why;
+  SurfacePtr loaded = loadImage(path, &why);
   // The compositor reads the decoded pixels as they come where it can (the background BMP).
   SurfacePtr argb(!loaded || (compositor_ && Picture::reads(*loaded))
                       ? std::move(loaded)
@@ -462,7 +463,7 @@ Painter::ImageTexture& Painter::imageTexture(const std::string& file) {
     }
     if (entry.texture && smooth_) SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
   }
-  if (!entry.loaded()) assets_.reportMissing(file);
+  if (!entry.loaded()) assets_.reportMissing(file, why);
   return images_.emplace(path, std::move(entry)).first->second;
 }
 

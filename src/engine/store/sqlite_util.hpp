@@ -1,7 +1,9 @@
-// What the store and its read-only reader both need of SQLite: error text and parameter binding.
+// What the store and its read-only reader both need of SQLite: error text, parameter binding, read-only names.
 #pragma once
 #include <sqlite3.h>
 
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,6 +14,23 @@
 namespace zorbel::engine::sqlite {
 
 // SQLite's words for a result code, and the connection's own message when it says more.
+// A file's name as a read-only URI that SQLite opens without locks or journals: a WAL file in a
+// folder we cannot write, without its side files, is readable no other way.
+inline std::string immutableUri(const std::filesystem::path& file) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (const unsigned char c : std::filesystem::absolute(file).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out + "?immutable=1";
+}
+
 inline std::string describe(sqlite3* db, int rc) {
   std::string out = sqlite3_errstr(rc);
   if (db != nullptr) {

@@ -111,21 +111,6 @@ std::string timeSuffix() {
   return std::string(buf, n);
 }
 
-std::string immutableUri(const std::filesystem::path& file) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out = "file:";
-  for (const unsigned char c : std::filesystem::absolute(file).string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out + "?immutable=1";
-}
-
 std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_view suffix) {
   std::filesystem::path out = p;
   out += std::string(suffix);
@@ -199,6 +184,7 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& file, Log& log) 
 }
 
 std::optional<std::string> Store::connect() {
+  if (auto err = moveLinksAside()) return err;
   bool broken = false;
   auto err = tryConnect(OpenMode::readWrite, broken);
   if (broken) {
@@ -309,10 +295,11 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
   auto db = std::make_unique<Db>();
   sqlite3* raw = nullptr;
   // Immutable: a WAL file in a folder we cannot write, without its journals, is readable no other way.
-  const int flags = mode == OpenMode::readWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                    : mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY
-                                                 : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-  const std::string name = mode == OpenMode::immutable ? immutableUri(file_) : file_.string();
+  // Never through a link, even one planted after the look for links.
+  const int flags = SQLITE_OPEN_NOFOLLOW | (mode == OpenMode::readWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                            : mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY
+                                                                         : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  const std::string name = mode == OpenMode::immutable ? sqlite::immutableUri(file_) : file_.string();
   int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   db->handle.reset(raw);
   if (rc != SQLITE_OK) return describe(raw, rc);
@@ -424,9 +411,30 @@ std::optional<std::string> Store::tryConnect(OpenMode mode, bool& broken) {
   return std::nullopt;
 }
 
-std::optional<std::string> Store::moveAside() {
+std::optional<std::string> Store::moveLinksAside() {
+  // A link would carry every save to the file it names, outside the data folder: the link is
+  // moved aside as a broken file is, and what it names is never opened.
+  constexpr std::string_view kLink = "is a symbolic link, which is never written through";
+  std::error_code ec;
+  if (std::filesystem::is_symlink(file_, ec)) {
+    if (auto err = moveAside(kLink, "link")) return "it is a symbolic link and could not be moved aside: " + *err;
+  }
+  for (const char* journal : {"-wal", "-shm", "-journal"}) {
+    const auto link = withSuffix(file_, journal);
+    if (!std::filesystem::is_symlink(link, ec)) continue;
+    std::filesystem::path target = withSuffix(link, ".link-" + timeSuffix());
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n)
+      target = withSuffix(link, ".link-" + timeSuffix() + "-" + std::to_string(n));
+    std::filesystem::rename(link, target, ec);
+    if (ec) return link.string() + " is a symbolic link and could not be moved aside: " + ec.message();
+    log_.line("saved data: " + link.string() + " " + std::string(kLink) + "; moved aside to " + target.string());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Store::moveAside(std::string_view what, std::string_view tag) {
   db_.reset();
-  const std::string suffix = ".corrupt-" + timeSuffix();
+  const std::string suffix = "." + std::string(tag) + "-" + timeSuffix();
   std::filesystem::path target = withSuffix(file_, suffix);
   std::error_code ec;
   for (int n = 1; std::filesystem::exists(target, ec) || std::filesystem::exists(withSuffix(target, "-wal"), ec);
@@ -441,7 +449,7 @@ std::optional<std::string> Store::moveAside() {
     if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, withSuffix(target, journal), ec);
   }
   std::filesystem::remove(withSuffix(file_, "-shm"), ec);
-  log_.line("saved data: " + file_.string() + " is not a usable database; moved aside to " + target.string() +
+  log_.line("saved data: " + file_.string() + " " + std::string(what) + "; moved aside to " + target.string() +
             " and a fresh store created");
   return std::nullopt;
 }

@@ -144,7 +144,11 @@ class Store {
   enum class OpenMode { readWrite, readOnly, immutable };
   // Opens the file once and checks it; sets broken when the file is not a usable database.
   std::optional<std::string> tryConnect(OpenMode mode, bool& broken);
-  std::optional<std::string> moveAside();
+  // Renames the file and its journals aside, saying why in one line; the reason when it cannot.
+  std::optional<std::string> moveAside(std::string_view what = "is not a usable database",
+                                       std::string_view tag = "corrupt");
+  // Moves aside a link found in place of the file or one of its journals (never what it names).
+  std::optional<std::string> moveLinksAside();
   bool saveBox(const std::string& name, Changes changes);
   // Connects when needed and writes every kept change in one transaction; the reason when it cannot.
   std::optional<std::string> writePending();

@@ -3,6 +3,8 @@
 
 #include "engine/store/sqlite_util.hpp"
 
+#include <unistd.h>
+
 #include <system_error>
 
 namespace zorbel::engine {
@@ -28,29 +30,46 @@ StoreReader::StoreReader(Key, std::unique_ptr<Db> db) : db_(std::move(db)) {}
 
 StoreReader::~StoreReader() = default;
 
+std::unique_ptr<StoreReader::Db> StoreReader::connect(const std::string& name, int flags, std::string& why) {
+  auto db = std::make_unique<Db>();
+  int rc = sqlite3_open_v2(name.c_str(), &db->handle, flags, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_extended_result_codes(db->handle, 1);
+  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db->handle, 1000);
+  sqlite3_stmt* raw = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db->handle, "SELECT count(*) FROM sqlite_schema", -1, &raw, nullptr);
+  std::unique_ptr<sqlite3_stmt, StmtDeleter> first(raw);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(raw)) == SQLITE_ROW) rc = SQLITE_OK;
+  if (rc == SQLITE_OK) return db;
+  why = describe(db->handle, rc);
+  return nullptr;
+}
+
 std::unique_ptr<StoreReader> StoreReader::open(const std::filesystem::path& file, std::string& why) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
     why = "there is no saved data at " + file.string();
     return nullptr;
   }
-  auto db = std::make_unique<Db>();
+  if (::access(file.c_str(), R_OK) != 0) {
+    why = file.string() + " cannot be read: this user may not read it (it belongs to another user who has not "
+                          "shared it)";
+    return nullptr;
+  }
   // Read-only: the game's WAL file is read as it stands, and the file is never changed.
-  int rc = sqlite3_open_v2(file.string().c_str(), &db->handle, SQLITE_OPEN_READONLY, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_extended_result_codes(db->handle, 1);
-  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db->handle, 1000);
-  if (rc != SQLITE_OK) {
-    why = file.string() + " cannot be read: " + describe(db->handle, rc);
+  auto db = connect(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, why);
+  // WAL wants side files beside the store, which a folder this user may not write cannot take
+  // (another player's, shared for reading): there the file is read as it is on disk.
+  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  if (!db && ::access(folder.c_str(), W_OK) != 0) {
+    std::string immutableWhy;
+    db = connect(sqlite::immutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                 immutableWhy);
+  }
+  if (!db) {
+    why = file.string() + " cannot be read: " + why;
     return nullptr;
   }
-  auto reader = std::make_unique<StoreReader>(Key{}, std::move(db));
-  // The first read shows a file that is not a database.
-  int tables = 0;
-  if (auto err = reader->query("SELECT count(*) FROM sqlite_schema", {}, [&](const Row&) { ++tables; })) {
-    why = file.string() + " cannot be read: " + *err;
-    return nullptr;
-  }
-  return reader;
+  return std::make_unique<StoreReader>(Key{}, std::move(db));
 }
 
 bool StoreReader::hasTable(std::string_view name) const {

@@ -17,6 +17,8 @@ namespace zorbel::engine {
 // while the game runs in another process. Never creates, moves aside or writes the file.
 class StoreReader {
   struct Db;
+  // A connection, told by its first read whether it really reads; nothing, and why, when not.
+  static std::unique_ptr<Db> connect(const std::string& name, int flags, std::string& why);
   struct Key {
     explicit Key() = default;
   };

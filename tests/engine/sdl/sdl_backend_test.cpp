@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -24,10 +25,12 @@
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/display/text.hpp"
+#include "engine/frame_listeners.hpp"
 #include "engine/log.hpp"
 #include "engine/sdl/pixel_image.hpp"
 #include "engine/sdl/sdl_urls.hpp"
 #include "engine/sprite.hpp"
+#include "child_process.hpp"
 #include "scoped_env.hpp"
 #include "wav_file.hpp"
 
@@ -254,6 +257,114 @@ TEST_F(SdlBackendTest, ScreenshotDrawsTheStageStretchedToTheScreen) {
   const Color edge = img.at(edgeX, static_cast<int>(270 * 300 / 480.0));
   EXPECT_LT(edge.r, 110);
   EXPECT_EQ(edge.r, edge.g);
+}
+
+// ---- hostile art ----
+
+void putLe(std::string& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void putBe(std::string& out, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 70-byte BMP whose header asks for w x h pixels of 24 bits.
+std::string bmpBomb(std::uint32_t w, std::uint32_t h) {
+  std::string b = "BM";
+  putLe(b, 70, 4);
+  putLe(b, 0, 4);
+  putLe(b, 54, 4);
+  for (const auto& [v, n] : std::initializer_list<std::pair<std::uint32_t, int>>{
+           {40, 4}, {w, 4}, {h, 4}, {1, 2}, {24, 2}, {0, 4}, {0, 4}, {2835, 4}, {2835, 4}, {0, 4}, {0, 4}})
+    putLe(b, v, n);
+  b.append(16, '\0');
+  return b;
+}
+
+// The start of a PNG that says it is w x h pixels of 1-bit grey, as an all-black picture of a
+// few kilobytes would (its header chunk whole, with its checksum).
+std::string pngBomb(std::uint32_t w, std::uint32_t h) {
+  std::string chunk = "IHDR";
+  putBe(chunk, w);
+  putBe(chunk, h);
+  chunk += std::string("\x01\x00\x00\x00\x00", 5);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const unsigned char c : chunk) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  putBe(out, 13);
+  out += chunk;
+  putBe(out, ~crc);
+  return out;
+}
+
+// Art that is not what it claims to be is refused before anything of it is decoded or waited
+// for, said once in one line naming the file and why, and drawn as a missing picture is.
+TEST_F(SdlBackendTest, HostileArtIsRefusedBeforeDecodingAndDrawnAsMissing) {
+  struct Case {
+    const char* what;
+    const char* file;  // the file the 2x screen draws, made hostile
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a raw twin whose header asks for 30000 x 30000", "bg@2x.bmp",
+       [](const fs::path& f) { std::ofstream(f, std::ios::binary) << bmpBomb(30000, 30000); }, "30000 x 30000"},
+      {"a PNG whose header says 20000 x 20000", "bg.png",
+       [](const fs::path& f) { std::ofstream(f, std::ios::binary) << pngBomb(20000, 20000); }, "20000 x 20000"},
+      {"a FIFO in place of the picture", "bg@2x.png",
+       [](const fs::path& f) {
+         fs::remove(f);
+         ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+       },
+       "not a regular file"},
+      {"a file far longer than any art", "bg@2x.bmp",
+       [](const fs::path& f) {
+         std::ofstream(f, std::ios::binary) << bmpBomb(1000, 1000);
+         fs::resize_file(f, std::uintmax_t{1} << 30);
+       },
+       "larger than"},
+  };
+  // As an image and as a sprite's frame, which find a missing file each their own way.
+  for (const Case& c : cases) {
+    for (const bool asSprite : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (asSprite ? " in a sprite" : " in an image"));
+      for (const char* name : {"bg.png", "bg@2x.png", "bg@2x.bmp"}) fs::remove(dir / name);
+      writeSolid("bg.png", {0, 200, 0, 255});
+      writeImage("bg@2x.png", 32, 32, [](int, int) { return Color{0, 200, 0, 255}; });
+      c.make(dir / c.file);
+      const std::string result = testing::inChild([&]() -> std::string {
+        // Unbounded, the bomb would ask for gigabytes and a FIFO would wait for ever.
+        ::alarm(20);
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        start(640, 960);
+        if (backend == nullptr) return "no backend";
+        FrameListeners frames;
+        SpriteAnimator sprites(frames, assets);
+        if (asSprite)
+          stage.sceneLayer().insert(sprites.newSprite({"bg.png"}, 320, 480)).setPosition(160, 240);
+        else
+          addImage(stage.sceneLayer(), "bg.png", 0, 0, 320, 480);
+        const PixelImage img = shoot();
+        const Color got = at(img, 160, 240);
+        if (!near(got, {128, 128, 128, 255})) return "not drawn as a missing picture: " + std::to_string(got.g);
+        std::string lines;
+        int named = 0;
+        for (const auto& l : log.history()) {
+          lines += l + "\n";
+          named += l.find(c.file) != std::string::npos && l.find(c.says) != std::string::npos;
+        }
+        if (log.history().size() != 1 || named != 1) return "expected one line naming the file and why:\n" + lines;
+        return "";
+      });
+      EXPECT_EQ(result, "");
+    }
+  }
 }
 
 // Art marked prepared is drawn from textures made for its geometry; the pixels must stay the
@@ -736,6 +847,24 @@ TEST_F(SdlBackendTest, AudioDeviceLoadsCuesAndRefusesBadFiles) {
   EXPECT_FALSE(device->load(dir / "absent.mp3"));
   device->play(dir / "cue.wav", 0.5);
   device->play(dir / "absent.mp3", 1.0);  // nothing to play, and no harm
+}
+
+// A FIFO or a file far longer than any sound is refused without waiting or reading it.
+TEST_F(SdlBackendTest, AudioDeviceRefusesAFifoAndAnOverlongFileWithoutWaiting) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+  writeWav(dir / "long.wav", 2205);
+  fs::resize_file(dir / "long.wav", std::uintmax_t{1} << 30);
+  const std::string result = testing::inChild([&]() -> std::string {
+    ::alarm(20);
+    auto device = makeSdlAudioDevice(log);
+    if (device == nullptr) return "no device";
+    if (device->load(dir / "fifo.wav")) return "took a FIFO";
+    if (device->load(dir / "long.wav")) return "took a file of a gigabyte";
+    device->play(dir / "fifo.wav", 1.0);
+    return "";
+  });
+  EXPECT_EQ(result, "");
 }
 
 TEST_F(SdlBackendTest, WithoutASoundDeviceTheGameGoesOnSilently) {
