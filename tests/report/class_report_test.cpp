@@ -1,10 +1,12 @@
 // A class report of three children whose games the test knows: the class view, the games played,
-// what each fact's last answers say, the CSV line by line, the days chosen, and the printed pages.
+// what each fact's last answers say, the CSV line by line, the days chosen, the printed pages and axe-core's verdict.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <regex>
+
+#include <sys/wait.h>
 
 #include "report/local_time.hpp"
 #include "report_fixture.hpp"
@@ -437,6 +439,39 @@ TEST_F(ClassReport, PrintedOnA4NoHeadingEndsAPageAndNoFactMapIsSplit) {
     EXPECT_EQ(count("Fact map: "), count("not asked yet"));
   }
   EXPECT_EQ(fromTop, 3);
+}
+
+
+// ---- axe-core in Chromium ----
+
+TEST_F(ClassReport, ClassAndSingleChildPagesPassAxeAtAPhonesAndADesktopsWidth) {
+  if (!findChromium()) GTEST_SKIP() << "chromium is not installed (tools/setup-debian.sh test)";
+  if (std::system("node --experimental-websocket -e \"process.exit(typeof WebSocket === 'function' ? 0 : 1)\""
+                  " >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no node 20.10 or later on PATH (the browser driver needs its WebSocket)";
+  make("class.html");
+  ASSERT_EQ(report::writeReport(std::vector<report::Source>{{"Ana", store("ana")}}, dir.path() / "ana.html", {}, err), 0)
+      << err.str();
+  const fs::path script = fs::path(__FILE__).parent_path() / "axe_report.js";
+  const fs::path said = dir.path() / "axe.txt";
+  const std::string cmd = "node --experimental-websocket " + shellQuote(script.string()) + " " +
+                          shellQuote((dir.path() / "class.html").string()) + " " +
+                          shellQuote((dir.path() / "ana.html").string()) + " > " + shellQuote(said.string()) + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  const std::string out = readWhole(said);
+  if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) GTEST_SKIP() << out;
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << out;
+  // Each page at each width was judged, and none broke a rule, grew wider than the screen or drew text below 11 px.
+  std::vector<std::string> judged;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    static const std::regex verdict("^\\{\"ok\":(true|false),\"page\":\"([a-z]+)\\.html\",\"width\":([0-9]+),");
+    std::smatch m;
+    if (!std::regex_search(line, m, verdict)) continue;
+    judged.push_back(m[2].str() + "@" + m[3].str());
+    EXPECT_EQ(m[1], "true") << line;
+  }
+  EXPECT_EQ(judged, (std::vector<std::string>{"class@390", "class@1280", "ana@390", "ana@1280"})) << out;
 }
 
 }  // namespace
