@@ -487,11 +487,10 @@ struct Page {
       legendX += 106;
     }
     out += "</svg>\n</div>\n</section>\n";
-    // The same figures as a table: a day a row, an operation a column.
+    // The same figures as a table: every day played a row, an operation a column.
     std::set<int> daysPlayed;
     for (const auto& [op, perDay] : f.days)
-      for (const auto& [day, d] : perDay)
-        if (value(d)) daysPlayed.insert(day);
+      for (const auto& [day, d] : perDay) daysPlayed.insert(day);
     std::string table = "<tr><th class=\"l\">" + std::string(words::kDay) + "</th>";
     for (const auto& [op, perDay] : f.days) table += "<th>" + esc(operationLabel(op)) + "</th>";
     table += "</tr>\n";
