@@ -325,11 +325,12 @@ struct Page {
         "section.long { break-inside: auto; page-break-inside: auto; }\n"
         "thead { display: table-header-group; } tr { break-inside: avoid; page-break-inside: avoid; }\n"
         "svg { display: block; width: 100%; height: auto; margin: 4px 0; }\n"
-        "svg.factmap { max-height: 200mm; } svg.chart { max-width: 560px; } svg.legend { max-width: 420px; }\n"
+        "svg.chart { max-width: 560px; } svg.legend { max-width: 420px; }\n"
         "div.wide { overflow-x: auto; margin: 4px 0 8px; } div.wide > table, div.wide > svg { margin: 0; }\n"
         "details.data { margin: 0 0 12px; } details.data summary { cursor: pointer; color: #1a4f8b; }\n"
         "svg text { font-family: sans-serif; }\n"
-        "@media print { body { padding: 0; max-width: none; } div.wide { overflow: visible; } svg { min-width: 0 !important; } h1, h2, h3 { break-after: avoid; page-break-after: avoid; }"
+        "@media print { body { padding: 0; max-width: none; } div.wide { overflow: visible; } svg { min-width: 0 !important; }"
+        " svg.factmap { max-height: 200mm; } h1, h2, h3 { break-after: avoid; page-break-after: avoid; }"
         " div.child + div.child, #class + div.child { break-before: page; page-break-before: always; } }\n"
         "</style>\n</head>\n<body>\n<main>\n";
   }
@@ -413,7 +414,10 @@ struct Page {
         const BonusRow& q = *b->second;
         bonus = std::string(q.correct ? words::kBonusRight : words::kBonusWrong);
         std::string offered;
-        for (std::int64_t v : q.offered) offered += (offered.empty() ? "" : ", ") + std::to_string(v);
+        for (std::int64_t v : q.offered) {
+          if (!offered.empty()) offered += ", ";
+          offered += std::to_string(v);
+        }
         question = fill(words::kBonusShown, {std::to_string(q.a) + " " + esc(signOf(q.operation)) + " " +
                                                  std::to_string(q.b),
                                              offered, std::to_string(q.chosen)});
