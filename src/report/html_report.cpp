@@ -600,7 +600,7 @@ struct Page {
     const std::string sign = esc(signOf(op));
     // Sizes to a tenth, as written, so that the width that keeps them readable holds for what is drawn.
     const auto tenths = [](double v) { return std::floor(v * 10) / 10; };
-    const double fontLabel = tenths(std::min(12.0, cell * 0.45 + 2)), fontCount = tenths(std::min(13.0, cell * 0.42));
+    const double fontLabel = tenths(std::min(12.0, cell * 0.45 + 2)), fontCount = tenths(std::min(13.0, cell * 0.55));
     out += "<section>\n" + heading(fill(words::kFactMap, {esc(operationLabel(op))})) + "<p class=\"meta\">" +
            fill(words::kFactMapNote, {std::string(layout.rowName), std::string(layout.colName)}) +
            (op == 4 ? std::string(words::kFactMapDivision) : std::string()) +
@@ -648,13 +648,18 @@ struct Page {
     out += "</svg>\n</div>\n";
     legend();
     out += "</section>\n";
-    // The squares asked, in reading order, as a table.
-    std::string table = "<tr><th class=\"l\">" + std::string(words::kSquare) + "</th><th>" +
+    // The squares asked, in reading order, as a table: a square's row and column, as the map names them.
+    const auto head = [](std::string_view name) {
+      std::string h(name);
+      if (!h.empty() && h[0] >= 'a' && h[0] <= 'z') h[0] = static_cast<char>(h[0] - 'a' + 'A');
+      return h;
+    };
+    std::string table = "<tr><th>" + head(layout.rowName) + "</th><th>" + head(layout.colName) + "</th><th>" +
                         std::string(words::kAsked) + "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" +
                         std::string(words::kStatus) + "</th></tr>\n";
     for (const auto& [at, square] : cells) {
       if (square.t.asked == 0) continue;
-      table += "<tr><td class=\"l\">" + ya.label(at.first) + " " + sign + " " + xa.label(at.second) + "</td><td>" +
+      table += "<tr><td>" + ya.label(at.first) + "</td><td>" + xa.label(at.second) + "</td><td>" +
                std::to_string(square.t.asked) + "</td><td>" + std::to_string(square.t.right) + "</td><td class=\"l\">" +
                std::string(lookOf(square.status).word) + "</td></tr>\n";
     }

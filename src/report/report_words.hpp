@@ -115,7 +115,6 @@ inline constexpr std::string_view kLegendLabel = "What the colours say";
 inline constexpr std::string_view kChartData = "{1}, as a table";
 inline constexpr std::string_view kMapData = "The squares of the {1} fact map, as a table";
 inline constexpr std::string_view kDay = "Day";
-inline constexpr std::string_view kSquare = "Square";
 inline constexpr std::string_view kStatus = "What the last answers say";
 
 inline constexpr std::string_view kPractise = "Practise these";

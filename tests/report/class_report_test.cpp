@@ -238,11 +238,17 @@ TEST_F(ClassReport, EachChartAndFactMapIsFollowedByItsFiguresAsATable) {
             (std::vector<std::vector<std::string>>{{"Day", "Multiply"}, {"2023-11-14", "67%"}, {"2023-11-15", "83%"}}));
   // Only the squares asked, in reading order, each with what its last answers say.
   EXPECT_EQ(foldedTable(html, "The squares of the Multiply fact map, as a table"),
-            (std::vector<std::vector<std::string>>{{"Square", "Asked", "Right", "What the last answers say"},
-                                                   {"3 x 8", "3", "3", "right but slow"},
-                                                   {"4 x 5", "2", "1", "right but slow"},
-                                                   {"6 x 7", "3", "3", "known"},
-                                                   {"7 x 8", "1", "0", "missed last time"}}));
+            (std::vector<std::vector<std::string>>{{"First factor", "Second factor", "Asked", "Right", "What the last answers say"},
+                                                   {"3", "8", "3", "3", "right but slow"},
+                                                   {"4", "5", "2", "1", "right but slow"},
+                                                   {"6", "7", "3", "3", "known"},
+                                                   {"7", "8", "1", "0", "missed last time"}}));
+  // A division square is its divisor and quotient, as the map places it: Cleo's 12 / 3 = 4 and 20 / 5 = 4,
+  // each answered once, so not yet known.
+  EXPECT_EQ(foldedTable(html, "The squares of the Division fact map, as a table"),
+            (std::vector<std::vector<std::string>>{{"Divisor", "Quotient", "Asked", "Right", "What the last answers say"},
+                                                   {"3", "4", "1", "1", "right but slow"},
+                                                   {"5", "4", "1", "1", "right but slow"}}));
   // Every chart and map has its table; each sits in a box that scrolls, inside the page's one main landmark.
   const auto count = [&](const std::string& what) {
     std::ptrdiff_t n = 0;
