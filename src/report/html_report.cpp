@@ -330,7 +330,9 @@ struct Page {
         "details.data { margin: 0 0 12px; } details.data summary { cursor: pointer; color: #1a4f8b; }\n"
         "svg text { font-family: sans-serif; }\n"
         "@media print { body { padding: 0; max-width: none; } div.wide { overflow: visible; } svg { min-width: 0 !important; }"
-        " svg.factmap { max-height: 200mm; } h1, h2, h3 { break-after: avoid; page-break-after: avoid; }"
+        " svg.factmap { max-height: 200mm; } details.data::details-content { content-visibility: visible; display: block; }"
+        " details.data summary { break-after: avoid; page-break-after: avoid; }"
+        " h1, h2, h3 { break-after: avoid; page-break-after: avoid; }"
         " div.child + div.child, #class + div.child { break-before: page; page-break-before: always; } }\n"
         "</style>\n</head>\n<body>\n<main>\n";
   }
@@ -495,9 +497,10 @@ struct Page {
     std::set<int> daysPlayed;
     for (const auto& [op, perDay] : f.days)
       for (const auto& [day, d] : perDay) daysPlayed.insert(day);
-    std::string table = "<tr><th class=\"l\">" + std::string(words::kDay) + "</th>";
-    for (const auto& [op, perDay] : f.days) table += "<th>" + esc(operationLabel(op)) + "</th>";
-    table += "</tr>\n";
+    std::string head = "<tr><th class=\"l\">" + std::string(words::kDay) + "</th>";
+    for (const auto& [op, perDay] : f.days) head += "<th>" + esc(operationLabel(op)) + "</th>";
+    head += "</tr>\n";
+    std::string table;
     for (int day : daysPlayed) {
       table += "<tr><td class=\"l\">" + dayText(day) + "</td>";
       for (const auto& [op, perDay] : f.days) {
@@ -507,13 +510,14 @@ struct Page {
       }
       table += "</tr>\n";
     }
-    dataTable(fill(words::kChartData, {esc(title)}), table);
+    dataTable(fill(words::kChartData, {esc(title)}), head, table);
   }
 
-  // A chart's or a map's figures, folded away under a summary that names them.
-  void dataTable(const std::string& summary, const std::string& rows) {
-    out += "<details class=\"data\">\n<summary>" + summary + "</summary>\n" + tableOpen() + rows +
-           std::string(kTableClose) + "</details>\n";
+  // A chart's or a map's figures, folded away under a summary that names them; printed, its heads
+  // repeat on each page it runs onto.
+  void dataTable(const std::string& summary, const std::string& head, const std::string& rows) {
+    out += "<details class=\"data\">\n<summary>" + summary + "</summary>\n" + tableOpen() + "<thead>" + head +
+           "</thead>\n<tbody>\n" + rows + "</tbody>\n" + std::string(kTableClose) + "</details>\n";
   }
 
   // A drawing never shrinks below the width at which its smallest text is 11 CSS px; on a screen
@@ -654,16 +658,17 @@ struct Page {
       if (!h.empty() && h[0] >= 'a' && h[0] <= 'z') h[0] = static_cast<char>(h[0] - 'a' + 'A');
       return h;
     };
-    std::string table = "<tr><th>" + head(layout.rowName) + "</th><th>" + head(layout.colName) + "</th><th>" +
-                        std::string(words::kAsked) + "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" +
-                        std::string(words::kStatus) + "</th></tr>\n";
+    const std::string heads = "<tr><th>" + head(layout.rowName) + "</th><th>" + head(layout.colName) + "</th><th>" +
+                              std::string(words::kAsked) + "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" +
+                              std::string(words::kStatus) + "</th></tr>\n";
+    std::string table;
     for (const auto& [at, square] : cells) {
       if (square.t.asked == 0) continue;
       table += "<tr><td>" + ya.label(at.first) + "</td><td>" + xa.label(at.second) + "</td><td>" +
                std::to_string(square.t.asked) + "</td><td>" + std::to_string(square.t.right) + "</td><td class=\"l\">" +
                std::string(lookOf(square.status).word) + "</td></tr>\n";
     }
-    dataTable(fill(words::kMapData, {esc(operationLabel(op))}), table);
+    dataTable(fill(words::kMapData, {esc(operationLabel(op))}), heads, table);
   }
 
   // The facts with the most misses first; among as many misses, the slowest.
