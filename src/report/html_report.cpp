@@ -325,7 +325,7 @@ struct Page {
         "section.long { break-inside: auto; page-break-inside: auto; }\n"
         "thead { display: table-header-group; } tr { break-inside: avoid; page-break-inside: avoid; }\n"
         "svg { display: block; width: 100%; height: auto; margin: 4px 0; }\n"
-        "svg.chart { max-width: 560px; } svg.legend { max-width: 420px; }\n"
+        "svg.chart { max-width: 480px; } svg.legend { max-width: 420px; }\n"
         "div.wide { overflow-x: auto; margin: 4px 0 8px; } div.wide > table, div.wide > svg { margin: 0; }\n"
         "details.data { margin: 0 0 12px; } details.data summary { cursor: pointer; color: #1a4f8b; }\n"
         "svg text { font-family: sans-serif; }\n"
