@@ -342,10 +342,11 @@ struct Page {
   std::string heading(std::string_view text) const {
     return std::string("<") + sub() + ">" + std::string(text) + "</" + sub() + ">\n";
   }
-  // A table scrolls inside a box of its own, so that a narrow screen never scrolls the whole page sideways;
-  // the box takes the keyboard's focus so that it scrolls without a mouse too.
+  // A table or drawing scrolls inside a box of its own, so that a narrow screen never scrolls the whole
+  // page sideways; the box takes the keyboard's focus so that it scrolls without a mouse too.
+  static constexpr std::string_view kBoxOpen = "<div class=\"wide\" tabindex=\"0\">\n";
   static std::string tableOpen(const std::string& attributes = {}) {
-    return "<div class=\"wide\" tabindex=\"0\">\n<table" + attributes + ">\n";
+    return std::string(kBoxOpen) + "<table" + attributes + ">\n";
   }
   static constexpr std::string_view kTableClose = "</table>\n</div>\n";
   // Ids stay as they were for one child; with several each child's carry its number.
@@ -449,7 +450,7 @@ struct Page {
     const int span = std::max(1, lastDay - firstDay);
     const auto xOf = [&](int day) { return left + plotW * (lastDay == firstDay ? 0.5 : double(day - firstDay) / span); };
     const auto yOf = [&](double v) { return top + plotH * (1.0 - v / yMax); };
-    out += "<section>\n" + heading(esc(title)) + "<div class=\"wide\" tabindex=\"0\">\n<svg class=\"chart\" id=\"" +
+    out += "<section>\n" + heading(esc(title)) + std::string(kBoxOpen) + "<svg class=\"chart\" id=\"" +
            svgId + "\" viewBox=\"0 0 " + fmt(W) + " " + fmt(H) + "\" style=\"" + readableWidth(W, font) +
            "\" role=\"img\" aria-label=\"" + esc(title) + "\">\n";
     out += "<rect x=\"" + fmt(left) + "\" y=\"" + fmt(top) + "\" width=\"" + fmt(plotW) + "\" height=\"" + fmt(plotH) +
@@ -609,7 +610,7 @@ struct Page {
            fill(words::kFactMapNote, {std::string(layout.rowName), std::string(layout.colName)}) +
            (op == 4 ? std::string(words::kFactMapDivision) : std::string()) +
            (ranges ? std::string(words::kFactMapRanges) : std::string()) +
-           "</p>\n<div class=\"wide\" tabindex=\"0\">\n<svg class=\"factmap\" id=\"" +
+           "</p>\n" + std::string(kBoxOpen) + "<svg class=\"factmap\" id=\"" +
            id("facts-" + std::to_string(op), child) + "\" viewBox=\"0 0 " + fmt(W, 1) + " " + fmt(H, 1) +
            "\" style=\"width: " + fmt(100.0 * W / 640, 1) + "%; " + readableWidth(W, std::min(fontLabel, fontCount)) +
            "\" role=\"img\" aria-label=\"" +
