@@ -78,7 +78,10 @@ void gameLines(std::string& out, const Child& child) {
     const BonusRow* bonus = b != bonuses.end() ? b->second : nullptr;
     std::string offered;
     if (bonus != nullptr) {
-      for (std::int64_t v : bonus->offered) offered += (offered.empty() ? "" : " ") + std::to_string(v);
+      for (std::int64_t v : bonus->offered) {
+        if (!offered.empty()) offered += " ";
+        offered += std::to_string(v);
+      }
     }
     const std::string cells[] = {
         child.name,

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "game/operations.hpp"
+#include "report/colours.hpp"
 #include "report/local_time.hpp"
 #include "report/report.hpp"
 #include "report/report_words.hpp"
@@ -76,9 +77,11 @@ std::string medianText(const std::vector<std::int64_t>& v) {
 
 // ---- what differs per operation, kept together ----
 
-// Each operation's colour and marker shape come from its row, so lines part without colour too.
+// A colour and a marker shape per operation, from its row, so lines part without colour too.
+std::string lineColour(int operation) { return std::string(game::operationByIndex(operation).lineColour); }
+
 std::string marker(int operation, double x, double y) {
-  const std::string fill(game::operationByIndex(operation).lineColour);
+  const std::string fill = lineColour(operation);
   switch (game::operationByIndex(operation).marker) {
     case game::Marker::Circle: return "<circle cx=\"" + fmt(x, 1) + "\" cy=\"" + fmt(y, 1) + "\" r=\"4\" fill=\"" + fill + "\"/>";
     case game::Marker::Square:
@@ -116,20 +119,21 @@ enum class Status { Known, Slow, Missed, NotAsked };
 
 struct StatusLook {
   std::string_view name, word;
-  const char* fill;
-  const char* ink;
+  std::string fill, ink;
 };
 
-// A high-contrast scheme for every kind of colour vision: dark blue, light yellow and a red of
-// middle lightness part in grey print too, and missed squares also carry a notch.
+// Missed squares also carry a notch, so the status shows without colour too.
 StatusLook lookOf(Status s) {
+  const auto look = [](std::string_view name, std::string_view word, std::string_view fill) {
+    return StatusLook{name, word, std::string(fill), std::string(colours::inkOn(fill))};
+  };
   switch (s) {
-    case Status::Known: return {"known", words::kStatusKnown, "#004488", "#fff"};
-    case Status::Slow: return {"slow", words::kStatusSlow, "#DDAA33", "#000"};
-    case Status::Missed: return {"missed", words::kStatusMissed, "#BB5566", "#fff"};
+    case Status::Known: return look("known", words::kStatusKnown, colours::kKnown);
+    case Status::Slow: return look("slow", words::kStatusSlow, colours::kSlow);
+    case Status::Missed: return look("missed", words::kStatusMissed, colours::kMissed);
     case Status::NotAsked: break;
   }
-  return {"not-asked", words::kStatusNotAsked, "#f2f2f2", "#000"};
+  return look("not-asked", words::kStatusNotAsked, colours::kNotAsked);
 }
 
 // One fact's answers in the order given.
@@ -321,11 +325,16 @@ struct Page {
         "section.long { break-inside: auto; page-break-inside: auto; }\n"
         "thead { display: table-header-group; } tr { break-inside: avoid; page-break-inside: avoid; }\n"
         "svg { display: block; width: 100%; height: auto; margin: 4px 0; }\n"
-        "svg.factmap { max-height: 200mm; }\n"
+        "svg.chart { max-width: 480px; } svg.legend { max-width: 420px; }\n"
+        "div.wide { overflow-x: auto; margin: 4px 0 8px; } div.wide > table, div.wide > svg { margin: 0; }\n"
+        "details.data { margin: 0 0 12px; } details.data summary { cursor: pointer; color: #1a4f8b; }\n"
         "svg text { font-family: sans-serif; }\n"
-        "@media print { body { padding: 0; max-width: none; } h1, h2, h3 { break-after: avoid; page-break-after: avoid; }"
+        "@media print { body { padding: 0; max-width: none; } div.wide { overflow: visible; } svg { min-width: 0 !important; }"
+        " svg.factmap { max-height: 200mm; } details.data::details-content { content-visibility: visible; display: block; }"
+        " details.data summary { break-after: avoid; page-break-after: avoid; }"
+        " h1, h2, h3 { break-after: avoid; page-break-after: avoid; }"
         " div.child + div.child, #class + div.child { break-before: page; page-break-before: always; } }\n"
-        "</style>\n</head>\n<body>\n";
+        "</style>\n</head>\n<body>\n<main>\n";
   }
 
   // The tag of a heading inside a child's part: one step down when the class view comes first.
@@ -333,13 +342,20 @@ struct Page {
   std::string heading(std::string_view text) const {
     return std::string("<") + sub() + ">" + std::string(text) + "</" + sub() + ">\n";
   }
+  // A table or drawing scrolls inside a box of its own, so that a narrow screen never scrolls the whole
+  // page sideways; the box takes the keyboard's focus so that it scrolls without a mouse too.
+  static constexpr std::string_view kBoxOpen = "<div class=\"wide\" tabindex=\"0\">\n";
+  static std::string tableOpen(const std::string& attributes = {}) {
+    return std::string(kBoxOpen) + "<table" + attributes + ">\n";
+  }
+  static constexpr std::string_view kTableClose = "</table>\n</div>\n";
   // Ids stay as they were for one child; with several each child's carry its number.
   std::string id(std::string_view base, std::size_t child) const {
     return std::string(base) + (classView() ? "-" + std::to_string(child + 1) : std::string());
   }
 
   void summary(const ChildFigures& f) {
-    out += "<section>\n" + heading(words::kByLevel) + "<table>\n<tr><th class=\"l\">" + std::string(words::kOperation) +
+    out += "<section>\n" + heading(words::kByLevel) + tableOpen() + "<tr><th class=\"l\">" + std::string(words::kOperation) +
            "</th><th>" + std::string(words::kLevel) + "</th><th>" + std::string(words::kGamesHead) + "</th><th>" +
            std::string(words::kBest) + "</th><th>" + std::string(words::kQuestions) + "</th><th>" +
            std::string(words::kRight) + "</th><th>" + std::string(words::kMedian) + "</th></tr>\n";
@@ -350,12 +366,12 @@ struct Page {
              "</td><td>" + percent(l.answers.right, l.answers.asked) + "</td><td>" + medianText(l.answers.times) +
              "</td></tr>\n";
     }
-    out += "</table>\n<p class=\"note\">" + esc(words::kByLevelNote) + "</p>\n<p class=\"note\">" +
+    out += std::string(kTableClose) + "<p class=\"note\">" + esc(words::kByLevelNote) + "</p>\n<p class=\"note\">" +
            esc(words::kRightNote) + "</p>\n<p class=\"note\">" + esc(words::kMedianNote) + "</p>\n</section>\n";
   }
 
   void fluency(const ChildFigures& f, std::size_t child) {
-    out += "<section>\n" + heading(words::kFluency) + "<table id=\"" + id("fluency", child) + "\">\n<tr><th class=\"l\">" +
+    out += "<section>\n" + heading(words::kFluency) + tableOpen(" id=\"" + id("fluency", child) + "\"") + "<tr><th class=\"l\">" +
            std::string(words::kOperation) + "</th><th>" + std::string(words::kFactsMet) + "</th><th>" +
            std::string(words::kKnown) + "</th><th>" + std::string(words::kFluencyScore) + "</th><th class=\"l\">" +
            std::string(words::kTrend) + "</th></tr>\n";
@@ -375,7 +391,7 @@ struct Page {
              std::to_string(met) + "</td><td>" + std::to_string(known) + "</td><td>" + percent(known, met) +
              "</td><td class=\"l\">" + trend + "</td></tr>\n";
     }
-    out += "</table>\n<p class=\"note\">" + esc(words::kFluencyNote) + "</p>\n</section>\n";
+    out += std::string(kTableClose) + "<p class=\"note\">" + esc(words::kFluencyNote) + "</p>\n</section>\n";
   }
 
   void sessions(const ChildFigures& f, std::size_t child) {
@@ -387,8 +403,8 @@ struct Page {
     // A list that fits on a page stays whole; a longer one breaks between rows, its heads repeated.
     constexpr std::size_t kRowsOnAPage = 40;
     out += std::string(data.games.size() > kRowsOnAPage ? "<section class=\"long\">\n" : "<section>\n") +
-           heading(words::kSessions) + "<table class=\"sessions\" id=\"" +
-           id("sessions", child) + "\">\n<thead><tr><th class=\"l\">" + std::string(words::kWhen) +
+           heading(words::kSessions) + tableOpen(" class=\"sessions\" id=\"" + id("sessions", child) + "\"") +
+           "<thead><tr><th class=\"l\">" + std::string(words::kWhen) +
            "</th><th class=\"l\">" + std::string(words::kOperation) + "</th><th>" + std::string(words::kLevel) +
            "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" + std::string(words::kBonus) +
            "</th><th class=\"l\">" + std::string(words::kBonusQuestion) + "</th><th>" + std::string(words::kScore) +
@@ -401,7 +417,10 @@ struct Page {
         const BonusRow& q = *b->second;
         bonus = std::string(q.correct ? words::kBonusRight : words::kBonusWrong);
         std::string offered;
-        for (std::int64_t v : q.offered) offered += (offered.empty() ? "" : ", ") + std::to_string(v);
+        for (std::int64_t v : q.offered) {
+          if (!offered.empty()) offered += ", ";
+          offered += std::to_string(v);
+        }
         question = fill(words::kBonusShown, {std::to_string(q.a) + " " + esc(signOf(q.operation)) + " " +
                                                  std::to_string(q.b),
                                              offered, std::to_string(q.chosen)});
@@ -418,19 +437,21 @@ struct Page {
              (g->score ? std::to_string(*g->score) : std::string(kNone)) + "</td><td class=\"l\">" +
              std::string(ended) + "</td></tr>\n";
     }
-    out += "</tbody>\n</table>\n<p class=\"note\">" + esc(words::kSessionsNote) + "</p>\n</section>\n";
+    out += "</tbody>\n" + std::string(kTableClose) + "<p class=\"note\">" + esc(words::kSessionsNote) + "</p>\n</section>\n";
   }
 
   // A line chart over the days played: one line per operation, y from 0 to yMax.
   void lineChart(const ChildFigures& f, std::string_view title, const std::string& svgId, double yMax,
                  const std::string& unit, const std::function<std::optional<double>(const DayFigures&)>& value) {
-    constexpr double W = 640, H = 230, left = 48, right = 16, top = 12, bottom = 40;
+    // Narrow enough that its text, 14 units, is drawn at 11 CSS px or more on a phone's 390.
+    constexpr double W = 440, H = 250, left = 52, right = 12, top = 12, bottom = 56, font = 14;
     const double plotW = W - left - right, plotH = H - top - bottom;
     const int firstDay = f.firstDay, lastDay = f.lastDay;
     const int span = std::max(1, lastDay - firstDay);
     const auto xOf = [&](int day) { return left + plotW * (lastDay == firstDay ? 0.5 : double(day - firstDay) / span); };
     const auto yOf = [&](double v) { return top + plotH * (1.0 - v / yMax); };
-    out += "<section>\n" + heading(esc(title)) + "<svg id=\"" + svgId + "\" viewBox=\"0 0 " + fmt(W) + " " + fmt(H) +
+    out += "<section>\n" + heading(esc(title)) + std::string(kBoxOpen) + "<svg class=\"chart\" id=\"" +
+           svgId + "\" viewBox=\"0 0 " + fmt(W) + " " + fmt(H) + "\" style=\"" + readableWidth(W, font) +
            "\" role=\"img\" aria-label=\"" + esc(title) + "\">\n";
     out += "<rect x=\"" + fmt(left) + "\" y=\"" + fmt(top) + "\" width=\"" + fmt(plotW) + "\" height=\"" + fmt(plotH) +
            "\" fill=\"none\" stroke=\"#999\"/>\n";
@@ -438,18 +459,18 @@ struct Page {
       const double v = yMax * i / 4, y = yOf(v);
       out += "<line x1=\"" + fmt(left) + "\" x2=\"" + fmt(W - right) + "\" y1=\"" + fmt(y, 1) + "\" y2=\"" + fmt(y, 1) +
              "\" stroke=\"#ddd\"/><text x=\"" + fmt(left - 6) + "\" y=\"" + fmt(y + 4, 1) +
-             "\" font-size=\"11\" text-anchor=\"end\">" + fmt(v) + unit + "</text>\n";
+             "\" font-size=\"" + fmt(font) + "\" text-anchor=\"end\">" + fmt(v) + unit + "</text>\n";
     }
-    const int labels = std::min(span, 5);
+    const int labels = std::min(span, 2);
     std::set<int> shown;
     for (int i = 0; i <= labels; ++i) shown.insert(lastDay == firstDay ? firstDay : firstDay + span * i / std::max(1, labels));
     for (int day : shown) {
       // The end labels stay inside the chart.
       const char* anchor = lastDay == firstDay ? "middle" : day == firstDay ? "start" : day == lastDay ? "end" : "middle";
-      out += "<text x=\"" + fmt(xOf(day), 1) + "\" y=\"" + fmt(H - bottom + 16) + "\" font-size=\"11\" text-anchor=\"" +
+      out += "<text x=\"" + fmt(xOf(day), 1) + "\" y=\"" + fmt(H - bottom + 20) + "\" font-size=\"" + fmt(font) + "\" text-anchor=\"" +
              anchor + "\">" + dayText(day) + "</text>\n";
     }
-    double legendX = left;
+    double legendX = 8;
     for (const auto& [op, perDay] : f.days) {
       std::string points;
       std::string marks;
@@ -463,16 +484,49 @@ struct Page {
         points += fmt(y, 1);
         marks += marker(op, x, y);
       }
-      const std::string colour(game::operationByIndex(op).lineColour);
+      const std::string colour = lineColour(op);
       if (!points.empty()) {
-        out += "<polyline class=\"series\" fill=\"none\" stroke=\"" + std::string(colour) +
+        out += "<polyline class=\"series\" fill=\"none\" stroke=\"" + colour +
                "\" stroke-width=\"2\" points=\"" + points + "\"/>\n" + marks + "\n";
       }
-      out += marker(op, legendX + 5, H - 10) + "<text x=\"" + fmt(legendX + 14) + "\" y=\"" + fmt(H - 6) +
-             "\" font-size=\"12\">" + esc(operationLabel(op)) + "</text>\n";
-      legendX += 110;
+      out += marker(op, legendX + 5, H - 11) + "<text x=\"" + fmt(legendX + 14) + "\" y=\"" + fmt(H - 6) +
+             "\" font-size=\"" + fmt(font) + "\">" + esc(operationLabel(op)) + "</text>\n";
+      legendX += 106;
     }
-    out += "</svg>\n</section>\n";
+    out += "</svg>\n</div>\n</section>\n";
+    // The same figures as a table: every day played a row, an operation a column.
+    std::set<int> daysPlayed;
+    for (const auto& [op, perDay] : f.days)
+      for (const auto& [day, d] : perDay) daysPlayed.insert(day);
+    std::string head = "<tr><th class=\"l\">" + std::string(words::kDay) + "</th>";
+    for (const auto& [op, perDay] : f.days) head += "<th>" + esc(operationLabel(op)) + "</th>";
+    head += "</tr>\n";
+    std::string table;
+    for (int day : daysPlayed) {
+      table += "<tr><td class=\"l\">" + dayText(day) + "</td>";
+      for (const auto& [op, perDay] : f.days) {
+        const auto d = perDay.find(day);
+        const auto v = d == perDay.end() ? std::nullopt : value(d->second);
+        table += "<td>" + (v ? fmt(*v) + unit : std::string(kNone)) + "</td>";
+      }
+      table += "</tr>\n";
+    }
+    dataTable(fill(words::kChartData, {esc(title)}), head, table);
+  }
+
+  // A chart's or a map's figures, folded away under a summary that names them; printed, its heads
+  // repeat on each page it runs onto.
+  void dataTable(const std::string& summary, const std::string& head, const std::string& rows) {
+    out += "<details class=\"data\">\n<summary>" + summary + "</summary>\n" + tableOpen() + "<thead>" + head +
+           "</thead>\n<tbody>\n" + rows + "</tbody>\n" + std::string(kTableClose) + "</details>\n";
+  }
+
+  // A drawing never shrinks below the width at which its smallest text is 11 CSS px; on a screen
+  // narrower than that it scrolls inside its box.
+  static std::string readableWidth(double viewWidth, double smallestFont) {
+    constexpr double kSmallestTextPx = 11;
+    // A pixel to spare: the browser rounds the height that follows from the width.
+    return "min-width: " + fmt(std::ceil(viewWidth * kSmallestTextPx / smallestFont) + 1) + "px";
   }
 
   void progressCharts(const ChildFigures& f, std::size_t child) {
@@ -496,15 +550,20 @@ struct Page {
   }
 
   void legend() {
-    out += "<svg class=\"legend\" viewBox=\"0 0 640 24\" role=\"img\" aria-label=\"" + std::string(words::kLegendLabel) +
-           "\">\n";
-    double x = 0;
+    // Two by two, so that its text stays readable on a phone.
+    constexpr double W = 340, font = 13;
+    out += "<svg class=\"legend\" viewBox=\"0 0 " + fmt(W) + " 50\" style=\"" + readableWidth(W, font) +
+           "\" role=\"img\" aria-label=\"" + std::string(words::kLegendLabel) + "\">\n";
+    int i = 0;
     for (Status s : {Status::Known, Status::Slow, Status::Missed, Status::NotAsked}) {
       const StatusLook look = lookOf(s);
-      out += "<rect x=\"" + fmt(x) + "\" y=\"3\" width=\"16\" height=\"16\" fill=\"" + look.fill + "\" stroke=\"#999\"/>";
-      if (s == Status::Missed) out += "<path d=\"M" + fmt(x + 7) + " 3h9v9z\" fill=\"#fff\"/>";
-      out += "<text x=\"" + fmt(x + 22) + "\" y=\"16\" font-size=\"12\">" + esc(look.word) + "</text>\n";
-      x += 160;
+      const double x = (i % 2) * 170.0, y = 3 + (i / 2) * 25.0;
+      out += "<rect x=\"" + fmt(x) + "\" y=\"" + fmt(y) + "\" width=\"16\" height=\"16\" fill=\"" + look.fill +
+             "\" stroke=\"#999\"/>";
+      if (s == Status::Missed) out += "<path d=\"M" + fmt(x + 7) + " " + fmt(y) + "h9v9z\" fill=\"#fff\"/>";
+      out += "<text x=\"" + fmt(x + 22) + "\" y=\"" + fmt(y + 13) + "\" font-size=\"" + fmt(font) + "\">" +
+             esc(look.word) + "</text>\n";
+      ++i;
     }
     out += "</svg>\n";
   }
@@ -544,14 +603,18 @@ struct Page {
     const double cell = std::min(32.0, (640 - labelW) / xa.count);
     const double W = labelW + cell * xa.count, top = 34, H = top + cell * ya.count + 4;
     const std::string sign = esc(signOf(op));
+    // Sizes to a tenth, as written, so that the width that keeps them readable holds for what is drawn.
+    const auto tenths = [](double v) { return std::floor(v * 10) / 10; };
+    const double fontLabel = tenths(std::min(12.0, cell * 0.45 + 2)), fontCount = tenths(std::min(13.0, cell * 0.55));
     out += "<section>\n" + heading(fill(words::kFactMap, {esc(operationLabel(op))})) + "<p class=\"meta\">" +
            fill(words::kFactMapNote, {std::string(layout.rowName), std::string(layout.colName)}) +
            (game::operationByIndex(op).divisorRows ? std::string(words::kFactMapDivision) : std::string()) +
-           (ranges ? std::string(words::kFactMapRanges) : std::string()) + "</p>\n<svg class=\"factmap\" id=\"" +
+           (ranges ? std::string(words::kFactMapRanges) : std::string()) +
+           "</p>\n" + std::string(kBoxOpen) + "<svg class=\"factmap\" id=\"" +
            id("facts-" + std::to_string(op), child) + "\" viewBox=\"0 0 " + fmt(W, 1) + " " + fmt(H, 1) +
-           "\" style=\"width: " + fmt(100.0 * W / 640, 1) + "%\" role=\"img\" aria-label=\"" +
+           "\" style=\"width: " + fmt(100.0 * W / 640, 1) + "%; " + readableWidth(W, std::min(fontLabel, fontCount)) +
+           "\" role=\"img\" aria-label=\"" +
            fill(words::kFactMap, {esc(operationLabel(op))}) + "\">\n";
-    const double fontLabel = std::min(12.0, cell * 0.45 + 2);
     for (int c = 0; c < xa.count; ++c) {
       const double x = labelW + cell * (c + 0.5);
       out += "<text x=\"" + fmt(x, 1) + "\" y=\"" + fmt(top - 8) + "\" font-size=\"" + fmt(fontLabel, 1) +
@@ -583,13 +646,30 @@ struct Page {
                fill(words::kCellTitle, {ya.label(rr) + " " + sign + " " + xa.label(c), std::to_string(t.right),
                                         std::to_string(t.asked), std::string(look.word)}) +
                "</title><rect " + box + " fill=\"" + look.fill + "\"/>" + notch + "<text x=\"" + fmt(x + cell / 2, 1) +
-               "\" y=\"" + fmt(y + cell / 2 + 4, 1) + "\" font-size=\"" + fmt(std::min(13.0, cell * 0.42), 1) +
+               "\" y=\"" + fmt(y + cell / 2 + 4, 1) + "\" font-size=\"" + fmt(fontCount, 1) +
                "\" text-anchor=\"middle\" fill=\"" + look.ink + "\">" + std::to_string(t.asked) + "</text></g>\n";
       }
     }
-    out += "</svg>\n";
+    out += "</svg>\n</div>\n";
     legend();
     out += "</section>\n";
+    // The squares asked, in reading order, as a table: a square's row and column, as the map names them.
+    const auto head = [](std::string_view name) {
+      std::string h(name);
+      if (!h.empty() && h[0] >= 'a' && h[0] <= 'z') h[0] = static_cast<char>(h[0] - 'a' + 'A');
+      return h;
+    };
+    const std::string heads = "<tr><th>" + head(layout.rowName) + "</th><th>" + head(layout.colName) + "</th><th>" +
+                              std::string(words::kAsked) + "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" +
+                              std::string(words::kStatus) + "</th></tr>\n";
+    std::string table;
+    for (const auto& [at, square] : cells) {
+      if (square.t.asked == 0) continue;
+      table += "<tr><td>" + ya.label(at.first) + "</td><td>" + xa.label(at.second) + "</td><td>" +
+               std::to_string(square.t.asked) + "</td><td>" + std::to_string(square.t.right) + "</td><td class=\"l\">" +
+               std::string(lookOf(square.status).word) + "</td></tr>\n";
+    }
+    dataTable(fill(words::kMapData, {esc(operationLabel(op))}), heads, table);
   }
 
   // The facts with the most misses first; among as many misses, the slowest.
@@ -633,8 +713,8 @@ struct Page {
   }
 
   void practise(const ChildFigures& f, std::size_t child) {
-    out += "<section>\n" + heading(words::kPractise) + "<table id=\"" + id("practise", child) +
-           "\">\n<tr><th class=\"l\">" + std::string(words::kQuestion) + "</th><th>" + std::string(words::kAsked) +
+    out += "<section>\n" + heading(words::kPractise) + tableOpen(" id=\"" + id("practise", child) + "\"") +
+           "<tr><th class=\"l\">" + std::string(words::kQuestion) + "</th><th>" + std::string(words::kAsked) +
            "</th><th>" + std::string(words::kRightOf) + "</th><th>" + std::string(words::kMissed) + "</th><th>" +
            std::string(words::kMedian) + "</th></tr>\n";
     for (const Missed& m : mostMissed({&f}, 10)) {
@@ -642,11 +722,11 @@ struct Page {
              std::to_string(m.t.right) + "</td><td>" + std::to_string(m.t.asked - m.t.right) + "</td><td>" +
              medianText(m.t.times) + "</td></tr>\n";
     }
-    out += "</table>\n</section>\n";
+    out += std::string(kTableClose) + "</section>\n";
   }
 
   void classTable() {
-    out += "<section id=\"class\">\n<h2>" + std::string(words::kClassHeading) + "</h2>\n<table id=\"class-view\">\n"
+    out += "<section id=\"class\">\n<h2>" + std::string(words::kClassHeading) + "</h2>\n" + tableOpen(" id=\"class-view\"") +
            "<tr><th class=\"l\" rowspan=\"2\">" + std::string(words::kClassChild) + "</th><th rowspan=\"2\">" +
            std::string(words::kGamesHead) + "</th><th rowspan=\"2\">" + std::string(words::kClassTime) +
            "</th><th rowspan=\"2\">" + std::string(words::kRight) + "</th><th rowspan=\"2\">" +
@@ -665,7 +745,7 @@ struct Page {
       }
       out += "</tr>\n";
     }
-    out += "</table>\n<p class=\"note\">" + esc(words::kClassNote) + "</p>\n<p class=\"note\">" + esc(words::kRightNote) +
+    out += std::string(kTableClose) + "<p class=\"note\">" + esc(words::kClassNote) + "</p>\n<p class=\"note\">" + esc(words::kRightNote) +
            "</p>\n";
     std::vector<const ChildFigures*> all;
     for (const ChildFigures& f : figures) all.push_back(&f);
@@ -675,14 +755,14 @@ struct Page {
     if (missed.empty()) {
       out += "<p class=\"meta\">" + std::string(words::kNoneMissed) + "</p>\n";
     } else {
-      out += "<table id=\"class-missed\">\n<tr><th class=\"l\">" + std::string(words::kQuestion) + "</th><th>" +
+      out += tableOpen(" id=\"class-missed\"") + "<tr><th class=\"l\">" + std::string(words::kQuestion) + "</th><th>" +
              std::string(words::kClassMissedChildren) + "</th><th>" + std::string(words::kMissed) + "</th><th>" +
              std::string(words::kAsked) + "</th></tr>\n";
       for (const Missed& m : missed) {
         out += "<tr><td class=\"l\">" + factText(m) + "</td><td>" + std::to_string(m.children) + "</td><td>" +
                std::to_string(m.t.asked - m.t.right) + "</td><td>" + std::to_string(m.t.asked) + "</td></tr>\n";
       }
-      out += "</table>\n";
+      out += kTableClose;
     }
     out += "</section>\n";
   }
@@ -760,7 +840,7 @@ struct Page {
     out += spanAndFluency();
     if (classView()) classTable();
     for (std::size_t i = 0; i < figures.size(); ++i) childPart(i);
-    out += "</body>\n</html>\n";
+    out += "</main>\n</body>\n</html>\n";
     return out;
   }
 };

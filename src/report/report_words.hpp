@@ -111,6 +111,12 @@ inline constexpr std::string_view kStatusMissed = "missed last time";
 inline constexpr std::string_view kStatusNotAsked = "not asked yet";
 inline constexpr std::string_view kLegendLabel = "What the colours say";
 
+// The figures of each chart and map as a table, for a screen reader and for whoever wants the numbers.
+inline constexpr std::string_view kChartData = "{1}, as a table";
+inline constexpr std::string_view kMapData = "The squares of the {1} fact map, as a table";
+inline constexpr std::string_view kDay = "Day";
+inline constexpr std::string_view kStatus = "What the last answers say";
+
 inline constexpr std::string_view kPractise = "Practise these";
 inline constexpr std::string_view kQuestion = "Question";
 inline constexpr std::string_view kAsked = "Asked";

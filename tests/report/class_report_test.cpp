@@ -1,11 +1,14 @@
 // A class report of three children whose games the test knows: the class view, the games played,
-// what each fact's last answers say, the CSV line by line, the days chosen, and the printed pages.
+// what each fact's last answers say, the CSV line by line, the days chosen, the printed pages and axe-core's verdict.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <regex>
 
+#include <sys/wait.h>
+
+#include "report/colours.hpp"
 #include "report/local_time.hpp"
 #include "report_fixture.hpp"
 #include "temp_dir.hpp"
@@ -209,6 +212,67 @@ TEST_F(ClassReport, TimesTableTellsKnownFactsFromSlowAndMissedOnesAtTheFluencyTi
   // On the first day each fact had one answer, none known; at the end two of four.
   EXPECT_EQ(rowOf(patient, "<tr data-op=\"3\">"),
             (std::vector<std::string>{"Multiply", "4", "2", "50%", "up 50 points, from 0% on 2023-11-14"}));
+}
+
+// The rows of the table folded under a summary, heads and cells alike.
+std::vector<std::vector<std::string>> foldedTable(const std::string& html, const std::string& summary) {
+  const auto at = html.find("<summary>" + summary + "</summary>");
+  EXPECT_NE(at, std::string::npos) << summary;
+  if (at == std::string::npos) return {};
+  const std::string part = html.substr(at, html.find("</details>", at) - at);
+  std::vector<std::vector<std::string>> rows;
+  for (auto tr = part.find("<tr>"); tr != std::string::npos; tr = part.find("<tr>", tr + 1)) {
+    std::string row = part.substr(tr, part.find("</tr>", tr) - tr);
+    row = std::regex_replace(row, std::regex("<th[^>]*>"), "<td>");
+    rows.push_back(rowCells(std::regex_replace(row, std::regex("</th>"), "</td>") + "</tr>", 0));
+  }
+  return rows;
+}
+
+TEST_F(ClassReport, EachChartAndFactMapIsFollowedByItsFiguresAsATable) {
+  const std::string html = make("class.html");
+  // Ana's second day has no finished game, so no best score; her right answers are 2 of 3, then 5 of 6.
+  EXPECT_EQ(foldedTable(html, "Best score per day, as a table"),
+            (std::vector<std::vector<std::string>>{{"Day", "Multiply"}, {"2023-11-14", "100"}, {"2023-11-15", "&ndash;"}}));
+  EXPECT_EQ(foldedTable(html, "Right answers per day, as a table"),
+            (std::vector<std::vector<std::string>>{{"Day", "Multiply"}, {"2023-11-14", "67%"}, {"2023-11-15", "83%"}}));
+  // Only the squares asked, in reading order, each with what its last answers say.
+  EXPECT_EQ(foldedTable(html, "The squares of the Multiply fact map, as a table"),
+            (std::vector<std::vector<std::string>>{{"First factor", "Second factor", "Asked", "Right", "What the last answers say"},
+                                                   {"3", "8", "3", "3", "right but slow"},
+                                                   {"4", "5", "2", "1", "right but slow"},
+                                                   {"6", "7", "3", "3", "known"},
+                                                   {"7", "8", "1", "0", "missed last time"}}));
+  // A division square is its divisor and quotient, as the map places it: Cleo's 12 / 3 = 4 and 20 / 5 = 4,
+  // each answered once, so not yet known.
+  EXPECT_EQ(foldedTable(html, "The squares of the Division fact map, as a table"),
+            (std::vector<std::vector<std::string>>{{"Divisor", "Quotient", "Asked", "Right", "What the last answers say"},
+                                                   {"3", "4", "1", "1", "right but slow"},
+                                                   {"5", "4", "1", "1", "right but slow"}}));
+  // Every chart and map has its table; each sits in a box that scrolls, inside the page's one main landmark.
+  const auto count = [&](const std::string& what) {
+    std::ptrdiff_t n = 0;
+    for (auto at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<details class=\"data\">"), count("<svg class=\"chart\"") + count("<svg class=\"factmap\""));
+  EXPECT_EQ(count("<table"), count("<div class=\"wide\" tabindex=\"0\">\n<table"));
+  EXPECT_EQ(count("<main>"), 1);
+  EXPECT_LT(html.find("<main>"), html.find("<h1>"));
+  EXPECT_LT(html.rfind("</table>"), html.find("</main>"));
+}
+
+// The number on each square against the square's colour, as drawn.
+TEST_F(ClassReport, EveryFactMapCountReadsAtFourAndAHalfToOneOnItsSquare) {
+  const std::string html = make("class.html");
+  static const std::regex square("data-status=\"([a-z-]+)\">.*?<rect [^>]*fill=\"(#[0-9a-fA-F]+)\"/>.*?"
+                                 "<text [^>]*fill=\"(#[0-9a-fA-F]+)\">");
+  std::set<std::string> statuses;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), square); it != std::sregex_iterator(); ++it) {
+    statuses.insert((*it)[1]);
+    EXPECT_GE(report::colours::contrastRatio((*it)[2].str(), (*it)[3].str()), 4.5) << (*it)[0];
+  }
+  EXPECT_EQ(statuses, (std::set<std::string>{"known", "slow", "missed"}));
 }
 
 // Ben's rows as a spreadsheet gets them: his second game across midnight keeps its number.
@@ -437,6 +501,39 @@ TEST_F(ClassReport, PrintedOnA4NoHeadingEndsAPageAndNoFactMapIsSplit) {
     EXPECT_EQ(count("Fact map: "), count("not asked yet"));
   }
   EXPECT_EQ(fromTop, 3);
+}
+
+
+// ---- axe-core in Chromium ----
+
+TEST_F(ClassReport, ClassAndSingleChildPagesPassAxeAtAPhonesAndADesktopsWidth) {
+  if (!findChromium()) GTEST_SKIP() << "chromium is not installed (tools/setup-debian.sh test)";
+  if (std::system("node --experimental-websocket -e \"process.exit(typeof WebSocket === 'function' ? 0 : 1)\""
+                  " >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no node 20.10 or later on PATH (the browser driver needs its WebSocket)";
+  make("class.html");
+  ASSERT_EQ(report::writeReport(std::vector<report::Source>{{"Ana", store("ana")}}, dir.path() / "ana.html", {}, err), 0)
+      << err.str();
+  const fs::path script = fs::path(__FILE__).parent_path() / "axe_report.js";
+  const fs::path said = dir.path() / "axe.txt";
+  const std::string cmd = "node --experimental-websocket " + shellQuote(script.string()) + " " +
+                          shellQuote((dir.path() / "class.html").string()) + " " +
+                          shellQuote((dir.path() / "ana.html").string()) + " > " + shellQuote(said.string()) + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  const std::string out = readWhole(said);
+  if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) GTEST_SKIP() << out;
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << out;
+  // Each page at each width was judged, and none broke a rule, grew wider than the screen or drew text below 11 px.
+  std::vector<std::string> judged;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    static const std::regex verdict("^\\{\"ok\":(true|false),\"page\":\"([a-z]+)\\.html\",\"width\":([0-9]+),");
+    std::smatch m;
+    if (!std::regex_search(line, m, verdict)) continue;
+    judged.push_back(m[2].str() + "@" + m[3].str());
+    EXPECT_EQ(m[1], "true") << line;
+  }
+  EXPECT_EQ(judged, (std::vector<std::string>{"class@390", "class@1280", "ana@390", "ana@1280"})) << out;
 }
 
 }  // namespace

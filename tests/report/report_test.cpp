@@ -9,6 +9,8 @@
 
 #include "engine/sdl/pixel_image.hpp"
 #include "child_process.hpp"
+#include "game/operations.hpp"
+#include "report/colours.hpp"
 #include "report_fixture.hpp"
 #include "temp_dir.hpp"
 
@@ -228,6 +230,30 @@ TEST_F(ReportTest, PageSumsUpEachOperationAndLevelAndFetchesNothing) {
   // The multiplication table: 4 x 8 right, 7 x 6 not.
   EXPECT_NE(html.find("data-row=\"4\" data-col=\"8\" data-asked=\"1\" data-right=\"1\""), std::string::npos);
   EXPECT_NE(html.find("data-row=\"7\" data-col=\"6\" data-asked=\"1\" data-right=\"0\""), std::string::npos);
+}
+
+// ---- colours ----
+
+TEST(ReportColours, LuminanceAndContrastAreWcagsAndEveryColourGetsTheInkThatReadsBest) {
+  using namespace report::colours;
+  // Known ratios: the ends of the scale, a grey, and two a brightness rule once put white on.
+  struct Case {
+    const char *a, *b;
+    double ratio;
+  };
+  for (const Case& c : {Case{"#000", "#FFFFFF", 21.0}, Case{"#777777", "#fff", 4.48}, Case{"#21918c", "#fff", 3.82},
+                        Case{"#3ab776", "#ffffff", 2.56}, Case{"#3AB776", "#000000", 8.21}, Case{"#abc", "#aabbcc", 1.0}})
+    EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01) << c.a << " on " << c.b;
+  // Malformed colours read as black rather than anything brighter.
+  for (const char* bad : {"", "#", "fff", "#ffff", "#gggggg", "#fffffff"}) EXPECT_EQ(relativeLuminance(bad), 0.0) << bad;
+  // Every colour of every scale the page draws: the ink chosen beats the other and reads at 4.5 : 1.
+  std::vector<std::string_view> all(kStatuses.begin(), kStatuses.end());
+  for (const auto& op : game::kOperations) all.push_back(op.lineColour);
+  for (std::string_view colour : all) {
+    const std::string_view ink = inkOn(colour), other = ink == kBlack ? kWhite : kBlack;
+    EXPECT_GE(contrastRatio(colour, ink), 4.5) << colour;
+    EXPECT_GE(contrastRatio(colour, ink), contrastRatio(colour, other)) << colour;
+  }
 }
 
 // ---- in a real browser ----
