@@ -25,7 +25,9 @@ struct level::Scene {
   std::vector<std::int64_t> composites;
   std::optional<QuestionGenerator> gen;
 
-  // The board.
+  // The board: background, squares and numbers in one baked group, the shimmers over it.
+  engine::Group* board = nullptr;
+  engine::Group* shimmers = nullptr;
   int levelStepper = 1;
   std::vector<Space> spaces;
   engine::DisplayObject* marker = nullptr;

@@ -181,12 +181,15 @@ void Compositor::fill(const SDL_Rect* rects, int n, SDL_Color c, Compose how) {
   pixman_image_fill_boxes(op, dest_, &colour, n, boxes_.data());
 }
 
-void Compositor::place(const Picture& picture, int x, int y, Compose how) {
-  if (dest_ == nullptr || !picture) return;
+void Compositor::place(const Picture& picture, int x, int y, Compose how, Uint8 alpha) {
+  if (dest_ == nullptr || !picture || alpha == 0) return;
   pixman_image_t* src = picture.image();
   pixman_image_set_transform(src, nullptr);
+  // Faded, replacing would leave what lies beneath showing nowhere.
+  if (alpha != 255 && how == Compose::Replace) how = Compose::Over;
   const pixman_op_t op = how == Compose::Replace ? PIXMAN_OP_SRC : how == Compose::Add ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-  pixman_image_composite32(op, src, nullptr, dest_, 0, 0, 0, 0, x, y, picture.width(), picture.height());
+  ImagePtr fade(alpha != 255 ? solid(SDL_Color{0, 0, 0, 255}, alpha, false) : nullptr);
+  pixman_image_composite32(op, src, fade.get(), dest_, 0, 0, 0, 0, x, y, picture.width(), picture.height());
 }
 
 Compositor::Source::Source(const Picture& picture, const SDL_Rect* part) {

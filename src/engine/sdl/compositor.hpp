@@ -73,8 +73,8 @@ class Compositor {
   // The picture stretched onto the pixel box `at` and turned by `degrees` about its corner:
   // what `copy` draws for a box that lands on those pixels.
   void copy(const Picture& picture, const SDL_Rect& at, double degrees, Uint8 alpha, Compose how);
-  // The picture 1:1 with its top-left at (x, y).
-  void place(const Picture& picture, int x, int y, Compose how);
+  // The picture 1:1 with its top-left at (x, y), its opacity times alpha / 255.
+  void place(const Picture& picture, int x, int y, Compose how, Uint8 alpha = 255);
 
  private:
   // The pixels sampled: a picture or a view of a part of it.

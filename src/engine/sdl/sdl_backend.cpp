@@ -552,6 +552,9 @@ class SdlBackend final : public Backend {
     }
     o.painter = std::make_unique<Painter>(o.renderer.get(), assets_, fonts_,
                                           options_.sdlBlits ? nullptr : o.surface.get());
+    // A check frame and a screenshot bake what the tree holds now, so a kept picture that
+    // missed a change shows as a difference.
+    o.painter->setFreshLayers(true);
     out.painter.reset();
     out.renderer.reset();
     out.surface.reset();

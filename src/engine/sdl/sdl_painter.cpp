@@ -85,6 +85,7 @@ Painter::~Painter() = default;
 // ---- the tree ----
 
 void Painter::forgetTextures() {
+  layers_.clear();
   images_.clear();
   texts_.clear();
   textOrder_.clear();
@@ -100,6 +101,7 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
   if (pixelsW != pixelsW_ || pixelsH != pixelsH_) {
     // Prepared art is made for one pixel size.
     prepared_.clear();
+    layers_.clear();
     pixelsW_ = pixelsW;
     pixelsH_ = pixelsH;
   }
@@ -107,6 +109,7 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
 
 void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
   setScreen(pixelsW, pixelsH);
+  forgetGoneLayers();
   culling_ = false;
   if (compositor_) {
     compositor_->unclip();
@@ -163,6 +166,7 @@ const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixe
   setScreen(pixelsW, pixelsH);
   culling_ = false;
   if (pixelsW != frameW_ || pixelsH != frameH_) full = true;
+  forgetGoneLayers();
   frameW_ = pixelsW;
   frameH_ = pixelsH;
   damaged_.clear();
@@ -377,6 +381,9 @@ void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, dou
   if (alpha <= 0 && !(node.kind() == NodeKind::Particles && parentAlpha > 0)) return;
   const Affine world = parentWorld * node.localTransform();
   if (software_ && node.prepared() && drawPrepared(node, world, alpha)) return;
+  if (node.baked() && compositor_ && !measuring_ && !baking_ && node.kind() == NodeKind::Group &&
+      drawBaked(node, world, alpha))
+    return;
   switch (node.kind()) {
     case NodeKind::Group:
       if (const auto* g = dynamic_cast<const Group*>(&node))
@@ -697,6 +704,129 @@ bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, doubl
   return true;
 }
 
+// ---- baked groups ----
+
+namespace {
+
+ScreenBox shifted(const ScreenBox& b, int dx, int dy) { return {b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy}; }
+
+bool sameOwner(const std::weak_ptr<void>& a, const std::weak_ptr<void>& b) {
+  return !a.owner_before(b) && !b.owner_before(a) && !a.expired();
+}
+
+}  // namespace
+
+void Painter::forgetGoneLayers() {
+  // Scenes come and go a few times a minute: sweeping at every frame would cost for nothing.
+  if (layers_.size() == layersSeen_) return;
+  std::erase_if(layers_, [](const auto& entry) { return entry.second.life.expired(); });
+  layersSeen_ = layers_.size();
+}
+
+std::size_t Painter::layerBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [node, layer] : layers_)
+    if (layer.picture) bytes += static_cast<std::size_t>(layer.picture.width()) * layer.picture.height() * 4;
+  return bytes;
+}
+
+bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double alpha) {
+  const auto* group = dynamic_cast<const Group*>(&node);
+  if (group == nullptr) return false;
+  // Above the opacity it is baked at, the picture cannot be scaled up to it.
+  const double shown = node.bakedOpacity();
+  if (!(shown > 0) || alpha > shown + 1e-9) return false;
+  const Affine m = screen_ * world;
+  const ScreenBox frame{0, 0, compositor_->target().w, compositor_->target().h};
+  auto [it, added] = layers_.try_emplace(&node);
+  Layer& layer = it->second;
+  const std::weak_ptr<void> life = node.lifeToken();
+  const double dx = m.tx - layer.ox, dy = m.ty - layer.oy;
+  // Only a move by whole pixels keeps the pixels the subtree would draw.
+  const bool sameKey = !added && sameOwner(layer.life, life) && layer.version == node.contentVersion() &&
+                       layer.shown == shown &&
+                       layer.a == m.a && layer.b == m.b && layer.c == m.c && layer.d == m.d &&
+                       dx == std::round(dx) && dy == std::round(dy) && std::fabs(dx) < 1e6 && std::fabs(dy) < 1e6;
+  const int ix = sameKey ? static_cast<int>(dx) : 0, iy = sameKey ? static_cast<int>(dy) : 0;
+  bool valid = sameKey && !freshLayers_;
+  if (valid) {
+    // Moved, it may show a part that was outside the frame when it was baked.
+    const ScreenBox need = shifted(layer.whole, ix, iy).clipped(frame);
+    if (!need.empty() && !shifted(layer.box, ix, iy).contains(need)) valid = false;
+  }
+  if (valid && layer.failed) return false;
+  if (!valid) {
+    const bool told = layer.failed;
+    layer = Layer{};
+    layer.life = life;
+    layer.version = node.contentVersion();
+    layer.shown = shown;
+    layer.a = m.a;
+    layer.b = m.b;
+    layer.c = m.c;
+    layer.d = m.d;
+    layer.ox = m.tx;
+    layer.oy = m.ty;
+    // What the subtree covers, measured as a damaged frame measures it.
+    const bool culling = culling_;
+    culling_ = false;
+    measuring_ = true;
+    measured_ = {};
+    measuredOpaque_ = {};
+    for (const auto& child : group->children()) drawNode(*child, world, shown);
+    measuring_ = false;
+    layer.whole = measured_;
+    layer.box = measured_.clipped(frame);
+    const ScreenBox& b = layer.box;
+    if (b.empty()) {
+      culling_ = culling;
+      return true;
+    }
+    std::string why;
+    SurfacePtr pixels;
+    if (b.area() > kMaxLayerPixels) {
+      why = "it is too large";
+    } else {
+      // SDL hands out new surfaces cleared: fully transparent.
+      pixels.reset(SDL_CreateRGBSurfaceWithFormat(0, b.x1 - b.x0, b.y1 - b.y0, 32, SDL_PIXELFORMAT_ARGB8888));
+      if (!pixels) why = "there is no room for it";
+    }
+    if (pixels) {
+      auto into = std::make_unique<Compositor>(*pixels);
+      std::swap(compositor_, into);
+      const Affine screen = screen_;
+      screen_ = Affine::translate(-b.x0, -b.y0) * screen_;
+      baking_ = true;
+      bakeMissed_ = false;
+      for (const auto& child : group->children()) drawNode(*child, world, shown);
+      baking_ = false;
+      screen_ = screen;
+      std::swap(compositor_, into);
+      if (bakeMissed_) {
+        why = "part of it cannot be baked";
+      } else {
+        layer.picture = Picture::fromSurface(*pixels, true);
+        if (!layer.picture) why = "there is no room for it";
+      }
+    }
+    culling_ = culling;
+    if (!layer.picture) {
+      layer.failed = true;
+      if (!told)
+        assets_.log().line("drawing: " + (node.name().empty() ? std::string("a group") : node.name()) +
+                           " is drawn in its parts: its baked picture cannot be made (" + why + ")");
+      return false;
+    }
+  }
+  if (layer.box.empty()) return true;
+  // At its resting opacity the picture goes on as it is: what it holds was drawn at that opacity.
+  const Uint8 a = std::fabs(alpha - shown) <= 1e-9 ? 255 : toByte(alpha / shown);
+  if (a == 0) return true;
+  const Compose how = a == 255 && layer.picture.opaque() ? Compose::Replace : Compose::Over;
+  compositor_->place(layer.picture, layer.box.x0 + ix, layer.box.y0 + iy, how, a);
+  return true;
+}
+
 // ---- shapes ----
 
 void Painter::placeholder(const Affine& world, double w, double h, double alpha) {
@@ -856,6 +986,11 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
 void Painter::fillShape(const Affine& world, const Affine& m, double w, double h, Color top, Color bottom,
                         double radius, double alpha, Color stroke, double strokeWidth, SDL_BlendMode mode) {
   if (software_ && fillRows(m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode)) return;
+  // The renderer draws into the frame, not into a baked picture.
+  if (baking_) {
+    bakeMissed_ = true;
+    return;
+  }
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const double radiusPixels = r * pixelScale_ * std::max(std::hypot(world.a, world.b), std::hypot(world.c, world.d));
   const int segments = r > 0 ? std::clamp(static_cast<int>(radiusPixels / 2), 2, 16) : 0;

@@ -44,7 +44,15 @@ class Painter final : public Canvas {
   void forgetTextures();
   // Whether frames are composited with pixman.
   bool compositing() const { return compositor_ != nullptr; }
+  // Groups marked baked are baked anew at every draw instead of from kept pictures: a check
+  // frame or a screenshot shows what the tree holds now, whatever was kept.
+  void setFreshLayers(bool fresh) { freshLayers_ = fresh; }
+  // Bytes of the baked pictures kept now.
+  std::size_t layerBytes() const;
+  // A baked picture holds at most this many pixels; a bigger group is drawn in its parts.
+  static constexpr long kMaxLayerPixels = 4096L * 4096L;
 
+  Point pixelsPerUnit() const override { return {screen_.a, screen_.d}; }
   void image(const std::string& file, const Affine& world, double w, double h, double alpha, Color tint,
              BlendMode blend) override;
   void imagePart(const std::string& file, double sx, double sy, double sw, double sh, const Affine& world, double w,
@@ -108,6 +116,9 @@ class Painter final : public Canvas {
   };
 
   void drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
+  // A group marked baked drawn as one copy of its picture, baked first when it is missing or
+  // out of date; false when it must be drawn in its parts.
+  bool drawBaked(const DisplayObject& node, const Affine& world, double alpha);
   // Updates screen bounds under `node` and adds what changed to damage_.
   void track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden);
   // Numbers an unchanged subtree in drawing order and takes what it hides.
@@ -212,6 +223,25 @@ class Painter final : public Canvas {
   static constexpr std::size_t kMaxStretches = 512;
   static constexpr long kMaxStretchPixels = 4L * 1024 * 1024;
   std::string boxKey_;
+  // A baked group's picture, made for one content version and one pixel map of the group
+  // (moves by whole pixels keep it).
+  struct Layer {
+    std::weak_ptr<void> life;  // the group's
+    std::uint64_t version = 0;
+    double shown = 1;  // the opacity it was baked at
+    double a = 0, b = 0, c = 0, d = 0;  // the group's pixel map, but for its place
+    double ox = 0, oy = 0;              // where that map put the group's origin
+    ScreenBox whole;  // what the subtree covers, in pixels at the time
+    ScreenBox box;    // the part of it in the frame: the picture's pixels
+    Picture picture;
+    bool failed = false;  // could not be made: drawn in parts until the key changes
+  };
+  std::unordered_map<const DisplayObject*, Layer> layers_;
+  bool freshLayers_ = false;
+  bool baking_ = false;
+  bool bakeMissed_ = false;  // something in the bake could only be drawn by the renderer
+  std::size_t layersSeen_ = 0;
+  void forgetGoneLayers();
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
 
