@@ -747,15 +747,21 @@ bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double a
                        layer.shown == shown &&
                        layer.a == m.a && layer.b == m.b && layer.c == m.c && layer.d == m.d &&
                        dx == std::round(dx) && dy == std::round(dy) && std::fabs(dx) < 1e6 && std::fabs(dy) < 1e6;
-  const int ix = sameKey ? static_cast<int>(dx) : 0, iy = sameKey ? static_cast<int>(dy) : 0;
+  int ix = sameKey ? static_cast<int>(dx) : 0, iy = sameKey ? static_cast<int>(dy) : 0;
   bool valid = sameKey && !freshLayers_;
   if (valid) {
-    // Moved, it may show a part that was outside the frame when it was baked.
-    const ScreenBox need = shifted(layer.whole, ix, iy).clipped(frame);
+    // Moved, it may show a part that was outside the frame when it was baked. Left of or
+    // above the frame, pixels are rounded the other way, so no move crosses those edges.
+    const ScreenBox moved = shifted(layer.whole, ix, iy);
+    const ScreenBox need = moved.clipped(frame);
+    if ((ix != 0 || iy != 0) && (layer.whole.x0 < 0 || layer.whole.y0 < 0 || moved.x0 < 0 || moved.y0 < 0))
+      valid = false;
     if (!need.empty() && !shifted(layer.box, ix, iy).contains(need)) valid = false;
   }
   if (valid && layer.failed) return false;
   if (!valid) {
+    // Baked where it is now.
+    ix = iy = 0;
     const bool told = layer.failed;
     layer = Layer{};
     layer.life = life;
