@@ -66,6 +66,7 @@ void Engine::drawFrame() {
   if (!backend_ || !stage.dirty()) return;
   backend_->present(stage);
   stage.clearDirty();
+  if (frameShown_) frameShown_();
 }
 
 void Engine::dispatch(const InputEvent& ev) {
