@@ -192,6 +192,12 @@ void Compositor::place(const Picture& picture, int x, int y, Compose how, Uint8 
   pixman_image_composite32(op, src, fade.get(), dest_, 0, 0, 0, 0, x, y, picture.width(), picture.height());
 }
 
+void Compositor::place(const Picture& picture, int x, int y, Uint8 alpha, SDL_Color tint, Compose how) {
+  if (dest_ == nullptr || !picture || alpha == 0) return;
+  Source src(picture, nullptr);
+  blend(src, nullptr, SDL_Rect{x, y, picture.width(), picture.height()}, alpha, tint, how);
+}
+
 Compositor::Source::Source(const Picture& picture, const SDL_Rect* part) {
   if (!picture) return;
   image = picture.image();

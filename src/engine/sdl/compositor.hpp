@@ -75,6 +75,8 @@ class Compositor {
   void copy(const Picture& picture, const SDL_Rect& at, double degrees, Uint8 alpha, Compose how);
   // The picture 1:1 with its top-left at (x, y), its opacity times alpha / 255.
   void place(const Picture& picture, int x, int y, Compose how, Uint8 alpha = 255);
+  // The same, its colour times `tint`.
+  void place(const Picture& picture, int x, int y, Uint8 alpha, SDL_Color tint, Compose how);
 
  private:
   // The pixels sampled: a picture or a view of a part of it.

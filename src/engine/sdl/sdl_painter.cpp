@@ -68,7 +68,7 @@ SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLEN
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts, SDL_Surface* target)
-    : renderer_(renderer), assets_(assets), fonts_(fonts), prepared_(renderer) {
+    : renderer_(renderer), assets_(assets), fonts_(fonts), prepared_(renderer), sprites_(renderer, kMaxSprites) {
   // Smooth scaling is free on a GPU but doubles the cost of a busy frame in software,
   // where pictures come at the screen's own scale anyway.
   SDL_RendererInfo info{};
@@ -77,6 +77,7 @@ Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts, SDL
   if (software_ && target != nullptr && Compositor::suits(*target)) {
     compositor_ = std::make_unique<Compositor>(*target);
     prepared_.makePictures(true);
+    sprites_.makePictures(true);
   }
 }
 
@@ -86,6 +87,7 @@ Painter::~Painter() = default;
 
 void Painter::forgetTextures() {
   layers_.clear();
+  sprites_.clear();
   images_.clear();
   texts_.clear();
   textOrder_.clear();
@@ -101,6 +103,7 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
   if (pixelsW != pixelsW_ || pixelsH != pixelsH_) {
     // Prepared art is made for one pixel size.
     prepared_.clear();
+    sprites_.clear();
     layers_.clear();
     pixelsW_ = pixelsW;
     pixelsH_ = pixelsH;
@@ -847,7 +850,38 @@ void Painter::image(const std::string& file, const Affine& world, double w, doub
     placeholder(world, w, h, alpha);
     return;
   }
+  if (compositor_ && tex.picture && drawSprite(tex, file, world, w, h, alpha, tint, blend)) return;
   copy(tex.texture.get(), &tex.picture, nullptr, world, w, h, alpha, tint, sdlBlend(blend), tex.opaque);
+}
+
+bool Painter::drawSprite(ImageTexture& tex, const std::string& file, const Affine& world, double w, double h,
+                         double alpha, Color tint, BlendMode blend) {
+  const Affine m = screen_ * world;
+  const double ux = m.a * w, uy = m.b * w, vx = m.c * h, vy = m.d * h;
+  if (!(ux * vy - uy * vx > 0)) return false;  // mirrored or flat: drawn through its own map
+  const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
+  if (std::fabs(degrees) < 1e-3) return false;  // upright: pixman's own scaling loop is quick
+  const double turn = std::round(degrees / kSpriteTurnStep) * kSpriteTurnStep;
+  if (std::fabs(turn) < 1e-3 || std::fabs(std::fabs(turn) - 360) < 1e-3) return false;
+  // The whole pixels the compositor's own copy would turn about.
+  const auto whole = [](double v) { return static_cast<int>(static_cast<float>(std::clamp(v, -1e6, 1e6))); };
+  const Point o = m.apply({0, 0});
+  const int pw = whole(std::hypot(ux, uy)), ph = whole(std::hypot(vx, vy));
+  if (pw <= 0 || ph <= 0 || static_cast<long>(pw) * ph > 256L * 256L) return false;
+  const PreparedArt::Piece* piece = sprites_.picture(drawnFile(file), pw, ph, turn, 255, nullptr, &tex.picture);
+  if (piece == nullptr) return false;
+  const ScreenBox at{whole(o.x) + piece->dx, whole(o.y) + piece->dy, whole(o.x) + piece->dx + piece->w,
+                     whole(o.y) + piece->dy + piece->h};
+  if (measuring_) {
+    measured_ = measured_.united(at);
+    return true;
+  }
+  if (culling_ && !inBoxes(at)) return true;
+  const Uint8 alphaMod = toByte(alpha * tint.a / 255.0);
+  if (alphaMod == 0) return true;
+  compositor_->place(piece->picture, at.x0, at.y0, alphaMod, SDL_Color{tint.r, tint.g, tint.b, 255},
+                     blend == BlendMode::Additive ? Compose::Add : Compose::Over);
+  return true;
 }
 
 void Painter::imagePart(const std::string& file, double sx, double sy, double sw, double sh, const Affine& world,

@@ -47,8 +47,9 @@ class Painter final : public Canvas {
   // Groups marked baked are baked anew at every draw instead of from kept pictures: a check
   // frame or a screenshot shows what the tree holds now, whatever was kept.
   void setFreshLayers(bool fresh) { freshLayers_ = fresh; }
-  // Bytes of the baked pictures kept now.
+  // Bytes of the baked pictures kept now, and of the prepared pieces and sprites.
   std::size_t layerBytes() const;
+  std::size_t preparedBytes() const { return prepared_.bytes() + sprites_.bytes(); }
   // A baked picture holds at most this many pixels; a bigger group is drawn in its parts.
   static constexpr long kMaxLayerPixels = 4096L * 4096L;
 
@@ -208,6 +209,14 @@ class Painter final : public Canvas {
   ScreenBox cullAll_;
   std::vector<SDL_Rect> hits_;
   PreparedArt prepared_;
+  // Turned pictures (particles) prepared at their pixel size and at turns a few degrees
+  // apart, then copied 1:1 with their opacity and tint.
+  PreparedArt sprites_;
+  static constexpr double kSpriteTurnStep = 4;
+  static constexpr std::size_t kMaxSprites = 2048;
+  // A turned picture drawn (or measured) from the sprites; false when it must be drawn directly.
+  bool drawSprite(ImageTexture& tex, const std::string& file, const Affine& world, double w, double h, double alpha,
+                  Color tint, BlendMode blend);
   // Straight stretches of sheet parts at their drawn pixel size (software only). A stretch
   // that is modulated or unblended gives the very pixels of its stretched copy drawn 1:1;
   // an unmodulated blended one does not (SDL blends it in another loop), so it is not used there.

@@ -29,7 +29,7 @@ class PreparedArt {
 
   // Textures are made for `renderer`, which must be a software one; or, for the
   // compositor, pictures.
-  explicit PreparedArt(SDL_Renderer* renderer) : renderer_(renderer) {}
+  explicit PreparedArt(SDL_Renderer* renderer, std::size_t most = kMaxPieces) : renderer_(renderer), most_(most) {}
   void makePictures(bool on) {
     if (on != pictures_) clear();
     pictures_ = on;
@@ -46,6 +46,8 @@ class PreparedArt {
   // Drops every piece (the window's pixel size changed, or the renderer lost its textures).
   void clear() { pieces_.clear(); }
   std::size_t size() const { return pieces_.size(); }
+  // Bytes of the pictures kept.
+  std::size_t bytes() const;
 
   // Pieces kept at most; past it the whole set is made again as it is drawn.
   static constexpr std::size_t kMaxPieces = 1024;
@@ -58,6 +60,7 @@ class PreparedArt {
   std::string key_;  // reused: a lookup a frame per piece must not allocate
 
   SDL_Renderer* renderer_;
+  std::size_t most_;
   bool pictures_ = false;
   std::unordered_map<std::string, Piece> pieces_;  // a failed one has neither
 };
