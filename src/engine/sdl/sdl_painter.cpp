@@ -260,25 +260,27 @@ void Painter::cullHidden() {
     if (d.cullable) {
       for (const Cover& c : covers_) {
         if (!c.still || c.order <= d.order || !c.box.intersects(d.box)) continue;
-        if (c.box.contains(d.box)) {
-          d.box = {};
-          break;
-        }
-        // A cover over a whole side of the box trims that side off.
-        ScreenBox& b = d.box;
-        if (c.box.x0 <= b.x0 && c.box.x1 >= b.x1) {
-          if (c.box.y0 <= b.y0) b.y0 = std::max(b.y0, c.box.y1);
-          else if (c.box.y1 >= b.y1) b.y1 = std::min(b.y1, c.box.y0);
-        } else if (c.box.y0 <= b.y0 && c.box.y1 >= b.y1) {
-          if (c.box.x0 <= b.x0) b.x0 = std::max(b.x0, c.box.x1);
-          else if (c.box.x1 >= b.x1) b.x1 = std::min(b.x1, c.box.x0);
-        }
-        if (b.empty()) break;
+        d.box = trimUnder(d.box, c.box);
+        if (d.box.empty()) break;
       }
     }
     if (!d.box.empty()) damaged_[kept++] = d;
   }
   damaged_.resize(kept);
+}
+
+ScreenBox Painter::trimUnder(ScreenBox b, const ScreenBox& cover) {
+  if (!cover.intersects(b)) return b;
+  if (cover.contains(b)) return {};
+  // A cover over a whole side of the box trims that side off.
+  if (cover.x0 <= b.x0 && cover.x1 >= b.x1) {
+    if (cover.y0 <= b.y0) b.y0 = std::max(b.y0, cover.y1);
+    else if (cover.y1 >= b.y1) b.y1 = std::min(b.y1, cover.y0);
+  } else if (cover.y0 <= b.y0 && cover.y1 >= b.y1) {
+    if (cover.x0 <= b.x0) b.x0 = std::max(b.x0, cover.x1);
+    else if (cover.x1 >= b.x1) b.x1 = std::min(b.x1, cover.x0);
+  }
+  return b.empty() ? ScreenBox{} : b;
 }
 
 void Painter::addOpaque(const ScreenBox& b) {

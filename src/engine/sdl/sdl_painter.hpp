@@ -38,6 +38,9 @@ class Painter final : public Canvas {
   // pixels outside them may be overwritten with anything (a straight stretch is never
   // clipped, because SDL samples a clipped stretch differently), so the target is a scratch.
   void drawBoxes(const Stage& stage, const std::vector<SDL_Rect>& boxes);
+  // What of a damaged box is left to draw under an opaque cover drawn after it that did
+  // not change: the box less a side the cover hides whole, nothing when it hides it all.
+  static ScreenBox trimUnder(ScreenBox box, const ScreenBox& cover);
   // Damage boxes of more than this share of the frame are drawn as one full frame.
   static constexpr double kFullShare = 0.6;
   // Drops every texture (the renderer lost them).
