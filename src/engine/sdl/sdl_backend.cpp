@@ -174,6 +174,13 @@ class SdlBackend final : public Backend {
     return readPixels(*frames_.target, frames_.content, pixels, w, h);
   }
 
+  void prepare(Stage& stage) override {
+    if (frames_.painter) frames_.painter->prepare(stage);
+  }
+  void prepare(const std::vector<std::string>& files) override {
+    if (frames_.painter) frames_.painter->prepare(files);
+  }
+
   bool shownWindow(std::vector<std::uint32_t>& pixels, int& w, int& h, PixelRect& content) override {
     if (frames_.target == nullptr || frames_.fresh) return false;
     content = frames_.content;

@@ -110,6 +110,27 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
   }
 }
 
+void Painter::prepare(const Stage& stage) {
+  if (pixelsW_ <= 0 || pixelsH_ <= 0) return;  // no frame yet: the first one prepares as it goes
+  setScreen(pixelsW_, pixelsH_);
+  // A measuring pass decodes every picture, renders every line of text and makes every
+  // prepared piece and sprite it meets, as drawing would, and touches no pixel.
+  const bool culling = culling_;
+  culling_ = false;
+  measuring_ = true;
+  drawNode(stage.root(), Affine{}, 1.0);
+  measuring_ = false;
+  measured_ = {};
+  measuredOpaque_ = {};
+  culling_ = culling;
+}
+
+void Painter::prepare(const std::vector<std::string>& files) {
+  if (pixelsW_ <= 0 || pixelsH_ <= 0) return;
+  setScreen(pixelsW_, pixelsH_);
+  for (const std::string& f : files) imageTexture(f);
+}
+
 void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
   setScreen(pixelsW, pixelsH);
   forgetGoneLayers();
@@ -868,7 +889,8 @@ bool Painter::drawSprite(ImageTexture& tex, const std::string& file, const Affin
   // The whole pixels the compositor's own copy would turn about.
   const auto whole = [](double v) { return static_cast<int>(static_cast<float>(std::clamp(v, -1e6, 1e6))); };
   const Point o = m.apply({0, 0});
-  const int pw = whole(std::hypot(ux, uy)), ph = whole(std::hypot(vx, vy));
+  const auto size = [](int v) { return v > kSpriteExactSize ? v / 2 * 2 : v; };
+  const int pw = size(whole(std::hypot(ux, uy))), ph = size(whole(std::hypot(vx, vy)));
   if (pw <= 0 || ph <= 0 || static_cast<long>(pw) * ph > 256L * 256L) return false;
   const PreparedArt::Piece* piece = sprites_.picture(drawnFile(file), pw, ph, turn, 255, nullptr, &tex.picture);
   if (piece == nullptr) return false;

@@ -43,6 +43,10 @@ class Painter final : public Canvas {
   static ScreenBox trimUnder(ScreenBox box, const ScreenBox& cover);
   // Damage boxes of more than this share of the frame are drawn as one full frame.
   static constexpr double kFullShare = 0.6;
+  // Decodes and prepares what the stage would draw at the last frame's size, drawing nothing.
+  void prepare(const Stage& stage);
+  // Decodes these pictures at the last frame's scale.
+  void prepare(const std::vector<std::string>& files);
   // Drops every texture (the renderer lost them).
   void forgetTextures();
   // Whether frames are composited with pixman.
@@ -213,10 +217,13 @@ class Painter final : public Canvas {
   std::vector<SDL_Rect> hits_;
   PreparedArt prepared_;
   // Turned pictures (particles) prepared at their pixel size and at turns a few degrees
-  // apart, then copied 1:1 with their opacity and tint.
+  // apart, then copied 1:1 with their opacity and tint: a spinning, shrinking particle
+  // visits a few thousand of them, made once each.
   PreparedArt sprites_;
-  static constexpr double kSpriteTurnStep = 4;
-  static constexpr std::size_t kMaxSprites = 2048;
+  static constexpr double kSpriteTurnStep = 8;
+  // Above this many pixels across, sprite sizes go in steps of two.
+  static constexpr int kSpriteExactSize = 16;
+  static constexpr std::size_t kMaxSprites = 3072;
   // A turned picture drawn (or measured) from the sprites; false when it must be drawn directly.
   bool drawSprite(ImageTexture& tex, const std::string& file, const Affine& world, double w, double h, double alpha,
                   Color tint, BlendMode blend);
