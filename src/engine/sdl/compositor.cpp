@@ -2,6 +2,7 @@
 #include "engine/sdl/compositor.hpp"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +74,37 @@ Picture Picture::fromSurface(const SDL_Surface& argb, bool premultipliedAlready)
   if (!p.image_) return Picture{};
   pixman_image_set_filter(p.image_.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
   return p;
+}
+
+Picture Picture::cleared(int w, int h) {
+  Picture p;
+  if (w <= 0 || h <= 0) return p;
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  p.pixels_.reset(new (std::nothrow) std::uint32_t[count]());
+  if (!p.pixels_) return Picture{};
+  p.w_ = w;
+  p.h_ = h;
+  p.image_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, p.pixels_.get(), w * 4));
+  if (!p.image_) return Picture{};
+  pixman_image_set_filter(p.image_.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+  return p;
+}
+
+SurfacePtr Picture::view() {
+  if (!image_) return nullptr;
+  return SurfacePtr(SDL_CreateRGBSurfaceWithFormatFrom(pixels_.get(), w_, h_, 32, w_ * 4, SDL_PIXELFORMAT_ARGB8888));
+}
+
+void Picture::settled() {
+  bool opaque = true, white = true;
+  const std::size_t count = static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_);
+  for (std::size_t i = 0; i < count && (opaque || white); ++i) {
+    const std::uint32_t v = pixels_[i];
+    opaque = opaque && (v >> 24) == 255;
+    white = white && v == (v >> 24) * 0x01010101u;
+  }
+  opaque_ = opaque;
+  white_ = white;
 }
 
 void Picture::readArgb(const SDL_Surface& argb, bool premultipliedAlready) {

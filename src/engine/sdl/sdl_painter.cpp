@@ -819,9 +819,13 @@ bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double a
     if (b.area() > kMaxLayerPixels) {
       why = "it is too large";
     } else {
-      // SDL hands out new surfaces cleared: fully transparent.
-      pixels.reset(SDL_CreateRGBSurfaceWithFormat(0, b.x1 - b.x0, b.y1 - b.y0, 32, SDL_PIXELFORMAT_ARGB8888));
-      if (!pixels) why = "there is no room for it";
+      // Drawn straight into the picture's own pixels, which start clear.
+      layer.picture = Picture::cleared(b.x1 - b.x0, b.y1 - b.y0);
+      pixels = layer.picture.view();
+      if (!pixels) {
+        layer.picture = Picture{};
+        why = "there is no room for it";
+      }
     }
     if (pixels) {
       auto into = std::make_unique<Compositor>(*pixels);
@@ -834,11 +838,13 @@ bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double a
       baking_ = false;
       screen_ = screen;
       std::swap(compositor_, into);
+      into.reset();
+      pixels.reset();
       if (bakeMissed_) {
+        layer.picture = Picture{};
         why = "part of it cannot be baked";
       } else {
-        layer.picture = Picture::fromSurface(*pixels, true);
-        if (!layer.picture) why = "there is no room for it";
+        layer.picture.settled();
       }
     }
     culling_ = culling;
