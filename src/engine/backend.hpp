@@ -89,6 +89,8 @@ class Backend {
   virtual void prepare(Stage& /*stage*/) {}
   // Decodes these pictures (drawn later, as an explosion's frames) for the frames to come.
   virtual void prepare(const std::vector<std::string>& /*files*/) {}
+  // Bytes held by the shown frames' baked groups and prepared pictures.
+  virtual std::size_t bakedBytes() const { return 0; }
   // The whole (virtual) window as the last present left it, the bars around the content
   // included, and where the content lies in it; false where it cannot be read back.
   virtual bool shownWindow(std::vector<std::uint32_t>& /*pixels*/, int& /*w*/, int& /*h*/, PixelRect& /*content*/) {

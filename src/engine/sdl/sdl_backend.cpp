@@ -174,6 +174,10 @@ class SdlBackend final : public Backend {
     return readPixels(*frames_.target, frames_.content, pixels, w, h);
   }
 
+  std::size_t bakedBytes() const override {
+    return frames_.painter ? frames_.painter->layerBytes() + frames_.painter->preparedBytes() : 0;
+  }
+
   void prepare(Stage& stage) override {
     if (frames_.painter) frames_.painter->prepare(stage);
   }
