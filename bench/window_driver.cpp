@@ -168,10 +168,14 @@ int galleryMode(const Options& o) {
 // ---- a level ----
 
 // The first Text child of `g` whose name starts with `prefix`.
+// The first text named from `prefix` anywhere below `g` (the board's numbers sit in its own group).
 const engine::Text* findText(const engine::Group& g, const std::string& prefix) {
-  for (const auto& c : g.children())
+  for (const auto& c : g.children()) {
     if (c->name().rfind(prefix, 0) == 0)
       if (const auto* t = dynamic_cast<const engine::Text*>(c.get())) return t;
+    if (const auto* sub = dynamic_cast<const engine::Group*>(c.get()))
+      if (const engine::Text* t = findText(*sub, prefix)) return t;
+  }
   return nullptr;
 }
 

@@ -68,7 +68,7 @@ SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLEN
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts, SDL_Surface* target)
-    : renderer_(renderer), assets_(assets), fonts_(fonts), prepared_(renderer), sprites_(renderer, kMaxSprites) {
+    : renderer_(renderer), assets_(assets), fonts_(fonts), prepared_(renderer), sprites_(renderer, kMaxSprites, kMaxSpriteBytes) {
   // Smooth scaling is free on a GPU but doubles the cost of a busy frame in software,
   // where pictures come at the screen's own scale anyway.
   SDL_RendererInfo info{};
@@ -897,7 +897,7 @@ bool Painter::drawSprite(ImageTexture& tex, const std::string& file, const Affin
   const Point o = m.apply({0, 0});
   const auto size = [](int v) { return v > kSpriteExactSize ? v / 2 * 2 : v; };
   const int pw = size(whole(std::hypot(ux, uy))), ph = size(whole(std::hypot(vx, vy)));
-  if (pw <= 0 || ph <= 0 || static_cast<long>(pw) * ph > 256L * 256L) return false;
+  if (pw <= 0 || ph <= 0 || static_cast<long>(pw) * ph > kMaxSpritePixels) return false;
   const PreparedArt::Piece* piece = sprites_.picture(drawnFile(file), pw, ph, turn, 255, nullptr, &tex.picture);
   if (piece == nullptr) return false;
   const ScreenBox at{whole(o.x) + piece->dx, whole(o.y) + piece->dy, whole(o.x) + piece->dx + piece->w,

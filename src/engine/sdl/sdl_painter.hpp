@@ -224,6 +224,9 @@ class Painter final : public Canvas {
   // Above this many pixels across, sprite sizes go in steps of two.
   static constexpr int kSpriteExactSize = 16;
   static constexpr std::size_t kMaxSprites = 3072;
+  static constexpr std::size_t kMaxSpriteBytes = 6u << 20;
+  // Bigger pictures are few (smoke) and drawn directly: their sprites would hold the memory.
+  static constexpr long kMaxSpritePixels = 40L * 40L;
   // A turned picture drawn (or measured) from the sprites; false when it must be drawn directly.
   bool drawSprite(ImageTexture& tex, const std::string& file, const Affine& world, double w, double h, double alpha,
                   Color tint, BlendMode blend);

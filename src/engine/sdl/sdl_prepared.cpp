@@ -31,16 +31,10 @@ void modulateAlpha(SDL_Surface& s, Uint8 mod) {
 }  // namespace
 
 const PreparedArt::Piece* PreparedArt::keep(std::string key, Piece piece) {
-  if (pieces_.size() >= most_) pieces_.clear();
+  if (pieces_.size() >= most_ || bytes_ > mostBytes_) clear();
   const Piece& kept = pieces_.emplace(std::move(key), std::move(piece)).first->second;
+  if (kept.picture) bytes_ += static_cast<std::size_t>(kept.picture.width()) * kept.picture.height() * 4;
   return kept.made() ? &kept : nullptr;
-}
-
-std::size_t PreparedArt::bytes() const {
-  std::size_t n = 0;
-  for (const auto& [key, piece] : pieces_)
-    if (piece.picture) n += static_cast<std::size_t>(piece.picture.width()) * piece.picture.height() * 4;
-  return n;
 }
 
 bool PreparedArt::finish(Piece& piece, SDL_Surface& target) {
