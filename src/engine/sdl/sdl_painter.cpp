@@ -743,10 +743,10 @@ bool sameOwner(const std::weak_ptr<void>& a, const std::weak_ptr<void>& b) {
 }  // namespace
 
 void Painter::forgetGoneLayers() {
-  // Scenes come and go a few times a minute: sweeping at every frame would cost for nothing.
-  if (layers_.size() == layersSeen_) return;
-  std::erase_if(layers_, [](const auto& entry) { return entry.second.life.expired(); });
-  layersSeen_ = layers_.size();
+  // A group gone, hidden or faded out to nothing gives its picture back; shown again, it is baked anew.
+  std::erase_if(layers_, [](const auto& entry) {
+    return entry.second.life.expired() || !entry.first->worldVisible() || !(entry.first->worldAlpha() > 0);
+  });
 }
 
 std::size_t Painter::layerBytes() const {

@@ -224,7 +224,7 @@ class Painter final : public Canvas {
   // Above this many pixels across, sprite sizes go in steps of two.
   static constexpr int kSpriteExactSize = 16;
   static constexpr std::size_t kMaxSprites = 3072;
-  static constexpr std::size_t kMaxSpriteBytes = 6u << 20;
+  static constexpr std::size_t kMaxSpriteBytes = 3u << 20;
   // Bigger pictures are few (smoke) and drawn directly: their sprites would hold the memory.
   static constexpr long kMaxSpritePixels = 40L * 40L;
   // A turned picture drawn (or measured) from the sprites; false when it must be drawn directly.
@@ -262,7 +262,6 @@ class Painter final : public Canvas {
   bool freshLayers_ = false;
   bool baking_ = false;
   bool bakeMissed_ = false;  // something in the bake could only be drawn by the renderer
-  std::size_t layersSeen_ = 0;
   void forgetGoneLayers();
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
