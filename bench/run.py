@@ -324,6 +324,9 @@ def measure_game(env, tmp):
     if len(cpu_ours) < RUNS:
         raise RuntimeError(f"only {len(cpu_ours)} of {RUNS} game runs completed")
     note(f"our game runs: {inproc[len(inproc) // 2] if inproc else ''}")
+    baked = [game_field(x, "baked-kb") for x in inproc]
+    if baked and baked[0] is not None:
+        note(f"baked groups and prepared pictures held at a game's end: {median(baked) / 1024:.1f} MB")
     note(f"TuxMath in a game, CPU s per minute: {['%.3f' % v for v in cpu_tux]}")
     note(f"ours in a game {['%.2f' % v for v in cpu_ours]}, nobody answering {['%.2f' % v for v in cpu_idle]}, "
          f"frame p99 ms {['%.2f' % v for v in p99]}")

@@ -168,10 +168,14 @@ int galleryMode(const Options& o) {
 // ---- a level ----
 
 // The first Text child of `g` whose name starts with `prefix`.
+// The first text named from `prefix` anywhere below `g` (the board's numbers sit in its own group).
 const engine::Text* findText(const engine::Group& g, const std::string& prefix) {
-  for (const auto& c : g.children())
+  for (const auto& c : g.children()) {
     if (c->name().rfind(prefix, 0) == 0)
       if (const auto* t = dynamic_cast<const engine::Text*>(c.get())) return t;
+    if (const auto* sub = dynamic_cast<const engine::Group*>(c.get()))
+      if (const engine::Text* t = findText(*sub, prefix)) return t;
+  }
   return nullptr;
 }
 
@@ -379,9 +383,10 @@ int gameMode(const Options& o) {
                                    loop.frameMs().end());
   std::printf(
       "game-end seconds %.1f games-finished %d cpu-s-per-minute %.3f player-share %.3f peak-kb %ld frames-drawn %zu "
-      "frame-ms-p99 %.3f frame-ms-max %.3f\n",
+      "frame-ms-p99 %.3f frame-ms-max %.3f baked-kb %zu\n",
       took, games, cpu * 60 / took, cpu > 0 ? playerCpu / cpu : 0.0, statusKb("VmHWM"), frames.size(),
-      percentile(frames, 99), frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()));
+      percentile(frames, 99), frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()),
+      e.backend()->bakedBytes() / 1024);
   std::fflush(stdout);
   // Still and silent until the caller has read the figures and ends the run.
   std::vector<engine::InputEvent> events;

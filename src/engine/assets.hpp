@@ -48,6 +48,7 @@ class Assets {
   // The font file for a font name ("Serif" -> Serif.ttf).
   std::filesystem::path fontFile(const std::string& font) const { return root_ / (font + ".ttf"); }
 
+  Log& log() const { return log_; }
   // Reports a missing or unreadable file once per run, with why when it is known (given, or
   // found when its header was read).
   void reportMissing(const std::string& what, const std::string& why = {}) const;

@@ -84,6 +84,18 @@ class Backend {
   // The frame as the last present left it, 0xRRGGBB a pixel, row by row; false before the
   // first frame or where the frame cannot be read back (a GPU window).
   virtual bool shownFrame(std::vector<std::uint32_t>& pixels, int& w, int& h) = 0;
+  // Decodes and prepares every picture the stage would draw now, so that its first frame
+  // decodes nothing (a scene just built).
+  virtual void prepare(Stage& /*stage*/) {}
+  // Decodes these pictures (drawn later, as an explosion's frames) for the frames to come.
+  virtual void prepare(const std::vector<std::string>& /*files*/) {}
+  // Bytes held by the shown frames' baked groups and prepared pictures.
+  virtual std::size_t bakedBytes() const { return 0; }
+  // The whole (virtual) window as the last present left it, the bars around the content
+  // included, and where the content lies in it; false where it cannot be read back.
+  virtual bool shownWindow(std::vector<std::uint32_t>& /*pixels*/, int& /*w*/, int& /*h*/, PixelRect& /*content*/) {
+    return false;
+  }
   // The stage drawn now in full from nothing, at the size of the shown frame.
   virtual bool fullFrame(Stage& stage, std::vector<std::uint32_t>& pixels, int& w, int& h) = 0;
   // Waits at most timeoutMs for input and appends what arrived.

@@ -29,6 +29,9 @@ Engine::~Engine() = default;
 bool Engine::startBackend(std::string& error) {
   backend_ = makeSdlBackend(options_.backend, assets, log, error);
   if (!backend_) return false;
+  scenes.setOnBuilt([this](Group&) {
+    if (backend_) backend_->prepare(stage);
+  });
   assets.setMeasurer(&backend_->measurer());
   assets.setContentScale(static_cast<double>(options_.backend.screenWidth) / Stage::kContentWidth);
   return true;
@@ -66,6 +69,7 @@ void Engine::drawFrame() {
   if (!backend_ || !stage.dirty()) return;
   backend_->present(stage);
   stage.clearDirty();
+  if (frameShown_) frameShown_();
 }
 
 void Engine::dispatch(const InputEvent& ev) {

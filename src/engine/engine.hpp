@@ -74,6 +74,8 @@ class Engine {
   void drawFrame();
   // Headless: draw every frame as a window would (checks and benchmarks of the drawing).
   void setDrawFrames(bool on) { drawFrames_ = on; }
+  // Called after every frame shown (checks of the drawing).
+  void setFrameShown(std::function<void()> fn) { frameShown_ = std::move(fn); }
   // Brings transitions up to the current time without running a frame.
   void sampleNow() { transitions.sample(); }
   // A touch that begins and ends at a content point, as a finger would give it.
@@ -114,6 +116,7 @@ class Engine {
   std::int64_t frameIndex_ = 1;
   bool quit_ = false;
   bool drawFrames_ = false;
+  std::function<void()> frameShown_;
   bool minimized_ = false;
   bool focused_ = true;
   bool keyTap_ = false;  // the touch being delivered comes from a key, so the ring stays

@@ -94,6 +94,7 @@ void SceneManager::build(const std::string& name, SceneEffect effect) {
   std::unique_ptr<Group> group = slot->newScene(*scope);
   if (!group) group = std::make_unique<Group>();
   Group& incoming = view_->insert(std::move(group));
+  if (onBuilt_) onBuilt_(incoming);
 
   leaving_ = std::move(current_);
   // What the old screen scheduled ends now; only its picture stays for the effect.

@@ -59,6 +59,8 @@ class SceneManager {
   void gotoScene(const std::string& name, SceneEffect effect = SceneEffect::None);
   // Builds a requested scene, if any; the engine calls this between events.
   void processPending();
+  // Called with each scene just built, before its first frame.
+  void setOnBuilt(std::function<void(Group&)> fn) { onBuilt_ = std::move(fn); }
 
   const std::string& current() const { return current_.name; }
   bool transitioning() const { return static_cast<bool>(leaving_.group); }
@@ -92,6 +94,7 @@ class SceneManager {
   TransitionHandle leavingMove_, enteringMove_;
   std::optional<std::pair<std::string, SceneEffect>> pending_;
   std::function<void(const std::string&)> onChange_;
+  std::function<void(Group&)> onBuilt_;
 };
 
 }  // namespace zorbel::engine

@@ -155,6 +155,13 @@ void PlayEffects::setUpFire(Group& scene, Scope&) {
   p.setEmitterScale(kEmitter, 0.2);
   p.startEmitter(kEmitter);
   p.insertEmitter(kEmitter, scene);
+  // What a turn shows later (the fire's particles, an explosion) is decoded now, not in its first frame.
+  if (engine::Backend* b = ctx_.engine.backend()) {
+    std::vector<std::string> later = frameFiles("explode", 9);
+    for (const char* k : {kFire, kSparks, kSmoke})
+      if (const auto kind = p.kind(k)) later.push_back(kind->image);
+    b->prepare(later);
+  }
   if (ParticleEmitter* e = p.emitter(kEmitter)) e->setAlpha(0);
   p.startUpdates();
 }

@@ -198,7 +198,15 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
                                                  Stage::kContentHeight);
   background->setAnchor(0, 0);
   background->setName("background");
-  group->insert(std::move(background));
+  // What stays still under the shimmers is baked once into one opaque picture.
+  auto board = std::make_unique<Group>();
+  board->setName("board");
+  board->setBaked(true);
+  board->insert(std::move(background));
+  s.board = &group->insert(std::move(board));
+  auto shimmers = std::make_unique<Group>();
+  shimmers->setName("shimmers");
+  s.shimmers = &group->insert(std::move(shimmers));
 
   // The dark bar below the board, inserted after the board so it covers the last row's edge.
   auto bar = std::make_unique<Rect>(Stage::kContentWidth, 60);
@@ -243,7 +251,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 
 void level::buildBoard() {
   Scene& s = builtScene();
-  Group& g = *s.group;
+  Group& g = *s.board;
   const TurnModel& m = *s.model;
   const int first = m.levelStepper();
   s.spaces.assign(m.spaces().size(), SpaceNodes{});
@@ -269,7 +277,7 @@ void level::buildBoard() {
       return true;
     });
     sp.square = &g.insert(std::move(square));
-    if (shimmer) sp.shimmer = &g.insert(std::move(shimmer));
+    if (shimmer) sp.shimmer = &s.shimmers->insert(std::move(shimmer));
     if (Board::hasLabel(row)) {
       auto label = ctx_.engine.assets.newText(std::to_string(model.value), game::kFont, 12);
       label->setColor(kWhite);
@@ -420,7 +428,7 @@ void level::cleanLevel() {
   // Labels go; spaces stay in the group, hidden and deaf.
   for (SpaceNodes& sp : s.spaces) {
     if (sp.label != nullptr) {
-      s.group->remove(*sp.label);
+      s.board->remove(*sp.label);
       sp.label = nullptr;
     }
     if (sp.square != nullptr) {

@@ -40,6 +40,9 @@ struct level::Scene {
   // The games of this screen; made once the screen has read its level.
   std::optional<TurnModel> model;
 
+  // The board: background, squares and numbers in one baked group, the shimmers over it.
+  engine::Group* board = nullptr;
+  engine::Group* shimmers = nullptr;
   // The board as drawn, in the model's order of spaces.
   std::vector<SpaceNodes> spaces;
   std::array<engine::Group*, 6> cubes{};

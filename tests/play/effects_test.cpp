@@ -13,6 +13,7 @@
 #include "engine/display/rect.hpp"
 #include "engine/display/text.hpp"
 #include "engine/sprite.hpp"
+#include "node_walk.hpp"
 #include "play_world.hpp"
 
 namespace zorbel::testing {
@@ -29,12 +30,7 @@ Group& sceneGroup(PlayWorld& w) { return *w.engine.scenes.currentGroup(); }
 
 // ---- helpers ----
 
-std::vector<DisplayObject*> named(const Group& g, const std::string& name) {
-  std::vector<DisplayObject*> out;
-  for (const auto& c : g.children())
-    if (c->name() == name) out.push_back(c.get());
-  return out;
-}
+std::vector<DisplayObject*> named(const Group& g, const std::string& name) { return nodesNamed(g, name); }
 
 DisplayObject* child(const Group& g, const std::string& name) {
   auto all = named(g, name);
@@ -266,12 +262,18 @@ TEST(Effects, SpacesShimmerAndCubesTurnAsTimeGoesBy) {
   PlayWorld w;
   w.enter(3, 2);
   const Group& g = sceneGroup(w);
-  // Each space has its shimmer right over it.
+  // Each space has its shimmer right over it, all of them over the still board.
   std::vector<const Sprite*> shimmers;
-  for (std::size_t i = 0; i + 1 < g.numChildren(); ++i) {
-    const DisplayObject& sq = g.child(i);
-    if (sq.name().rfind("space", 0) != 0) continue;
-    const auto* sh = dynamic_cast<const Sprite*>(&g.child(i + 1));
+  std::vector<const DisplayObject*> squares;
+  eachNode(g, [&](DisplayObject& n) {
+    if (n.name().rfind("space", 0) == 0) squares.push_back(&n);
+  });
+  const auto* layer = dynamic_cast<const Group*>(child(g, "shimmers"));
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->numChildren(), squares.size());
+  for (std::size_t i = 0; i < squares.size(); ++i) {
+    const DisplayObject& sq = *squares[i];
+    const auto* sh = dynamic_cast<const Sprite*>(&layer->child(i));
     ASSERT_NE(sh, nullptr) << sq.name();
     EXPECT_DOUBLE_EQ(sh->contentCentre().x, sq.contentCentre().x) << sq.name();
     EXPECT_DOUBLE_EQ(sh->contentCentre().y, sq.contentCentre().y) << sq.name();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "node_walk.hpp"
 #include "play_world.hpp"
 
 namespace zorbel::testing {
@@ -26,9 +27,8 @@ std::vector<long long> firstComposites(std::size_t count) {
 }
 
 const engine::DisplayObject* named(const engine::Group& g, const std::string& name) {
-  for (const auto& c : g.children())
-    if (c->name() == name) return c.get();
-  return nullptr;
+  const auto all = nodesNamed(g, name);
+  return all.empty() ? nullptr : all.front();
 }
 
 struct BoardCase {
@@ -119,22 +119,27 @@ TEST(Board, StackingOrderFromBackgroundToBar) {
   PlayWorld w;
   w.enter(3, 2);
   const engine::Group& g = *w.engine.scenes.currentGroup();
-  std::vector<std::string> names;
-  for (const auto& c : g.children()) names.push_back(c->name());
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names.front(), "background");
-  // Each space's square, its shimmer, then its label on rows 2 to 8; then the marker,
-  // the bar and the fire.
+  const auto names = [](const engine::Group& group) {
+    std::vector<std::string> out;
+    for (const auto& c : group.children()) out.push_back(c->name());
+    return out;
+  };
+  // The still board (baked as one picture), the shimmers over it, then the marker, the bar and the fire.
+  EXPECT_EQ(names(g), (std::vector<std::string>{"board", "shimmers", "marker", "bar", "E1"}));
+  const auto* board = dynamic_cast<const engine::Group*>(named(g, "board"));
+  const auto* shimmers = dynamic_cast<const engine::Group*>(named(g, "shimmers"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_NE(shimmers, nullptr);
+  EXPECT_TRUE(board->baked());
+  EXPECT_FALSE(shimmers->baked());
+  // The background, then each space's square and its label on rows 2 to 8.
   std::vector<std::string> expected{"background"};
   for (int id = 49; id <= 96; ++id) {
     expected.push_back("space" + std::to_string(id));
-    expected.push_back("shimmer");
     if (id >= 55) expected.push_back("label" + std::to_string(id));
   }
-  expected.push_back("marker");
-  expected.push_back("bar");
-  expected.push_back("E1");
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names(*board), expected);
+  EXPECT_EQ(names(*shimmers), std::vector<std::string>(48, "shimmer"));
 
   const auto* bar = dynamic_cast<const engine::Rect*>(named(g, "bar"));
   ASSERT_NE(bar, nullptr);

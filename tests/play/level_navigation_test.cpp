@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "auto_player.hpp"
+#include "node_walk.hpp"
 #include "play_world.hpp"
 
 namespace zorbel::testing {
@@ -46,14 +47,14 @@ TEST_P(LeaveTable, CleansUpThenGoesToTheSceneAndLevel) {
   ASSERT_TRUE(w.engine.scenes.transitioning());
   ASSERT_EQ(&w.engine.scenes.view().child(0), old);
   int spaces = 0;
-  for (const auto& child : old->children()) {
-    EXPECT_NE(child->name().rfind("label", 0), 0u) << child->name();
-    if (child->name().rfind("space", 0) == 0) {
+  eachNode(*old, [&spaces](engine::DisplayObject& child) {
+    EXPECT_NE(child.name().rfind("label", 0), 0u) << child.name();
+    if (child.name().rfind("space", 0) == 0) {
       ++spaces;
-      EXPECT_FALSE(child->visible()) << child->name();
-      EXPECT_FALSE(static_cast<bool>(child->touchHandler())) << child->name();
+      EXPECT_FALSE(child.visible()) << child.name();
+      EXPECT_FALSE(static_cast<bool>(child.touchHandler())) << child.name();
     }
-  }
+  });
   EXPECT_EQ(spaces, 48);
   // How the new screen comes in.
   const engine::Group* incoming = w.engine.scenes.currentGroup();

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "node_walk.hpp"
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
 #include "harness.hpp"
@@ -181,13 +182,13 @@ class InvariantChecker {
     const engine::Group* g = e.scenes.currentGroup();
     int filled = 0;
     std::string which;
-    for (std::size_t i = 0; i < g->numChildren(); ++i) {
-      const auto* r = dynamic_cast<const engine::Rect*>(&g->child(i));
+    eachNode(*g, [&](engine::DisplayObject& n) {
+      const auto* r = dynamic_cast<const engine::Rect*>(&n);
       if (r != nullptr && r->bottom() == play::kMarkedFillBottom && r->name().rfind("space", 0) == 0) {
         ++filled;
         which += " " + r->name();
       }
-    }
+    });
     if (filled > 1)
       return MonkeyFailure{"marked spaces", std::to_string(filled) + " spaces show the marked fill:" + which};
     for (const auto& [name, prefix] : {std::pair<const char*, std::string>{"Score", "IQ = "},

@@ -234,11 +234,12 @@ TEST_F(CheckerFixture, TwoMarkedSpacesAreSeen) {
   toLevel();
   const engine::Group* g = h.app().engine().scenes.currentGroup();
   int painted = 0;
-  for (std::size_t i = 0; i < g->numChildren() && painted < 2; ++i)
-    if (auto* r = dynamic_cast<engine::Rect*>(&g->child(i)); r != nullptr && r->name().rfind("space", 0) == 0) {
+  eachNode(*g, [&painted](engine::DisplayObject& n) {
+    if (auto* r = dynamic_cast<engine::Rect*>(&n); r != nullptr && r->name().rfind("space", 0) == 0 && painted < 2) {
       r->setGradient(play::kMarkedFillTop, play::kMarkedFillBottom);
       ++painted;
     }
+  });
   ASSERT_EQ(painted, 2);
   const auto f = checker.check();
   ASSERT_TRUE(f);

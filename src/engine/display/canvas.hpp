@@ -13,6 +13,8 @@ namespace zorbel::engine {
 class Canvas {
  public:
   virtual ~Canvas() = default;
+  // Pixels per content unit across and down of what is drawn into; 0 when not known.
+  virtual Point pixelsPerUnit() const { return {0, 0}; }
   // An asset image stretched over (0,0)-(w,h) of `world`, tinted and faded.
   virtual void image(const std::string& file, const Affine& world, double w, double h, double alpha,
                      Color tint = {}, BlendMode blend = BlendMode::Normal) = 0;

@@ -35,7 +35,15 @@ void DisplayObject::setAnchor(double ax, double ay) {
 
 void DisplayObject::invalidate() {
   changed_ = true;
+  contentChanged(parent_);
   markSubtree();
+}
+
+void DisplayObject::contentChanged(DisplayObject* from) {
+  // One count for every tree: a version never comes back, even for a node made anew.
+  static std::uint64_t changes = 0;
+  ++changes;
+  for (DisplayObject* p = from; p != nullptr; p = p->parent_) p->contentVersion_ = changes;
 }
 
 void DisplayObject::markSubtree() {

@@ -1,5 +1,6 @@
 // A node of the display tree: position, anchor, scale, rotation, alpha, touch handler.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +92,23 @@ class DisplayObject {
   // own opacity: worth it when those stay as they are (its place may change).
   void setPrepared(bool p) { prepared_ = p; }
   bool prepared() const { return prepared_; }
+  // Asks a software backend to bake the group's whole subtree once into one picture at its
+  // pixel size, drawn as one copy with the group's opacity until something inside changes:
+  // worth it for what stays still while it moves, fades or lies under moving art.
+  // The picture is made as the subtree shows at world opacity `shown`, its resting one, so that
+  // it gives the very pixels drawing the parts does there; other opacities scale that picture.
+  void setBaked(bool b, double shown = 1) {
+    if (b != baked_ || shown != bakedOpacity_) {
+      baked_ = b;
+      bakedOpacity_ = shown;
+      invalidate();
+    }
+  }
+  bool baked() const { return baked_; }
+  double bakedOpacity() const { return bakedOpacity_; }
+  // Grows whenever something below the node changes (not the node itself): a baked picture
+  // of the subtree made at one value holds as long as it stays.
+  std::uint64_t contentVersion() const { return contentVersion_; }
 
   // Size before scaling, in content units; groups report the bounds of their children.
   virtual double width() const { return 0; }
@@ -143,6 +161,8 @@ class DisplayObject {
   friend class Group;
   // Marks the ancestors as holding a change without the node itself changing.
   void markSubtree();
+  // `from` and its ancestors hold something that changed.
+  static void contentChanged(DisplayObject* from);
   Group* parent_ = nullptr;
 
  private:
@@ -156,6 +176,9 @@ class DisplayObject {
   ScreenBox opaque_;
   int drawOrder_ = 0;
   bool prepared_ = false;
+  bool baked_ = false;
+  double bakedOpacity_ = 1;
+  std::uint64_t contentVersion_ = 0;
   BlendMode blend_ = BlendMode::Normal;
   TouchHandler touch_;
   std::string name_;

@@ -30,6 +30,7 @@ std::unique_ptr<DisplayObject> Group::remove(DisplayObject& child) {
   out->parent_ = nullptr;
   // Only what the child covered needs drawing again, not the whole group.
   lost_ = lost_.united(out->screen_);
+  contentChanged(this);
   markSubtree();
   return out;
 }
@@ -41,6 +42,7 @@ void Group::removeAll() {
     last->parent_ = nullptr;
     lost_ = lost_.united(last->screen_);
   }
+  contentChanged(this);
   markSubtree();
 }
 

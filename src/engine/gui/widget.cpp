@@ -119,6 +119,9 @@ void Widget::attach(Group& parentNode) {
   skin_ = &inner->insert(std::move(skin));
   inner_ = &outer->insert(std::move(inner));
   node_ = &parentNode.insert(std::move(outer));
+  // A widget of its own (a window with its controls) is baked into one picture: a fade or a
+  // move is then one copy, and its pieces show no edges between them.
+  if (parent_ == nullptr) node_->setBaked(true, opacity_);
   inner_->setAlpha(enabled_ ? 1 : theme_.disabledOpacity);
   node_->setVisible(visible_);
   node_->setAlpha(visible_ ? opacity_ : 0);
@@ -156,6 +159,9 @@ bool Skin::contains(Point content) const {
 // Drawing.
 
 Painter Widget::painter(Canvas& canvas, const Affine& world, double alpha) const {
+  // The grid of the pixels drawn into, which a window scaled to its size does not share with the device's.
+  const Point grid = canvas.pixelsPerUnit();
+  if (grid.x > 0 && grid.y > 0) return Painter{canvas, theme_, world, alpha, grid.x, grid.y};
   const BackendOptions& b = gui_.engine().options().backend;
   return Painter{canvas, theme_, world, alpha, b.screenWidth / Stage::kContentWidth,
                  b.screenHeight / Stage::kContentHeight};

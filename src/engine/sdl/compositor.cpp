@@ -2,6 +2,7 @@
 #include "engine/sdl/compositor.hpp"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +74,37 @@ Picture Picture::fromSurface(const SDL_Surface& argb, bool premultipliedAlready)
   if (!p.image_) return Picture{};
   pixman_image_set_filter(p.image_.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
   return p;
+}
+
+Picture Picture::cleared(int w, int h) {
+  Picture p;
+  if (w <= 0 || h <= 0) return p;
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  p.pixels_.reset(new (std::nothrow) std::uint32_t[count]());
+  if (!p.pixels_) return Picture{};
+  p.w_ = w;
+  p.h_ = h;
+  p.image_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, p.pixels_.get(), w * 4));
+  if (!p.image_) return Picture{};
+  pixman_image_set_filter(p.image_.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+  return p;
+}
+
+SurfacePtr Picture::view() {
+  if (!image_) return nullptr;
+  return SurfacePtr(SDL_CreateRGBSurfaceWithFormatFrom(pixels_.get(), w_, h_, 32, w_ * 4, SDL_PIXELFORMAT_ARGB8888));
+}
+
+void Picture::settled() {
+  bool opaque = true, white = true;
+  const std::size_t count = static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_);
+  for (std::size_t i = 0; i < count && (opaque || white); ++i) {
+    const std::uint32_t v = pixels_[i];
+    opaque = opaque && (v >> 24) == 255;
+    white = white && v == (v >> 24) * 0x01010101u;
+  }
+  opaque_ = opaque;
+  white_ = white;
 }
 
 void Picture::readArgb(const SDL_Surface& argb, bool premultipliedAlready) {
@@ -181,12 +213,21 @@ void Compositor::fill(const SDL_Rect* rects, int n, SDL_Color c, Compose how) {
   pixman_image_fill_boxes(op, dest_, &colour, n, boxes_.data());
 }
 
-void Compositor::place(const Picture& picture, int x, int y, Compose how) {
-  if (dest_ == nullptr || !picture) return;
+void Compositor::place(const Picture& picture, int x, int y, Compose how, Uint8 alpha) {
+  if (dest_ == nullptr || !picture || alpha == 0) return;
   pixman_image_t* src = picture.image();
   pixman_image_set_transform(src, nullptr);
+  // Faded, replacing would leave what lies beneath showing nowhere.
+  if (alpha != 255 && how == Compose::Replace) how = Compose::Over;
   const pixman_op_t op = how == Compose::Replace ? PIXMAN_OP_SRC : how == Compose::Add ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-  pixman_image_composite32(op, src, nullptr, dest_, 0, 0, 0, 0, x, y, picture.width(), picture.height());
+  ImagePtr fade(alpha != 255 ? solid(SDL_Color{0, 0, 0, 255}, alpha, false) : nullptr);
+  pixman_image_composite32(op, src, fade.get(), dest_, 0, 0, 0, 0, x, y, picture.width(), picture.height());
+}
+
+void Compositor::place(const Picture& picture, int x, int y, Uint8 alpha, SDL_Color tint, Compose how) {
+  if (dest_ == nullptr || !picture || alpha == 0) return;
+  Source src(picture, nullptr);
+  blend(src, nullptr, SDL_Rect{x, y, picture.width(), picture.height()}, alpha, tint, how);
 }
 
 Compositor::Source::Source(const Picture& picture, const SDL_Rect* part) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/display/affine.hpp"
+#include "engine/sdl/sdl_handles.hpp"
 
 namespace zorbel::engine::sdl {
 
@@ -22,6 +23,13 @@ class Picture {
   static Picture fromSurface(const SDL_Surface& argb, bool premultipliedAlready = false);
   // Whether fromSurface reads this surface's pixels as they are.
   static bool reads(const SDL_Surface& s);
+  // A w x h picture of clear pixels, to draw into through `view`; empty when there is no room.
+  static Picture cleared(int w, int h);
+  // A surface over the picture's own pixels (premultiplied ARGB), for a compositor to draw into;
+  // it must not outlive the picture. Call settled() once drawn.
+  SurfacePtr view();
+  // Takes in what was drawn through the view: whether every pixel is opaque, or white.
+  void settled();
 
   explicit operator bool() const { return image_ != nullptr; }
   pixman_image_t* image() const { return image_.get(); }
@@ -73,8 +81,10 @@ class Compositor {
   // The picture stretched onto the pixel box `at` and turned by `degrees` about its corner:
   // what `copy` draws for a box that lands on those pixels.
   void copy(const Picture& picture, const SDL_Rect& at, double degrees, Uint8 alpha, Compose how);
-  // The picture 1:1 with its top-left at (x, y).
-  void place(const Picture& picture, int x, int y, Compose how);
+  // The picture 1:1 with its top-left at (x, y), its opacity times alpha / 255.
+  void place(const Picture& picture, int x, int y, Compose how, Uint8 alpha = 255);
+  // The same, its colour times `tint`.
+  void place(const Picture& picture, int x, int y, Uint8 alpha, SDL_Color tint, Compose how);
 
  private:
   // The pixels sampled: a picture or a view of a part of it.

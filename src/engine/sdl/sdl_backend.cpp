@@ -150,12 +150,11 @@ class SdlBackend final : public Backend {
 #endif
       if (target != nullptr) content = letterbox(target->w, target->h, options_.screenWidth, options_.screenHeight);
     } else if (options_.headless) {
-      // Headless, the frame is the content of the window alone, without the bars.
+      // Headless, the frame is the whole virtual window, bars and all, as a window's surface is.
       const auto [ww, wh] = headlessWindow();
       content = letterbox(ww, wh, options_.screenWidth, options_.screenHeight);
-      content.x = content.y = 0;
-      if (content.w > 0 && (!frames_.own || frames_.own->w != content.w || frames_.own->h != content.h))
-        frames_.own.reset(SDL_CreateRGBSurfaceWithFormat(0, content.w, content.h, 32, SDL_PIXELFORMAT_RGB888));
+      if (content.w > 0 && (!frames_.own || frames_.own->w != ww || frames_.own->h != wh))
+        frames_.own.reset(SDL_CreateRGBSurfaceWithFormat(0, ww, wh, 32, SDL_PIXELFORMAT_RGB888));
       target = frames_.own.get();
     }
     if (target == nullptr || content.w <= 0 || content.h <= 0) return;
@@ -173,6 +172,23 @@ class SdlBackend final : public Backend {
   bool shownFrame(std::vector<std::uint32_t>& pixels, int& w, int& h) override {
     if (frames_.target == nullptr || frames_.fresh) return false;
     return readPixels(*frames_.target, frames_.content, pixels, w, h);
+  }
+
+  std::size_t bakedBytes() const override {
+    return frames_.painter ? frames_.painter->layerBytes() + frames_.painter->preparedBytes() : 0;
+  }
+
+  void prepare(Stage& stage) override {
+    if (frames_.painter) frames_.painter->prepare(stage);
+  }
+  void prepare(const std::vector<std::string>& files) override {
+    if (frames_.painter) frames_.painter->prepare(files);
+  }
+
+  bool shownWindow(std::vector<std::uint32_t>& pixels, int& w, int& h, PixelRect& content) override {
+    if (frames_.target == nullptr || frames_.fresh) return false;
+    content = frames_.content;
+    return readPixels(*frames_.target, PixelRect{0, 0, frames_.target->w, frames_.target->h}, pixels, w, h);
   }
 
   bool fullFrame(Stage& stage, std::vector<std::uint32_t>& pixels, int& w, int& h) override {
@@ -552,6 +568,9 @@ class SdlBackend final : public Backend {
     }
     o.painter = std::make_unique<Painter>(o.renderer.get(), assets_, fonts_,
                                           options_.sdlBlits ? nullptr : o.surface.get());
+    // A check frame and a screenshot bake what the tree holds now, so a kept picture that
+    // missed a change shows as a difference.
+    o.painter->setFreshLayers(true);
     out.painter.reset();
     out.renderer.reset();
     out.surface.reset();

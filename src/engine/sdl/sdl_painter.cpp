@@ -68,7 +68,7 @@ SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLEN
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts, SDL_Surface* target)
-    : renderer_(renderer), assets_(assets), fonts_(fonts), prepared_(renderer) {
+    : renderer_(renderer), assets_(assets), fonts_(fonts), prepared_(renderer), sprites_(renderer, kMaxSprites, kMaxSpriteBytes) {
   // Smooth scaling is free on a GPU but doubles the cost of a busy frame in software,
   // where pictures come at the screen's own scale anyway.
   SDL_RendererInfo info{};
@@ -77,6 +77,7 @@ Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts, SDL
   if (software_ && target != nullptr && Compositor::suits(*target)) {
     compositor_ = std::make_unique<Compositor>(*target);
     prepared_.makePictures(true);
+    sprites_.makePictures(true);
   }
 }
 
@@ -85,6 +86,8 @@ Painter::~Painter() = default;
 // ---- the tree ----
 
 void Painter::forgetTextures() {
+  layers_.clear();
+  sprites_.clear();
   images_.clear();
   texts_.clear();
   textOrder_.clear();
@@ -100,13 +103,37 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
   if (pixelsW != pixelsW_ || pixelsH != pixelsH_) {
     // Prepared art is made for one pixel size.
     prepared_.clear();
+    sprites_.clear();
+    layers_.clear();
     pixelsW_ = pixelsW;
     pixelsH_ = pixelsH;
   }
 }
 
+void Painter::prepare(const Stage& stage) {
+  if (pixelsW_ <= 0 || pixelsH_ <= 0) return;  // no frame yet: the first one prepares as it goes
+  setScreen(pixelsW_, pixelsH_);
+  // A measuring pass decodes every picture, renders every line of text and makes every
+  // prepared piece and sprite it meets, as drawing would, and touches no pixel.
+  const bool culling = culling_;
+  culling_ = false;
+  measuring_ = true;
+  drawNode(stage.root(), Affine{}, 1.0);
+  measuring_ = false;
+  measured_ = {};
+  measuredOpaque_ = {};
+  culling_ = culling;
+}
+
+void Painter::prepare(const std::vector<std::string>& files) {
+  if (pixelsW_ <= 0 || pixelsH_ <= 0) return;
+  setScreen(pixelsW_, pixelsH_);
+  for (const std::string& f : files) imageTexture(f);
+}
+
 void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
   setScreen(pixelsW, pixelsH);
+  forgetGoneLayers();
   culling_ = false;
   if (compositor_) {
     compositor_->unclip();
@@ -163,6 +190,7 @@ const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixe
   setScreen(pixelsW, pixelsH);
   culling_ = false;
   if (pixelsW != frameW_ || pixelsH != frameH_) full = true;
+  forgetGoneLayers();
   frameW_ = pixelsW;
   frameH_ = pixelsH;
   damaged_.clear();
@@ -253,25 +281,27 @@ void Painter::cullHidden() {
     if (d.cullable) {
       for (const Cover& c : covers_) {
         if (!c.still || c.order <= d.order || !c.box.intersects(d.box)) continue;
-        if (c.box.contains(d.box)) {
-          d.box = {};
-          break;
-        }
-        // A cover over a whole side of the box trims that side off.
-        ScreenBox& b = d.box;
-        if (c.box.x0 <= b.x0 && c.box.x1 >= b.x1) {
-          if (c.box.y0 <= b.y0) b.y0 = std::max(b.y0, c.box.y1);
-          else if (c.box.y1 >= b.y1) b.y1 = std::min(b.y1, c.box.y0);
-        } else if (c.box.y0 <= b.y0 && c.box.y1 >= b.y1) {
-          if (c.box.x0 <= b.x0) b.x0 = std::max(b.x0, c.box.x1);
-          else if (c.box.x1 >= b.x1) b.x1 = std::min(b.x1, c.box.x0);
-        }
-        if (b.empty()) break;
+        d.box = trimUnder(d.box, c.box);
+        if (d.box.empty()) break;
       }
     }
     if (!d.box.empty()) damaged_[kept++] = d;
   }
   damaged_.resize(kept);
+}
+
+ScreenBox Painter::trimUnder(ScreenBox b, const ScreenBox& cover) {
+  if (!cover.intersects(b)) return b;
+  if (cover.contains(b)) return {};
+  // A cover over a whole side of the box trims that side off.
+  if (cover.x0 <= b.x0 && cover.x1 >= b.x1) {
+    if (cover.y0 <= b.y0) b.y0 = std::max(b.y0, cover.y1);
+    else if (cover.y1 >= b.y1) b.y1 = std::min(b.y1, cover.y0);
+  } else if (cover.y0 <= b.y0 && cover.y1 >= b.y1) {
+    if (cover.x0 <= b.x0) b.x0 = std::max(b.x0, cover.x1);
+    else if (cover.x1 >= b.x1) b.x1 = std::min(b.x1, cover.x0);
+  }
+  return b.empty() ? ScreenBox{} : b;
 }
 
 void Painter::addOpaque(const ScreenBox& b) {
@@ -377,6 +407,9 @@ void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, dou
   if (alpha <= 0 && !(node.kind() == NodeKind::Particles && parentAlpha > 0)) return;
   const Affine world = parentWorld * node.localTransform();
   if (software_ && node.prepared() && drawPrepared(node, world, alpha)) return;
+  if (node.baked() && compositor_ && !measuring_ && !baking_ && node.kind() == NodeKind::Group &&
+      drawBaked(node, world, alpha))
+    return;
   switch (node.kind()) {
     case NodeKind::Group:
       if (const auto* g = dynamic_cast<const Group*>(&node))
@@ -698,6 +731,141 @@ bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, doubl
   return true;
 }
 
+// ---- baked groups ----
+
+namespace {
+
+ScreenBox shifted(const ScreenBox& b, int dx, int dy) { return {b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy}; }
+
+bool sameOwner(const std::weak_ptr<void>& a, const std::weak_ptr<void>& b) {
+  return !a.owner_before(b) && !b.owner_before(a) && !a.expired();
+}
+
+}  // namespace
+
+void Painter::forgetGoneLayers() {
+  // A group gone, hidden or faded out to nothing gives its picture back; shown again, it is baked anew.
+  std::erase_if(layers_, [](const auto& entry) {
+    return entry.second.life.expired() || !entry.first->worldVisible() || !(entry.first->worldAlpha() > 0);
+  });
+}
+
+std::size_t Painter::layerBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [node, layer] : layers_)
+    if (layer.picture) bytes += static_cast<std::size_t>(layer.picture.width()) * layer.picture.height() * 4;
+  return bytes;
+}
+
+bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double alpha) {
+  const auto* group = dynamic_cast<const Group*>(&node);
+  if (group == nullptr) return false;
+  // Above the opacity it is baked at, the picture cannot be scaled up to it.
+  const double shown = node.bakedOpacity();
+  if (!(shown > 0) || alpha > shown + 1e-9) return false;
+  const Affine m = screen_ * world;
+  const ScreenBox frame{0, 0, compositor_->target().w, compositor_->target().h};
+  auto [it, added] = layers_.try_emplace(&node);
+  Layer& layer = it->second;
+  const std::weak_ptr<void> life = node.lifeToken();
+  const double dx = m.tx - layer.ox, dy = m.ty - layer.oy;
+  // Only a move by whole pixels keeps the pixels the subtree would draw.
+  const bool sameKey = !added && sameOwner(layer.life, life) && layer.version == node.contentVersion() &&
+                       layer.shown == shown &&
+                       layer.a == m.a && layer.b == m.b && layer.c == m.c && layer.d == m.d &&
+                       dx == std::round(dx) && dy == std::round(dy) && std::fabs(dx) < 1e6 && std::fabs(dy) < 1e6;
+  int ix = sameKey ? static_cast<int>(dx) : 0, iy = sameKey ? static_cast<int>(dy) : 0;
+  bool valid = sameKey && !freshLayers_;
+  if (valid) {
+    // Moved, it may show a part that was outside the frame when it was baked. Left of or
+    // above the frame, pixels are rounded the other way, so no move crosses those edges.
+    const ScreenBox moved = shifted(layer.whole, ix, iy);
+    const ScreenBox need = moved.clipped(frame);
+    if ((ix != 0 || iy != 0) && (layer.whole.x0 < 0 || layer.whole.y0 < 0 || moved.x0 < 0 || moved.y0 < 0))
+      valid = false;
+    if (!need.empty() && !shifted(layer.box, ix, iy).contains(need)) valid = false;
+  }
+  if (valid && layer.failed) return false;
+  if (!valid) {
+    // Baked where it is now.
+    ix = iy = 0;
+    const bool told = layer.failed;
+    layer = Layer{};
+    layer.life = life;
+    layer.version = node.contentVersion();
+    layer.shown = shown;
+    layer.a = m.a;
+    layer.b = m.b;
+    layer.c = m.c;
+    layer.d = m.d;
+    layer.ox = m.tx;
+    layer.oy = m.ty;
+    // What the subtree covers, measured as a damaged frame measures it.
+    const bool culling = culling_;
+    culling_ = false;
+    measuring_ = true;
+    measured_ = {};
+    measuredOpaque_ = {};
+    for (const auto& child : group->children()) drawNode(*child, world, shown);
+    measuring_ = false;
+    layer.whole = measured_;
+    layer.box = measured_.clipped(frame);
+    const ScreenBox& b = layer.box;
+    if (b.empty()) {
+      culling_ = culling;
+      return true;
+    }
+    std::string why;
+    SurfacePtr pixels;
+    if (b.area() > kMaxLayerPixels) {
+      why = "it is too large";
+    } else {
+      // Drawn straight into the picture's own pixels, which start clear.
+      layer.picture = Picture::cleared(b.x1 - b.x0, b.y1 - b.y0);
+      pixels = layer.picture.view();
+      if (!pixels) {
+        layer.picture = Picture{};
+        why = "there is no room for it";
+      }
+    }
+    if (pixels) {
+      auto into = std::make_unique<Compositor>(*pixels);
+      std::swap(compositor_, into);
+      const Affine screen = screen_;
+      screen_ = Affine::translate(-b.x0, -b.y0) * screen_;
+      baking_ = true;
+      bakeMissed_ = false;
+      for (const auto& child : group->children()) drawNode(*child, world, shown);
+      baking_ = false;
+      screen_ = screen;
+      std::swap(compositor_, into);
+      into.reset();
+      pixels.reset();
+      if (bakeMissed_) {
+        layer.picture = Picture{};
+        why = "part of it cannot be baked";
+      } else {
+        layer.picture.settled();
+      }
+    }
+    culling_ = culling;
+    if (!layer.picture) {
+      layer.failed = true;
+      if (!told)
+        assets_.log().line("drawing: " + (node.name().empty() ? std::string("a group") : node.name()) +
+                           " is drawn in its parts: its baked picture cannot be made (" + why + ")");
+      return false;
+    }
+  }
+  if (layer.box.empty()) return true;
+  // At its resting opacity the picture goes on as it is: what it holds was drawn at that opacity.
+  const Uint8 a = std::fabs(alpha - shown) <= 1e-9 ? 255 : toByte(alpha / shown);
+  if (a == 0) return true;
+  const Compose how = a == 255 && layer.picture.opaque() ? Compose::Replace : Compose::Over;
+  compositor_->place(layer.picture, layer.box.x0 + ix, layer.box.y0 + iy, how, a);
+  return true;
+}
+
 // ---- shapes ----
 
 void Painter::placeholder(const Affine& world, double w, double h, double alpha) {
@@ -712,7 +880,39 @@ void Painter::image(const std::string& file, const Affine& world, double w, doub
     placeholder(world, w, h, alpha);
     return;
   }
+  if (compositor_ && tex.picture && drawSprite(tex, file, world, w, h, alpha, tint, blend)) return;
   copy(tex.texture.get(), &tex.picture, nullptr, world, w, h, alpha, tint, sdlBlend(blend), tex.opaque);
+}
+
+bool Painter::drawSprite(ImageTexture& tex, const std::string& file, const Affine& world, double w, double h,
+                         double alpha, Color tint, BlendMode blend) {
+  const Affine m = screen_ * world;
+  const double ux = m.a * w, uy = m.b * w, vx = m.c * h, vy = m.d * h;
+  if (!(ux * vy - uy * vx > 0)) return false;  // mirrored or flat: drawn through its own map
+  const double degrees = std::atan2(uy, ux) * 180.0 / kPi;
+  if (std::fabs(degrees) < 1e-3) return false;  // upright: pixman's own scaling loop is quick
+  const double turn = std::round(degrees / kSpriteTurnStep) * kSpriteTurnStep;
+  if (std::fabs(turn) < 1e-3 || std::fabs(std::fabs(turn) - 360) < 1e-3) return false;
+  // The whole pixels the compositor's own copy would turn about.
+  const auto whole = [](double v) { return static_cast<int>(static_cast<float>(std::clamp(v, -1e6, 1e6))); };
+  const Point o = m.apply({0, 0});
+  const auto size = [](int v) { return v > kSpriteExactSize ? v / 2 * 2 : v; };
+  const int pw = size(whole(std::hypot(ux, uy))), ph = size(whole(std::hypot(vx, vy)));
+  if (pw <= 0 || ph <= 0 || static_cast<long>(pw) * ph > kMaxSpritePixels) return false;
+  const PreparedArt::Piece* piece = sprites_.picture(drawnFile(file), pw, ph, turn, 255, nullptr, &tex.picture);
+  if (piece == nullptr) return false;
+  const ScreenBox at{whole(o.x) + piece->dx, whole(o.y) + piece->dy, whole(o.x) + piece->dx + piece->w,
+                     whole(o.y) + piece->dy + piece->h};
+  if (measuring_) {
+    measured_ = measured_.united(at);
+    return true;
+  }
+  if (culling_ && !inBoxes(at)) return true;
+  const Uint8 alphaMod = toByte(alpha * tint.a / 255.0);
+  if (alphaMod == 0) return true;
+  compositor_->place(piece->picture, at.x0, at.y0, alphaMod, SDL_Color{tint.r, tint.g, tint.b, 255},
+                     blend == BlendMode::Additive ? Compose::Add : Compose::Over);
+  return true;
 }
 
 void Painter::imagePart(const std::string& file, double sx, double sy, double sw, double sh, const Affine& world,
@@ -857,6 +1057,11 @@ void Painter::fillBox(const Affine& world, double w, double h, Color top, Color 
 void Painter::fillShape(const Affine& world, const Affine& m, double w, double h, Color top, Color bottom,
                         double radius, double alpha, Color stroke, double strokeWidth, SDL_BlendMode mode) {
   if (software_ && fillRows(m, w, h, top, bottom, radius, alpha, stroke, strokeWidth, mode)) return;
+  // The renderer draws into the frame, not into a baked picture.
+  if (baking_) {
+    bakeMissed_ = true;
+    return;
+  }
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const double radiusPixels = r * pixelScale_ * std::max(std::hypot(world.a, world.b), std::hypot(world.c, world.d));
   const int segments = r > 0 ? std::clamp(static_cast<int>(radiusPixels / 2), 2, 16) : 0;

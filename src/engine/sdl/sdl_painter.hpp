@@ -38,13 +38,29 @@ class Painter final : public Canvas {
   // pixels outside them may be overwritten with anything (a straight stretch is never
   // clipped, because SDL samples a clipped stretch differently), so the target is a scratch.
   void drawBoxes(const Stage& stage, const std::vector<SDL_Rect>& boxes);
+  // What of a damaged box is left to draw under an opaque cover drawn after it that did
+  // not change: the box less a side the cover hides whole, nothing when it hides it all.
+  static ScreenBox trimUnder(ScreenBox box, const ScreenBox& cover);
   // Damage boxes of more than this share of the frame are drawn as one full frame.
   static constexpr double kFullShare = 0.6;
+  // Decodes and prepares what the stage would draw at the last frame's size, drawing nothing.
+  void prepare(const Stage& stage);
+  // Decodes these pictures at the last frame's scale.
+  void prepare(const std::vector<std::string>& files);
   // Drops every texture (the renderer lost them).
   void forgetTextures();
   // Whether frames are composited with pixman.
   bool compositing() const { return compositor_ != nullptr; }
+  // Groups marked baked are baked anew at every draw instead of from kept pictures: a check
+  // frame or a screenshot shows what the tree holds now, whatever was kept.
+  void setFreshLayers(bool fresh) { freshLayers_ = fresh; }
+  // Bytes of the baked pictures kept now, and of the prepared pieces and sprites.
+  std::size_t layerBytes() const;
+  std::size_t preparedBytes() const { return prepared_.bytes() + sprites_.bytes(); }
+  // A baked picture holds at most this many pixels; a bigger group is drawn in its parts.
+  static constexpr long kMaxLayerPixels = 4096L * 4096L;
 
+  Point pixelsPerUnit() const override { return {screen_.a, screen_.d}; }
   void image(const std::string& file, const Affine& world, double w, double h, double alpha, Color tint,
              BlendMode blend) override;
   void imagePart(const std::string& file, double sx, double sy, double sw, double sh, const Affine& world, double w,
@@ -108,6 +124,9 @@ class Painter final : public Canvas {
   };
 
   void drawNode(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
+  // A group marked baked drawn as one copy of its picture, baked first when it is missing or
+  // out of date; false when it must be drawn in its parts.
+  bool drawBaked(const DisplayObject& node, const Affine& world, double alpha);
   // Updates screen bounds under `node` and adds what changed to damage_.
   void track(DisplayObject& node, const Affine& parentWorld, double parentAlpha, bool forced, bool hidden);
   // Numbers an unchanged subtree in drawing order and takes what it hides.
@@ -197,6 +216,20 @@ class Painter final : public Canvas {
   ScreenBox cullAll_;
   std::vector<SDL_Rect> hits_;
   PreparedArt prepared_;
+  // Turned pictures (particles) prepared at their pixel size and at turns a few degrees
+  // apart, then copied 1:1 with their opacity and tint: a spinning, shrinking particle
+  // visits a few thousand of them, made once each.
+  PreparedArt sprites_;
+  static constexpr double kSpriteTurnStep = 8;
+  // Above this many pixels across, sprite sizes go in steps of two.
+  static constexpr int kSpriteExactSize = 16;
+  static constexpr std::size_t kMaxSprites = 3072;
+  static constexpr std::size_t kMaxSpriteBytes = 3u << 20;
+  // Bigger pictures are few (smoke) and drawn directly: their sprites would hold the memory.
+  static constexpr long kMaxSpritePixels = 40L * 40L;
+  // A turned picture drawn (or measured) from the sprites; false when it must be drawn directly.
+  bool drawSprite(ImageTexture& tex, const std::string& file, const Affine& world, double w, double h, double alpha,
+                  Color tint, BlendMode blend);
   // Straight stretches of sheet parts at their drawn pixel size (software only). A stretch
   // that is modulated or unblended gives the very pixels of its stretched copy drawn 1:1;
   // an unmodulated blended one does not (SDL blends it in another loop), so it is not used there.
@@ -212,6 +245,24 @@ class Painter final : public Canvas {
   static constexpr std::size_t kMaxStretches = 512;
   static constexpr long kMaxStretchPixels = 4L * 1024 * 1024;
   std::string boxKey_;
+  // A baked group's picture, made for one content version and one pixel map of the group
+  // (moves by whole pixels keep it).
+  struct Layer {
+    std::weak_ptr<void> life;  // the group's
+    std::uint64_t version = 0;
+    double shown = 1;  // the opacity it was baked at
+    double a = 0, b = 0, c = 0, d = 0;  // the group's pixel map, but for its place
+    double ox = 0, oy = 0;              // where that map put the group's origin
+    ScreenBox whole;  // what the subtree covers, in pixels at the time
+    ScreenBox box;    // the part of it in the frame: the picture's pixels
+    Picture picture;
+    bool failed = false;  // could not be made: drawn in parts until the key changes
+  };
+  std::unordered_map<const DisplayObject*, Layer> layers_;
+  bool freshLayers_ = false;
+  bool baking_ = false;
+  bool bakeMissed_ = false;  // something in the bake could only be drawn by the renderer
+  void forgetGoneLayers();
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
 

@@ -31,8 +31,9 @@ void modulateAlpha(SDL_Surface& s, Uint8 mod) {
 }  // namespace
 
 const PreparedArt::Piece* PreparedArt::keep(std::string key, Piece piece) {
-  if (pieces_.size() >= kMaxPieces) pieces_.clear();
+  if (pieces_.size() >= most_ || bytes_ > mostBytes_) clear();
   const Piece& kept = pieces_.emplace(std::move(key), std::move(piece)).first->second;
+  if (kept.picture) bytes_ += static_cast<std::size_t>(kept.picture.width()) * kept.picture.height() * 4;
   return kept.made() ? &kept : nullptr;
 }
 

@@ -29,7 +29,9 @@ class PreparedArt {
 
   // Textures are made for `renderer`, which must be a software one; or, for the
   // compositor, pictures.
-  explicit PreparedArt(SDL_Renderer* renderer) : renderer_(renderer) {}
+  // Past `most` pieces or `mostBytes` of pictures, the whole set is made again as it is drawn.
+  explicit PreparedArt(SDL_Renderer* renderer, std::size_t most = kMaxPieces, std::size_t mostBytes = kMaxBytes)
+      : renderer_(renderer), most_(most), mostBytes_(mostBytes) {}
   void makePictures(bool on) {
     if (on != pictures_) clear();
     pictures_ = on;
@@ -44,11 +46,17 @@ class PreparedArt {
   // null when it cannot be made.
   const Piece* box(const std::string& key, int w, int h, const std::function<void(SDL_Renderer*)>& paint);
   // Drops every piece (the window's pixel size changed, or the renderer lost its textures).
-  void clear() { pieces_.clear(); }
+  void clear() {
+    pieces_.clear();
+    bytes_ = 0;
+  }
   std::size_t size() const { return pieces_.size(); }
+  // Bytes of the pictures kept.
+  std::size_t bytes() const { return bytes_; }
 
   // Pieces kept at most; past it the whole set is made again as it is drawn.
   static constexpr std::size_t kMaxPieces = 1024;
+  static constexpr std::size_t kMaxBytes = 64u << 20;
 
  private:
   const Piece* keep(std::string key, Piece piece);
@@ -58,6 +66,9 @@ class PreparedArt {
   std::string key_;  // reused: a lookup a frame per piece must not allocate
 
   SDL_Renderer* renderer_;
+  std::size_t most_;
+  std::size_t mostBytes_;
+  std::size_t bytes_ = 0;
   bool pictures_ = false;
   std::unordered_map<std::string, Piece> pieces_;  // a failed one has neither
 };
