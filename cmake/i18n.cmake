@@ -64,3 +64,6 @@ if(ZORBEL_LANGUAGES)
   endforeach()
 endif()
 add_custom_target(zorbel_catalogues ALL DEPENDS ${zorbel_mo_files})
+list(JOIN ZORBEL_LANGUAGES " " zorbel_languages_line)
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/language.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  ZORBEL_LANGUAGES="${zorbel_languages_line}")

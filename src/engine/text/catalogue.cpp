@@ -246,7 +246,7 @@ std::string Catalogue::parse(std::string_view b, std::string_view domain) {
     std::string_view expr = pf.substr(p + 7);
     expr = expr.substr(0, expr.find(';'));
     rule = PluralRule::parse(expr, forms);
-    if (!rule) return "a plural rule it cannot read";
+    if (!rule) return "a plural rule that cannot be read";
   } else {
     rule = PluralRule::parse("n != 1", 2);
   }
