@@ -82,8 +82,9 @@ std::vector<std::string> askedLanguages(const std::optional<std::string>& flag,
 std::string pickLanguage(const std::vector<std::string>& asked,
                          const std::function<bool(const std::string&)>& shipped) {
   for (const std::string& code : asked) {
-    if (!validLanguageCode(code)) continue;
+    // A codeset such as UTF-8 is dropped first; what is left names a folder, so it is checked.
     for (const std::string& v : variants(code)) {
+      if (!validLanguageCode(v)) continue;
       // English is the texts themselves: asking for it ends the search.
       if (v == "en" || v.rfind("en_", 0) == 0 || v.rfind("en@", 0) == 0) return "en";
       if (shipped(v)) return v;
