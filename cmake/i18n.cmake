@@ -1,5 +1,6 @@
 # The texts' template (target zorbel-pot), the catalogues listed in po/LINGUAS built into .mo files with
 # msgfmt --check, and the desktop entry and metainfo with their translations merged in.
+include(GNUInstallDirs)
 set(ZORBEL_PO_DIR ${CMAKE_CURRENT_SOURCE_DIR}/po)
 set(ZORBEL_LOCALE_DIR ${CMAKE_BINARY_DIR}/locale)
 if(NOT ZORBEL_APP_ID)
@@ -61,6 +62,9 @@ if(ZORBEL_LANGUAGES)
       COMMENT "Catalogue ${lang}"
       VERBATIM)
     list(APPEND zorbel_mo_files ${mo})
+    if(NOT EMSCRIPTEN)
+      install(FILES ${mo} DESTINATION ${CMAKE_INSTALL_DATADIR}/locale/${lang}/LC_MESSAGES)
+    endif()
   endforeach()
 endif()
 add_custom_target(zorbel_catalogues ALL DEPENDS ${zorbel_mo_files})

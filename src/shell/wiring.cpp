@@ -107,6 +107,7 @@ void Wiring::assemble() {
   // The tables of answers, on the first start of a version that keeps them.
   progress::Recorder::createTables(*store_);
   gamenet_ = std::make_unique<GameNetwork>(engine_, *store_, *gui_, options_.gamenet, game::kGameNetworkTheme);
+  engine_.assets.setFallbackFont(game::kFont, game::kSecondFont);
   alerts_->setDefaultButton(tr("OK"));
   gamenet_->setTexts({tr("No scores yet"), tr("Close"),
                       // TRANSLATORS: the title of the game network's own dashboard window.
