@@ -3,6 +3,7 @@
 include(GNUInstallDirs)
 set(ZORBEL_PO_DIR ${CMAKE_CURRENT_SOURCE_DIR}/po)
 set(ZORBEL_LOCALE_DIR ${CMAKE_BINARY_DIR}/locale)
+file(MAKE_DIRECTORY ${ZORBEL_LOCALE_DIR})
 if(NOT ZORBEL_APP_ID)
   set(ZORBEL_APP_ID com.tarnwick.Zorbel)
 endif()

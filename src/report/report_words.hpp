@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/text/text.hpp"
 
@@ -128,23 +129,25 @@ inline constexpr std::string_view kMinutes = engine::N_("{1} min");
 inline constexpr std::string_view kHoursMinutes = engine::N_("{1} h {2} min");
 inline constexpr std::string_view kPercent = engine::N_("{1}%");
 
-// The pattern with {1}, {2} ... replaced by the values in that order.
+// The pattern in the language in use with {1}, {2} ... replaced by the values in that order (the English when the
+// translation's placeholders differ).
 inline std::string fill(std::string_view pattern, std::initializer_list<std::string> values) {
-  std::string out;
-  out.reserve(pattern.size() + 16);
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-      const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
-      if (n < values.size()) out += *(values.begin() + n);
-      i += 2;
-      continue;
-    }
-    out += c;
+  std::vector<std::string_view> views(values.begin(), values.end());
+  switch (views.size()) {
+    case 0: return engine::fmt(pattern, {});
+    case 1: return engine::fmt(pattern, {views[0]});
+    case 2: return engine::fmt(pattern, {views[0], views[1]});
+    case 3: return engine::fmt(pattern, {views[0], views[1], views[2]});
+    default: return engine::fmt(pattern, {views[0], views[1], views[2], views[3]});
   }
-  return out;
 }
 
-inline std::string count(const Plural& p, long long n) { return fill(n == 1 ? p.one : p.other, {std::to_string(n)}); }
+// A text in the language in use.
+inline std::string tr(std::string_view msgid) { return engine::tr(msgid); }
+
+inline std::string count(const Plural& p, long long n) {
+  const std::string value = std::to_string(n);
+  return engine::fmtn(p.one, p.other, static_cast<unsigned long>(n < 0 ? 0 : n), {value});
+}
 
 }  // namespace zorbel::report::words
