@@ -68,6 +68,34 @@ if(ZORBEL_LANGUAGES)
     endif()
   endforeach()
 endif()
+# The desktop entry and the metainfo with the translated name and summary merged in, from the same catalogues.
+set(ZORBEL_DESKTOP_FILE ${CMAKE_CURRENT_SOURCE_DIR}/dist/${ZORBEL_APP_ID}.desktop)
+set(ZORBEL_METAINFO_FILE ${CMAKE_CURRENT_SOURCE_DIR}/dist/${ZORBEL_APP_ID}.metainfo.xml)
+if(ZORBEL_LANGUAGES AND NOT EMSCRIPTEN)
+  # msgfmt reads every language of LINGUAS in its folder: one of those written so far.
+  set(merge_dir ${CMAKE_BINARY_DIR}/po-merge)
+  list(JOIN ZORBEL_LANGUAGES "\n" merge_linguas)
+  file(MAKE_DIRECTORY ${merge_dir})
+  file(WRITE ${merge_dir}/LINGUAS.in "${merge_linguas}\n")
+  configure_file(${merge_dir}/LINGUAS.in ${merge_dir}/LINGUAS COPYONLY)
+  set(merge_po "")
+  foreach(lang IN LISTS ZORBEL_LANGUAGES)
+    list(APPEND merge_po ${ZORBEL_PO_DIR}/${lang}.po)
+  endforeach()
+  set(desktop_out ${CMAKE_BINARY_DIR}/dist/${ZORBEL_APP_ID}.desktop)
+  set(metainfo_out ${CMAKE_BINARY_DIR}/dist/${ZORBEL_APP_ID}.metainfo.xml)
+  add_custom_command(OUTPUT ${desktop_out} ${metainfo_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist
+    COMMAND ${CMAKE_COMMAND} -E copy ${merge_po} ${merge_dir}
+    COMMAND ${MSGFMT_EXECUTABLE} --desktop -d ${merge_dir} --template ${ZORBEL_DESKTOP_FILE} -o ${desktop_out}
+    COMMAND ${MSGFMT_EXECUTABLE} --xml -d ${merge_dir} --template ${ZORBEL_METAINFO_FILE} -o ${metainfo_out}
+    DEPENDS ${merge_po} ${ZORBEL_DESKTOP_FILE} ${ZORBEL_METAINFO_FILE}
+    COMMENT "Merging the translated name and summary into the desktop entry and metainfo"
+    VERBATIM)
+  list(APPEND zorbel_mo_files ${desktop_out} ${metainfo_out})
+  set(ZORBEL_DESKTOP_FILE ${desktop_out})
+  set(ZORBEL_METAINFO_FILE ${metainfo_out})
+endif()
 add_custom_target(zorbel_catalogues ALL DEPENDS ${zorbel_mo_files})
 list(JOIN ZORBEL_LANGUAGES " " zorbel_languages_line)
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/language.cpp APPEND PROPERTY COMPILE_DEFINITIONS
