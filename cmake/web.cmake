@@ -66,13 +66,16 @@ add_custom_target(zorbel_assets DEPENDS ${ZORBEL_ASSET_DIR}/.stamp)
 set(ZORBEL_WEB_PACKAGES start start-2x start-3x start-4x base 2x 3x 4x)
 # What start-up reads and the loading screen draws (see web_stage.cmake).
 set(ZORBEL_WEB_FIRST "^background\\.png$")
-set(ZORBEL_WEB_FIRST_PLAIN "^(Harrowprint\\.ttf|themes/[^/]+/(gfx_[a-z]+\\.png|snd_[a-z]+\\.mp3))$")
+set(ZORBEL_WEB_FIRST_PLAIN "^(Harrowprint\\.ttf|Comfortaa\\.ttf|themes/[^/]+/(gfx_[a-z]+\\.png|snd_[a-z]+\\.mp3))$")
 find_program(ZORBEL_OPTIPNG optipng)
 if(NOT ZORBEL_OPTIPNG)
   message(WARNING "optipng not found: the browser's art is packed as drawn (tools/setup-web.sh installs it)")
   set(ZORBEL_OPTIPNG "")
 endif()
 set(ZORBEL_WEB_STAGE ${CMAKE_BINARY_DIR}/stage)
+set(ZORBEL_LOCALE_DIR ${CMAKE_BINARY_DIR}/locale)
+# The list of languages goes with them, so that the package holds a file before any catalogue is written.
+configure_file(${CMAKE_SOURCE_DIR}/po/LINGUAS ${ZORBEL_LOCALE_DIR}/LINGUAS COPYONLY)
 set(ZORBEL_PACKAGER python3 ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py)
 set(packed)
 foreach(pkg IN LISTS ZORBEL_WEB_PACKAGES)
@@ -84,6 +87,11 @@ foreach(pkg IN LISTS ZORBEL_WEB_PACKAGES)
        COMMAND ${ZORBEL_PACKAGER} zorbel-${pkg}.data --preload ${ZORBEL_WEB_STAGE}/${pkg}@/assets
                --js-output=zorbel-${pkg}.js --no-node --export-name=Module)
 endforeach()
+# The catalogues come with the start: the loading screen already speaks the player's language.
+list(APPEND pack_commands
+     COMMAND ${ZORBEL_PACKAGER} zorbel-locale.data --preload ${ZORBEL_LOCALE_DIR}@/locale
+             --js-output=zorbel-locale.js --no-node --export-name=Module)
+list(APPEND packed ${CMAKE_BINARY_DIR}/zorbel-locale.data ${CMAKE_BINARY_DIR}/zorbel-locale.js)
 add_custom_command(
   OUTPUT ${packed}
   COMMAND ${CMAKE_COMMAND} -DFROM=${ZORBEL_ASSET_DIR} -DTO=${ZORBEL_WEB_STAGE} "-DFIRST=${ZORBEL_WEB_FIRST}" "-DFIRST_PLAIN=${ZORBEL_WEB_FIRST_PLAIN}"
@@ -94,7 +102,7 @@ add_custom_command(
   COMMENT "Packing the art by scale for the page"
   VERBATIM)
 add_custom_target(zorbel_web_assets ALL DEPENDS ${packed})
-add_dependencies(zorbel_web_assets zorbel_assets)
+add_dependencies(zorbel_web_assets zorbel_assets zorbel_catalogues)
 
 # ---- the program and the page ----
 function(zorbel_web_page target)
@@ -138,11 +146,11 @@ function(zorbel_web_page target)
     VERBATIM)
   add_dependencies(${target} zorbel_web_page_files)
   set(served index.html manifest.webmanifest service-worker.js icon-256.png icon-512.png zorbel.js zorbel.wasm)
-  foreach(pkg IN LISTS ZORBEL_WEB_PACKAGES)
+  foreach(pkg IN LISTS ZORBEL_WEB_PACKAGES locale)
     list(APPEND served zorbel-${pkg}.js zorbel-${pkg}.data)
   endforeach()
   foreach(f IN LISTS served)
     install(FILES ${CMAKE_BINARY_DIR}/${f} ${CMAKE_BINARY_DIR}/${f}.gz DESTINATION .)
   endforeach()
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/Harrowprint-OFL.txt DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/Harrowprint-OFL.txt ${CMAKE_SOURCE_DIR}/dist/Comfortaa-OFL.txt DESTINATION .)
 endfunction()

@@ -2,7 +2,7 @@
 # file it serves (a new build replaces the cache whole), and a gzip twin of each served file.
 #   cmake -DDIR=build/web -DWEB=web -P web_finish.cmake
 set(served index.html manifest.webmanifest icon-256.png icon-512.png zorbel.js zorbel.wasm)
-foreach(pkg start start-2x start-3x start-4x base 2x 3x 4x)
+foreach(pkg start start-2x start-3x start-4x base 2x 3x 4x locale)
   list(APPEND served zorbel-${pkg}.js zorbel-${pkg}.data)
 endforeach()
 set(hashes "")

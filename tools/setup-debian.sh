@@ -6,7 +6,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libcairo2-dev libmp3lame-dev libpixman-1-dev
-  fonts-quicksand xdg-utils xvfb xauth)
+  fonts-quicksand fonts-comfortaa xdg-utils xvfb xauth)
 case "${1:-test}" in
   play) ;;
   test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev chromium poppler-utils desktop-file-utils appstream python3) ;;

@@ -134,7 +134,7 @@ Alerts::~Alerts() {
 
 int Alerts::show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                  Listener listener) {
-  if (buttons.empty()) buttons.push_back("OK");
+  if (buttons.empty()) buttons.push_back(defaultButton_);
   auto o = std::make_unique<Open>();
   o->id = ++nextId_;
   o->title = title;

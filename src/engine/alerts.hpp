@@ -28,7 +28,9 @@ class Alerts {
   Alerts(const Alerts&) = delete;
   Alerts& operator=(const Alerts&) = delete;
 
-  // Opens an alert on top of any open ones; no buttons gives a single "OK".
+  // The one button of an alert opened without any, in the game's language.
+  void setDefaultButton(std::string caption) { defaultButton_ = std::move(caption); }
+  // Opens an alert on top of any open ones; no buttons gives the default button alone.
   // Returns its id, for dismiss().
   int show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
            Listener listener = {});
@@ -52,6 +54,7 @@ class Alerts {
  private:
   struct Open;
   class Node;
+  std::string defaultButton_ = "OK";
   void close(std::size_t index, int button);
   void flush();
 

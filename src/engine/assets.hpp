@@ -48,6 +48,14 @@ class Assets {
   // The font file for a font name ("Serif" -> Serif.ttf).
   std::filesystem::path fontFile(const std::string& font) const { return root_ / (font + ".ttf"); }
 
+  // A second font for the characters the first lacks (Cyrillic, Greek); each line is drawn whole in one of them.
+  void setFallbackFont(const std::string& font, std::string fallback) { fallbacks_[font] = std::move(fallback); }
+  // The fallback of font, or nothing.
+  std::optional<std::string> fallbackFont(const std::string& font) const {
+    const auto it = fallbacks_.find(font);
+    return it == fallbacks_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+
   Log& log() const { return log_; }
   // Reports a missing or unreadable file once per run, with why when it is known (given, or
   // found when its header was read).
@@ -60,6 +68,7 @@ class Assets {
 
  private:
   std::filesystem::path root_;
+  std::map<std::string, std::string> fallbacks_;
   Log& log_;
   double contentScale_ = 1;
   const TextMeasurer* measurer_ = nullptr;

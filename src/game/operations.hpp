@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/text/text.hpp"
+
 namespace zorbel::game {
 
 enum class Operation { Add, Subtract, Multiply, Division };
@@ -23,7 +25,8 @@ enum class Marker { Circle, Square, Triangle, Diamond };
 struct OperationInfo {
   Operation op;
   int index;                      // 1 to 4: the number the game network and the log are given
-  std::string_view name;          // the menu button's name and caption, and the automation's word
+  std::string_view name;          // the menu button's name, the automation's word and the stored value
+  const char* caption;            // the menu button's and the report's caption, in English (tr shows it)
   std::string_view sign;          // between the operands of a question
   std::string_view levelPrefix;   // a level's best in `scores` is this followed by the level
   std::string_view totalKey;      // the operation's total in `scores`
@@ -39,13 +42,13 @@ struct OperationInfo {
 
 // In the order of Operation. The key names are what stored files and the automation hold: never change them.
 inline constexpr OperationInfo kOperations[] = {
-    {Operation::Add, 1, "Add", "+", "addLevel", "addition_Best", "plusVar", 7, "com.Ostrel.Plinkett.Add", false,
+    {Operation::Add, 1, "Add", engine::N_("Add"), "+", "addLevel", "addition_Best", "plusVar", 7, "com.Ostrel.Plinkett.Add", false,
      "#0072B2", Marker::Circle, false, false},
-    {Operation::Subtract, 2, "Subtract", "-", "subLevel", "minus_Best", "minusVar", 8, "com.Ostrel.Plinkett.Subtract",
+    {Operation::Subtract, 2, "Subtract", engine::N_("Subtract"), "-", "subLevel", "minus_Best", "minusVar", 8, "com.Ostrel.Plinkett.Subtract",
      false, "#E69F00", Marker::Square, false, false},
-    {Operation::Multiply, 3, "Multiply", "x", "multLevel", "multiply_Best", "multiplication", 16,
+    {Operation::Multiply, 3, "Multiply", engine::N_("Multiply"), "x", "multLevel", "multiply_Best", "multiplication", 16,
      "com.Ostrel.Plinkett.Multiply", true, "#009E73", Marker::Triangle, true, false},
-    {Operation::Division, 4, "Division", "\xC3\xB7", "divLevel", "dvision_Best", "division", 44,
+    {Operation::Division, 4, "Division", engine::N_("Division"), "\xC3\xB7", "divLevel", "dvision_Best", "division", 44,
      "com.Ostrel.Plinkett.Division", true, "#CC79A7", Marker::Diamond, true, true},
 };
 static_assert(std::size(kOperations) == kOperationCount, "one row for each operation");

@@ -9,6 +9,7 @@
 #include "engine/gui/widget.hpp"
 #include "engine/number_text.hpp"
 #include "engine/particles/particles.hpp"
+#include "engine/text/text.hpp"
 
 namespace zorbel::menus {
 
@@ -24,6 +25,9 @@ using engine::gui::SwitchDesc;
 using engine::gui::TextAlign;
 using engine::gui::Widget;
 using engine::gui::WindowDesc;
+using engine::tr;
+using engine::trc;
+using engine::fmt;
 
 // ---- helpers ----
 
@@ -58,7 +62,15 @@ constexpr int kLevelColumns = 3;
 constexpr double kLevelGap = 6;
 constexpr double kLevelTextSize = 14;
 
-std::string onOffText(bool on) { return on ? "On" : "Off"; }
+// The Sound label as built, and as the switch sets it.
+std::string soundText(bool on) {
+  // TRANSLATORS: the Settings window's label over the sound switch.
+  return on ? tr("Sound On") : tr("Sound Off");
+}
+std::string soundSwitchedText(bool on) {
+  // TRANSLATORS: the same label once the switch has been moved.
+  return on ? tr("Sound : On") : tr("Sound : Off");
+}
 
 // The settings every window of the menu shares.
 WindowDesc menuWindow(const std::string& name, const std::string& caption, int icon, double scale,
@@ -197,7 +209,7 @@ void menu::buildSettingsWindow() {
   const double s = ctx_.globals.GUIScale;
   const Place place = Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kSettingsWidth),
                                        Length::automatic());
-  gui.create(menuWindow(kSettingsWindow, "Settings", 11, s, place, [this](Widget&) {
+  gui.create(menuWindow(kSettingsWindow, trc("window", "Settings"), 11, s, place, [this](Widget&) {
     ctx_.gui.show(kGameMenu, true);
     ctx_.gui.hide(kSettingsWindow, true);
   }));
@@ -208,7 +220,7 @@ void menu::buildSettingsWindow() {
   sound.scale = s;
   sound.parent = kSettingsWindow;
   sound.place = Place::stacked();
-  sound.caption = "Sound " + onOffText(storedSound);
+  sound.caption = soundText(storedSound);
   sound.icon = 0;
   sound.align = TextAlign::Centre;
   gui.create(sound);
@@ -235,7 +247,8 @@ void menu::buildSettingsWindow() {
   slider.step = 1;
   slider.value = settings_.volume() * 100;
   slider.tickEvery = 2;
-  slider.bubbleFormat = "volume: {}%";
+  // TRANSLATORS: the bubble over the volume slider while it moves; {} is the volume from 0 to 100.
+  slider.bubbleFormat = tr("volume: {}%");
   // The player hears the volume while choosing it; it is kept when the finger lifts.
   slider.onChange = [this](Widget& w) {
     ctx_.engine.audio.setVolume(settings_.sound() ? w.value().value_or(0) / 100 : 0);
@@ -251,7 +264,8 @@ void menu::buildSettingsWindow() {
   timerLabel.scale = s;
   timerLabel.parent = kSettingsWindow;
   timerLabel.place = Place::stacked();
-  timerLabel.caption = "Timer Setting";
+  // TRANSLATORS: over the drag button that sets how many seconds a turn lasts.
+  timerLabel.caption = tr("Timer Setting");
   timerLabel.align = TextAlign::Centre;
   gui.create(timerLabel);
 
@@ -278,7 +292,7 @@ void menu::buildSettingsWindow() {
 }
 
 void menu::onSwitch(bool on) {
-  if (ctx_.gui.exists(kSoundLabel)) ctx_.gui.setCaption(kSoundLabel, "Sound : " + onOffText(on));
+  if (ctx_.gui.exists(kSoundLabel)) ctx_.gui.setCaption(kSoundLabel, soundSwitchedText(on));
   settings_.set(data::Setting::Sound, on);
   ctx_.engine.audio.setVolume(on ? settings_.volume() : 0);
 }
@@ -299,7 +313,7 @@ void menu::buildGameMenu() {
   const double s = ctx_.globals.GUIScale;
   const Place place =
       Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kWindowWidth), Length::automatic());
-  gui.create(menuWindow(kGameMenu, "Game Menu", 0, s, place, [this](Widget&) {
+  gui.create(menuWindow(kGameMenu, tr("Game Menu"), 0, s, place, [this](Widget&) {
     clearOperation();
     ctx_.gui.show(kPlay, true);
     ctx_.gui.hide(kGameMenu, true);
@@ -314,23 +328,27 @@ void menu::buildGameMenu() {
   };
   // The four operation buttons, named and captioned after their operation.
   for (const game::OperationInfo& op : game::kOperations)
-    gui.create(menuButton(std::string(op.name), kGameMenu, std::string(op.name), op.icon, s, next(),
+    gui.create(menuButton(std::string(op.name), kGameMenu, tr(op.caption), op.icon, s, next(),
                           [this, &op](Widget&) { chooseOperation(op); }));
-  gui.create(menuButton("settings", kGameMenu, "Settings", 11, s, next(), [this](Widget&) {
+  gui.create(menuButton("settings", kGameMenu, trc("button", "Settings"), 11, s, next(), [this](Widget&) {
     ctx_.gui.show(kSettingsWindow, true);
     ctx_.gui.hide(kGameMenu, true);
   }));
-  gui.create(menuButton("More_games", kGameMenu, "More Games", 14, s, next(),
+  gui.create(menuButton("More_games", kGameMenu, tr("More Games"), 14, s, next(),
                         [this](Widget&) { ctx_.ads.openAdLink(); }));
-  gui.create(menuButton("Rate_it", kGameMenu, "Rate it", 45, s, next(),
+  gui.create(menuButton("Rate_it", kGameMenu,
+                        // TRANSLATORS: opens the app store's page to give the game stars.
+                        tr("Rate it"), 45, s, next(),
                         [this](Widget&) { links_.open(rateLink_, packageId_, storeId_); }));
-  gui.create(menuButton("Like_Us", kGameMenu, "Like Us", 27, s, next(),
+  gui.create(menuButton("Like_Us", kGameMenu,
+                        // TRANSLATORS: opens the game's page on the social network.
+                        tr("Like Us"), 27, s, next(),
                         [this](Widget&) { links_.likeUs(platform_); }));
   // "Back" alone on the last row, in the middle.
   Place back = next();
   back.x = Length::percent(50);
   back.anchorX = 0.5;
-  gui.create(menuButton("Go_back", kGameMenu, "Back", 10, s, back, [this](Widget&) {
+  gui.create(menuButton("Go_back", kGameMenu, tr("Back"), 10, s, back, [this](Widget&) {
     ctx_.gui.show(kPlay, true);
     ctx_.gui.hide(kGameMenu, true);
   }));
@@ -356,14 +374,15 @@ void menu::buildLevelsWindow() {
   const double s = ctx_.globals.GUIScale;
   const Place place =
       Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kLevelsWidth), Length::automatic());
-  gui.create(menuWindow(kLevelsWindow, "Levels", 40, s, place, [this](Widget&) {
+  gui.create(menuWindow(kLevelsWindow, tr("Levels"), 40, s, place, [this](Widget&) {
     clearOperation();
     ctx_.gui.hide(kLevelsWindow, true);
     ctx_.gui.show(kGameMenu, true);
   }));
   const int columns = kLevelColumns;
   for (int n = 1; n <= ctx_.globals.levelCount; ++n) {
-    ButtonDesc d = menuButton("Level" + std::to_string(n), kLevelsWindow, "Level " + std::to_string(n), 0, s,
+    ButtonDesc d = menuButton("Level" + std::to_string(n), kLevelsWindow,
+                              fmt("Level {1}", {std::to_string(n)}), 0, s,
                               gridCell((n - 1) % columns, (n - 1) / columns, columns, kLevelsWidth, s, kLevelGap),
                               [this, n](Widget& w) {
                                 if (w.active()) startLevel(n);
@@ -419,7 +438,7 @@ void menu::buildPlayButton() {
   const double s = ctx_.globals.GUIScale;
   const Place place = Place::centredAt(Length::percent(50), Length::percent(50), Length::units(160),
                                        Length::automatic());
-  ctx_.gui.create(menuButton(kPlay, "", "Play", 0, s, place, [this](Widget&) {
+  ctx_.gui.create(menuButton(kPlay, "", tr("Play"), 0, s, place, [this](Widget&) {
     ctx_.gui.hide(kPlay, true);
     ctx_.gui.show(kGameMenu, true);
   }));

@@ -2,6 +2,7 @@
 #include "menus/rate_this_app.hpp"
 
 #include "data/boxes.hpp"
+#include "engine/text/text.hpp"
 #include "engine/alerts.hpp"
 #include "engine/http/http_url.hpp"
 #include "engine/log.hpp"
@@ -142,7 +143,9 @@ void rateThisApp::showPrompt(const RateIds& ids) {
   const StoreLink form = platform_ == Platform::Android ? StoreLink::AndroidStore : StoreLink::IosReview;
   engine::Store* store = &store_;
   engine::Log* log = &log_;
-  alerts_.show("Like this App?", "Be sure to leave us a 5 star review", {"Ok", "Later"},
+  // TRANSLATORS: the rating prompt; "Ok" opens the store, "Later" asks again another day.
+  alerts_.show(engine::tr("Like this App?"), engine::tr("Be sure to leave us a 5 star review"),
+               {engine::tr("Ok"), engine::tr("Later")},
                [store, log, links = links_, form, androidId, iosId](int button) {
                  if (button == 1) {
                    links.open(form, androidId, iosId);

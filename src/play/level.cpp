@@ -6,6 +6,7 @@
 
 #include "data/boxes.hpp"
 #include "data/player_settings.hpp"
+#include "engine/text/text.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/gui/gui.hpp"
@@ -303,7 +304,7 @@ void level::buildBonusWindow() {
   WindowDesc bonus = playWindow(names::kBonus, kBarTheme, scale,
                                 Place{Length::percent(50), Length::percent(50), Length::units(250),
                                       Length::automatic(), 0.5, 0.5},
-                                "Bonus Question", gui::DragAxes::Y);
+                                engine::tr("Bonus Question"), gui::DragAxes::Y);
   bonus.holdsFocus = true;
   gui.create(std::move(bonus));
   gui.create(playLabel(names::kBonusQuestion, names::kBonus, std::string(17, ' '), scale, Place::stacked()));
@@ -326,24 +327,26 @@ void level::buildNewGameWindow() {
   // The bottom bar stands in front of it and stays in the keys' reach.
   WindowDesc win2 = playWindow(names::kNewGame, kPanelTheme, scale,
                                Place::at(Length::units(0), Length::units(0), Length::percent(100), Length::percent(100)),
-                               "New Game?    Level " + std::to_string(s.model->L()), gui::DragAxes::Both);
+                               // TRANSLATORS: the title of the window before a game; {1} is the level's number.
+                               engine::fmt("New Game?    Level {1}", {std::to_string(s.model->L())}),
+                               gui::DragAxes::Both);
   win2.holdsFocus = true;
   gui.create(std::move(win2));
-  gui.create(playLabel(names::kHighScore, names::kNewGame, "Best IQ = " + engine::numberText(s.model->SavedScore()),
+  gui.create(playLabel(names::kHighScore, names::kNewGame, engine::fmt("Best IQ = {1}", {engine::numberText(s.model->SavedScore())}),
                        scale, newGameRow(kHighScoreRow)));
-  gui.create(playLabel(names::kCurrentScore, names::kNewGame, "Current IQ = 0", scale, newGameRow(kCurrentScoreRow)));
-  gui.create(playButton(names::kBegin, names::kNewGame, "Begin", 0, scale, newGameRow(kBeginRow),
+  gui.create(playLabel(names::kCurrentScore, names::kNewGame, engine::fmt("Current IQ = {1}", {"0"}), scale, newGameRow(kCurrentScoreRow)));
+  gui.create(playButton(names::kBegin, names::kNewGame, engine::tr("Begin"), 0, scale, newGameRow(kBeginRow),
                         [this](gui::Widget&) {
                           if (scene_ && scene_->model) scene_->model->onBegin();
                         }));
-  gui.create(playButton(names::kLeaderBoards, names::kNewGame, "Leader Boards", 41, scale, newGameRow(kLeaderRow - 1),
+  gui.create(playButton(names::kLeaderBoards, names::kNewGame, engine::tr("Leader Boards"), 41, scale, newGameRow(kLeaderRow - 1),
                         [this](gui::Widget&) {
                           if (!scene_) return;
                           debugLine("go to leader boards");
                           ctx_.gc.leaderboards_button(scene_->model->operationIndex());
                         }));
   if (s.model->L() < ctx_.globals.levelCount) loadNextButton1();
-  gui.create(playButton(names::kHome, names::kNewGame, "Home", 0, scale, newGameRow(kHomeRow - 1),
+  gui.create(playButton(names::kHome, names::kNewGame, engine::tr("Home"), 0, scale, newGameRow(kHomeRow - 1),
                         [this](gui::Widget&) { leave(0, "menu", SceneEffect::FromTop); }));
   placeNewGameRows();
   gui.layout(names::kNewGame);
@@ -361,7 +364,7 @@ void level::buildQuestionWindow() {
   auto& gui = ctx_.gui;
   // Any release on the window, its label included, only hides it: the question stays open.
   auto hideQuestion = [this](gui::Widget&) { hideWindowFaded(names::kQuestion); };
-  WindowDesc win = playWindow(names::kQuestion, kBarTheme, scale, questionPlace(65), "Question", gui::DragAxes::Both);
+  WindowDesc win = playWindow(names::kQuestion, kBarTheme, scale, questionPlace(65), engine::tr("Question"), gui::DragAxes::Both);
   win.onRelease = hideQuestion;
   win.onClose = hideQuestion;
   win.closeButton = true;
@@ -408,7 +411,7 @@ void level::loadNextButton() {
 void level::loadNextButton1() {
   Scene& s = builtScene();
   if (!(s.model->SavedScore() > 1) || ctx_.gui.exists(names::kNext)) return;
-  ctx_.gui.create(playButton(names::kNext, names::kNewGame, "Next", 6, ctx_.globals.GUIScale, newGameRow(kNextRow),
+  ctx_.gui.create(playButton(names::kNext, names::kNewGame, engine::tr("Next"), 6, ctx_.globals.GUIScale, newGameRow(kNextRow),
                              [this](gui::Widget&) { leave(1, "level", SceneEffect::FromRight); }));
 }
 

@@ -1,4 +1,5 @@
 // The play screen reflecting its turn model: what each event of the turns does to the widgets and the board.
+#include "engine/text/text.hpp"
 #include "engine/gui/gui.hpp"
 #include "engine/number_text.hpp"
 #include "game/game_context.hpp"
@@ -10,7 +11,7 @@ using namespace zorbel::engine;
 
 void level::scoreShown(std::int64_t score) {
   ctx_.gui.setCaption(names::kScore, "IQ = " + std::to_string(score));
-  ctx_.gui.setCaption(names::kCurrentScore, "Current IQ = " + std::to_string(score));
+  ctx_.gui.setCaption(names::kCurrentScore, engine::fmt("Current IQ = {1}", {std::to_string(score)}));
 }
 
 void level::gameBegins() {
@@ -100,7 +101,7 @@ void level::cubesHidden() {
 }
 
 void level::gameFinished(double best) {
-  ctx_.gui.setCaption(names::kHighScore, "Best IQ = " + engine::numberText(best));
+  ctx_.gui.setCaption(names::kHighScore, engine::fmt("Best IQ = {1}", {engine::numberText(best)}));
   if (builtScene().model->L() < ctx_.globals.levelCount) {
     loadNextButton();
     ctx_.gui.layout(names::kBar);
@@ -118,7 +119,8 @@ void level::gameFailed() {
   ctx_.gui.hide(names::kQuestion);
   ctx_.gui.hide(names::kBar);
   ctx_.gui.show(names::kNewGame, true);
-  ctx_.gui.setCaption(names::kCurrentScore, "Fail");
+  // TRANSLATORS: shown in place of the score when the game is lost.
+  ctx_.gui.setCaption(names::kCurrentScore, engine::trc("game lost", "Fail"));
   cubesHidden();
   for (SpaceNodes& sp : builtScene().spaces)
     if (sp.square != nullptr) sp.square->setGradient(kNormalFillTop, kNormalFillBottom);

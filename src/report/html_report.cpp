@@ -20,6 +20,7 @@ namespace zorbel::report {
 using progress::Outcome;
 using progress::Result;
 using words::fill;
+using words::tr;
 
 namespace {
 
@@ -355,10 +356,10 @@ struct Page {
   }
 
   void summary(const ChildFigures& f) {
-    out += "<section>\n" + heading(words::kByLevel) + tableOpen() + "<tr><th class=\"l\">" + std::string(words::kOperation) +
-           "</th><th>" + std::string(words::kLevel) + "</th><th>" + std::string(words::kGamesHead) + "</th><th>" +
-           std::string(words::kBest) + "</th><th>" + std::string(words::kQuestions) + "</th><th>" +
-           std::string(words::kRight) + "</th><th>" + std::string(words::kMedian) + "</th></tr>\n";
+    out += "<section>\n" + heading(tr(words::kByLevel)) + tableOpen() + "<tr><th class=\"l\">" + tr(words::kOperation) +
+           "</th><th>" + tr(words::kLevel) + "</th><th>" + tr(words::kGamesHead) + "</th><th>" +
+           tr(words::kBest) + "</th><th>" + tr(words::kQuestions) + "</th><th>" +
+           tr(words::kRight) + "</th><th>" + tr(words::kMedian) + "</th></tr>\n";
     for (const auto& [key, l] : f.levels) {
       out += "<tr><td class=\"l\">" + esc(operationLabel(key.first)) + "</td><td>" + std::to_string(key.second) +
              "</td><td>" + std::to_string(l.games) + "</td><td>" +
@@ -366,19 +367,19 @@ struct Page {
              "</td><td>" + percent(l.answers.right, l.answers.asked) + "</td><td>" + medianText(l.answers.times) +
              "</td></tr>\n";
     }
-    out += std::string(kTableClose) + "<p class=\"note\">" + esc(words::kByLevelNote) + "</p>\n<p class=\"note\">" +
-           esc(words::kRightNote) + "</p>\n<p class=\"note\">" + esc(words::kMedianNote) + "</p>\n</section>\n";
+    out += std::string(kTableClose) + "<p class=\"note\">" + esc(tr(words::kByLevelNote)) + "</p>\n<p class=\"note\">" +
+           esc(tr(words::kRightNote)) + "</p>\n<p class=\"note\">" + esc(tr(words::kMedianNote)) + "</p>\n</section>\n";
   }
 
   void fluency(const ChildFigures& f, std::size_t child) {
-    out += "<section>\n" + heading(words::kFluency) + tableOpen(" id=\"" + id("fluency", child) + "\"") + "<tr><th class=\"l\">" +
-           std::string(words::kOperation) + "</th><th>" + std::string(words::kFactsMet) + "</th><th>" +
-           std::string(words::kKnown) + "</th><th>" + std::string(words::kFluencyScore) + "</th><th class=\"l\">" +
-           std::string(words::kTrend) + "</th></tr>\n";
+    out += "<section>\n" + heading(tr(words::kFluency)) + tableOpen(" id=\"" + id("fluency", child) + "\"") + "<tr><th class=\"l\">" +
+           tr(words::kOperation) + "</th><th>" + tr(words::kFactsMet) + "</th><th>" +
+           tr(words::kKnown) + "</th><th>" + tr(words::kFluencyScore) + "</th><th class=\"l\">" +
+           tr(words::kTrend) + "</th></tr>\n";
     for (const auto& [op, rows] : f.byOperation) {
       const auto [known, met] = f.knownOfMet(op, std::nullopt);
       const int firstDay = localDay(rows.front()->askedMs), lastDay = localDay(rows.back()->askedMs);
-      std::string trend(words::kTrendOneDay);
+      std::string trend(tr(words::kTrendOneDay));
       if (firstDay != lastDay) {
         const auto [k0, m0] = f.knownOfMet(op, firstDay);
         const long before = std::lround(100.0 * k0 / m0), now = std::lround(100.0 * known / met);
@@ -391,7 +392,7 @@ struct Page {
              std::to_string(met) + "</td><td>" + std::to_string(known) + "</td><td>" + percent(known, met) +
              "</td><td class=\"l\">" + trend + "</td></tr>\n";
     }
-    out += std::string(kTableClose) + "<p class=\"note\">" + esc(words::kFluencyNote) + "</p>\n</section>\n";
+    out += std::string(kTableClose) + "<p class=\"note\">" + esc(tr(words::kFluencyNote)) + "</p>\n</section>\n";
   }
 
   void sessions(const ChildFigures& f, std::size_t child) {
@@ -403,19 +404,19 @@ struct Page {
     // A list that fits on a page stays whole; a longer one breaks between rows, its heads repeated.
     constexpr std::size_t kRowsOnAPage = 40;
     out += std::string(data.games.size() > kRowsOnAPage ? "<section class=\"long\">\n" : "<section>\n") +
-           heading(words::kSessions) + tableOpen(" class=\"sessions\" id=\"" + id("sessions", child) + "\"") +
-           "<thead><tr><th class=\"l\">" + std::string(words::kWhen) +
-           "</th><th class=\"l\">" + std::string(words::kOperation) + "</th><th>" + std::string(words::kLevel) +
-           "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" + std::string(words::kBonus) +
-           "</th><th class=\"l\">" + std::string(words::kBonusQuestion) + "</th><th>" + std::string(words::kScore) +
-           "</th><th class=\"l\">" + std::string(words::kEnded) + "</th></tr></thead>\n<tbody>\n";
+           heading(tr(words::kSessions)) + tableOpen(" class=\"sessions\" id=\"" + id("sessions", child) + "\"") +
+           "<thead><tr><th class=\"l\">" + tr(words::kWhen) +
+           "</th><th class=\"l\">" + tr(words::kOperation) + "</th><th>" + tr(words::kLevel) +
+           "</th><th>" + tr(words::kRightOf) + "</th><th class=\"l\">" + tr(words::kBonus) +
+           "</th><th class=\"l\">" + tr(words::kBonusQuestion) + "</th><th>" + tr(words::kScore) +
+           "</th><th class=\"l\">" + tr(words::kEnded) + "</th></tr></thead>\n<tbody>\n";
     for (auto g = data.games.rbegin(); g != data.games.rend(); ++g) {
       const Tally& t = perGame[g->id];
       const auto b = bonuses.find(g->id);
       std::string bonus(kNone), question(kNone);
       if (b != bonuses.end()) {
         const BonusRow& q = *b->second;
-        bonus = std::string(q.correct ? words::kBonusRight : words::kBonusWrong);
+        bonus = std::string(q.correct ? tr(words::kBonusRight) : tr(words::kBonusWrong));
         std::string offered;
         for (std::int64_t v : q.offered) {
           if (!offered.empty()) offered += ", ";
@@ -425,10 +426,10 @@ struct Page {
                                                  std::to_string(q.b),
                                              offered, std::to_string(q.chosen)});
       }
-      const std::string_view ended = !g->outcome                      ? words::kOpen
-                                     : *g->outcome == Outcome::Finished ? words::kFinished
-                                     : *g->outcome == Outcome::Failed   ? words::kFailed
-                                                                        : words::kLeft;
+      const std::string ended = !g->outcome                      ? tr(words::kOpen)
+                                     : *g->outcome == Outcome::Finished ? tr(words::kFinished)
+                                     : *g->outcome == Outcome::Failed   ? tr(words::kFailed)
+                                                                        : tr(words::kLeft);
       out += "<tr data-game=\"" + std::to_string(g->number) + "\"><td class=\"l when\">" + dayText(localDay(g->startedMs)) +
              " " + clockText(g->startedMs) + "</td><td class=\"l\">" + esc(operationLabel(g->operation)) + "</td><td>" +
              std::to_string(g->level) + "</td><td>" +
@@ -437,7 +438,7 @@ struct Page {
              (g->score ? std::to_string(*g->score) : std::string(kNone)) + "</td><td class=\"l\">" +
              std::string(ended) + "</td></tr>\n";
     }
-    out += "</tbody>\n" + std::string(kTableClose) + "<p class=\"note\">" + esc(words::kSessionsNote) + "</p>\n</section>\n";
+    out += "</tbody>\n" + std::string(kTableClose) + "<p class=\"note\">" + esc(tr(words::kSessionsNote)) + "</p>\n</section>\n";
   }
 
   // A line chart over the days played: one line per operation, y from 0 to yMax.
@@ -498,7 +499,7 @@ struct Page {
     std::set<int> daysPlayed;
     for (const auto& [op, perDay] : f.days)
       for (const auto& [day, d] : perDay) daysPlayed.insert(day);
-    std::string head = "<tr><th class=\"l\">" + std::string(words::kDay) + "</th>";
+    std::string head = "<tr><th class=\"l\">" + tr(words::kDay) + "</th>";
     for (const auto& [op, perDay] : f.days) head += "<th>" + esc(operationLabel(op)) + "</th>";
     head += "</tr>\n";
     std::string table;
@@ -540,10 +541,10 @@ struct Page {
       else if (top * 5 >= static_cast<double>(bestMax)) top *= 5;
       else top *= 10;
     }
-    lineChart(f, words::kBestPerDay, id("best-chart", child), top, "", [](const DayFigures& d) {
+    lineChart(f, tr(words::kBestPerDay), id("best-chart", child), top, "", [](const DayFigures& d) {
       return d.best ? std::optional<double>(static_cast<double>(*d.best)) : std::nullopt;
     });
-    lineChart(f, words::kRightPerDay, id("accuracy-chart", child), 100, "%", [](const DayFigures& d) -> std::optional<double> {
+    lineChart(f, tr(words::kRightPerDay), id("accuracy-chart", child), 100, "%", [](const DayFigures& d) -> std::optional<double> {
       if (d.answers.asked == 0) return std::nullopt;
       return 100.0 * d.answers.right / d.answers.asked;
     });
@@ -553,7 +554,7 @@ struct Page {
     // Two by two, so that its text stays readable on a phone.
     constexpr double W = 340, font = 13;
     out += "<svg class=\"legend\" viewBox=\"0 0 " + fmt(W) + " 50\" style=\"" + readableWidth(W, font) +
-           "\" role=\"img\" aria-label=\"" + std::string(words::kLegendLabel) + "\">\n";
+           "\" role=\"img\" aria-label=\"" + tr(words::kLegendLabel) + "\">\n";
     int i = 0;
     for (Status s : {Status::Known, Status::Slow, Status::Missed, Status::NotAsked}) {
       const StatusLook look = lookOf(s);
@@ -562,7 +563,7 @@ struct Page {
              "\" stroke=\"#999\"/>";
       if (s == Status::Missed) out += "<path d=\"M" + fmt(x + 7) + " " + fmt(y) + "h9v9z\" fill=\"#fff\"/>";
       out += "<text x=\"" + fmt(x + 22) + "\" y=\"" + fmt(y + 13) + "\" font-size=\"" + fmt(font) + "\">" +
-             esc(look.word) + "</text>\n";
+             esc(tr(look.word)) + "</text>\n";
       ++i;
     }
     out += "</svg>\n";
@@ -607,9 +608,9 @@ struct Page {
     const auto tenths = [](double v) { return std::floor(v * 10) / 10; };
     const double fontLabel = tenths(std::min(12.0, cell * 0.45 + 2)), fontCount = tenths(std::min(13.0, cell * 0.55));
     out += "<section>\n" + heading(fill(words::kFactMap, {esc(operationLabel(op))})) + "<p class=\"meta\">" +
-           fill(words::kFactMapNote, {std::string(layout.rowName), std::string(layout.colName)}) +
-           (game::operationByIndex(op).divisorRows ? std::string(words::kFactMapDivision) : std::string()) +
-           (ranges ? std::string(words::kFactMapRanges) : std::string()) +
+           fill(words::kFactMapNote, {tr(layout.rowName), tr(layout.colName)}) +
+           (game::operationByIndex(op).divisorRows ? tr(words::kFactMapDivision) : std::string()) +
+           (ranges ? tr(words::kFactMapRanges) : std::string()) +
            "</p>\n" + std::string(kBoxOpen) + "<svg class=\"factmap\" id=\"" +
            id("facts-" + std::to_string(op), child) + "\" viewBox=\"0 0 " + fmt(W, 1) + " " + fmt(H, 1) +
            "\" style=\"width: " + fmt(100.0 * W / 640, 1) + "%; " + readableWidth(W, std::min(fontLabel, fontCount)) +
@@ -644,7 +645,7 @@ struct Page {
                std::to_string(t.asked) + "\" data-right=\"" + std::to_string(t.right) + "\" data-status=\"" +
                std::string(look.name) + "\"><title>" +
                fill(words::kCellTitle, {ya.label(rr) + " " + sign + " " + xa.label(c), std::to_string(t.right),
-                                        std::to_string(t.asked), std::string(look.word)}) +
+                                        std::to_string(t.asked), tr(look.word)}) +
                "</title><rect " + box + " fill=\"" + look.fill + "\"/>" + notch + "<text x=\"" + fmt(x + cell / 2, 1) +
                "\" y=\"" + fmt(y + cell / 2 + 4, 1) + "\" font-size=\"" + fmt(fontCount, 1) +
                "\" text-anchor=\"middle\" fill=\"" + look.ink + "\">" + std::to_string(t.asked) + "</text></g>\n";
@@ -659,15 +660,15 @@ struct Page {
       if (!h.empty() && h[0] >= 'a' && h[0] <= 'z') h[0] = static_cast<char>(h[0] - 'a' + 'A');
       return h;
     };
-    const std::string heads = "<tr><th>" + head(layout.rowName) + "</th><th>" + head(layout.colName) + "</th><th>" +
-                              std::string(words::kAsked) + "</th><th>" + std::string(words::kRightOf) + "</th><th class=\"l\">" +
-                              std::string(words::kStatus) + "</th></tr>\n";
+    const std::string heads = "<tr><th>" + head(tr(layout.rowName)) + "</th><th>" + head(tr(layout.colName)) + "</th><th>" +
+                              tr(words::kAsked) + "</th><th>" + tr(words::kRightOf) + "</th><th class=\"l\">" +
+                              tr(words::kStatus) + "</th></tr>\n";
     std::string table;
     for (const auto& [at, square] : cells) {
       if (square.t.asked == 0) continue;
       table += "<tr><td>" + ya.label(at.first) + "</td><td>" + xa.label(at.second) + "</td><td>" +
                std::to_string(square.t.asked) + "</td><td>" + std::to_string(square.t.right) + "</td><td class=\"l\">" +
-               std::string(lookOf(square.status).word) + "</td></tr>\n";
+               tr(lookOf(square.status).word) + "</td></tr>\n";
     }
     dataTable(fill(words::kMapData, {esc(operationLabel(op))}), heads, table);
   }
@@ -713,10 +714,10 @@ struct Page {
   }
 
   void practise(const ChildFigures& f, std::size_t child) {
-    out += "<section>\n" + heading(words::kPractise) + tableOpen(" id=\"" + id("practise", child) + "\"") +
-           "<tr><th class=\"l\">" + std::string(words::kQuestion) + "</th><th>" + std::string(words::kAsked) +
-           "</th><th>" + std::string(words::kRightOf) + "</th><th>" + std::string(words::kMissed) + "</th><th>" +
-           std::string(words::kMedian) + "</th></tr>\n";
+    out += "<section>\n" + heading(tr(words::kPractise)) + tableOpen(" id=\"" + id("practise", child) + "\"") +
+           "<tr><th class=\"l\">" + tr(words::kQuestion) + "</th><th>" + tr(words::kAsked) +
+           "</th><th>" + tr(words::kRightOf) + "</th><th>" + tr(words::kMissed) + "</th><th>" +
+           tr(words::kMedian) + "</th></tr>\n";
     for (const Missed& m : mostMissed({&f}, 10)) {
       out += "<tr><td class=\"l\">" + factText(m) + "</td><td>" + std::to_string(m.t.asked) + "</td><td>" +
              std::to_string(m.t.right) + "</td><td>" + std::to_string(m.t.asked - m.t.right) + "</td><td>" +
@@ -726,11 +727,11 @@ struct Page {
   }
 
   void classTable() {
-    out += "<section id=\"class\">\n<h2>" + std::string(words::kClassHeading) + "</h2>\n" + tableOpen(" id=\"class-view\"") +
-           "<tr><th class=\"l\" rowspan=\"2\">" + std::string(words::kClassChild) + "</th><th rowspan=\"2\">" +
-           std::string(words::kGamesHead) + "</th><th rowspan=\"2\">" + std::string(words::kClassTime) +
-           "</th><th rowspan=\"2\">" + std::string(words::kRight) + "</th><th rowspan=\"2\">" +
-           std::string(words::kMedian) + "</th><th colspan=\"4\">" + std::string(words::kClassLevels) + "</th></tr>\n<tr>";
+    out += "<section id=\"class\">\n<h2>" + tr(words::kClassHeading) + "</h2>\n" + tableOpen(" id=\"class-view\"") +
+           "<tr><th class=\"l\" rowspan=\"2\">" + tr(words::kClassChild) + "</th><th rowspan=\"2\">" +
+           tr(words::kGamesHead) + "</th><th rowspan=\"2\">" + tr(words::kClassTime) +
+           "</th><th rowspan=\"2\">" + tr(words::kRight) + "</th><th rowspan=\"2\">" +
+           tr(words::kMedian) + "</th><th colspan=\"4\">" + tr(words::kClassLevels) + "</th></tr>\n<tr>";
     for (int op = 1; op <= 4; ++op) out += "<th title=\"" + esc(operationLabel(op)) + "\">" + esc(signOf(op)) + "</th>";
     out += "</tr>\n";
     for (std::size_t i = 0; i < figures.size(); ++i) {
@@ -745,19 +746,19 @@ struct Page {
       }
       out += "</tr>\n";
     }
-    out += std::string(kTableClose) + "<p class=\"note\">" + esc(words::kClassNote) + "</p>\n<p class=\"note\">" + esc(words::kRightNote) +
+    out += std::string(kTableClose) + "<p class=\"note\">" + esc(tr(words::kClassNote)) + "</p>\n<p class=\"note\">" + esc(tr(words::kRightNote)) +
            "</p>\n";
     std::vector<const ChildFigures*> all;
     for (const ChildFigures& f : figures) all.push_back(&f);
     std::vector<Missed> missed = mostMissed(all, 10);
     std::erase_if(missed, [](const Missed& m) { return m.t.asked == m.t.right; });
-    out += "<h3>" + std::string(words::kClassMissed) + "</h3>\n";
+    out += "<h3>" + (tr(words::kClassMissed)) + "</h3>\n";
     if (missed.empty()) {
-      out += "<p class=\"meta\">" + std::string(words::kNoneMissed) + "</p>\n";
+      out += "<p class=\"meta\">" + (tr(words::kNoneMissed)) + "</p>\n";
     } else {
-      out += tableOpen(" id=\"class-missed\"") + "<tr><th class=\"l\">" + std::string(words::kQuestion) + "</th><th>" +
-             std::string(words::kClassMissedChildren) + "</th><th>" + std::string(words::kMissed) + "</th><th>" +
-             std::string(words::kAsked) + "</th></tr>\n";
+      out += tableOpen(" id=\"class-missed\"") + "<tr><th class=\"l\">" + tr(words::kQuestion) + "</th><th>" +
+             tr(words::kClassMissedChildren) + "</th><th>" + tr(words::kMissed) + "</th><th>" +
+             tr(words::kAsked) + "</th></tr>\n";
       for (const Missed& m : missed) {
         out += "<tr><td class=\"l\">" + factText(m) + "</td><td>" + std::to_string(m.children) + "</td><td>" +
                std::to_string(m.t.asked - m.t.right) + "</td><td>" + std::to_string(m.t.asked) + "</td></tr>\n";
@@ -784,8 +785,8 @@ struct Page {
     if (options.span.limited()) {
       text += "<p class=\"meta\" id=\"span\">" +
               fill(words::kSpanChosen,
-                   {options.span.since ? dayText(*options.span.since) : std::string(words::kSpanStart),
-                    options.span.until ? dayText(*options.span.until) : std::string(words::kSpanEnd)}) +
+                   {options.span.since ? dayText(*options.span.since) : (tr(words::kSpanStart)),
+                    options.span.until ? dayText(*options.span.until) : (tr(words::kSpanEnd))}) +
               "</p>\n";
     }
     text += "<p class=\"meta\" id=\"fluency-time\">" +
@@ -803,7 +804,7 @@ struct Page {
     }
     if (data.answers.empty()) {
       const bool everything = !options.span.limited();
-      out += "<p id=\"" + id("nothing", i) + "\">" + std::string(everything ? words::kNothing : words::kNothingInSpan) +
+      out += "<p id=\"" + id("nothing", i) + "\">" + std::string(everything ? tr(words::kNothing) : tr(words::kNothingInSpan)) +
              "</p>\n";
     } else {
       if (classView()) out += "<p class=\"meta\" id=\"" + id("range", i) + "\">" + coverage(data) + "</p>\n";
@@ -819,8 +820,8 @@ struct Page {
   }
 
   std::string page() {
-    std::string title(words::kClassTitle);
-    if (!classView()) title = children[0].name.empty() ? std::string(words::kTitle) : fill(words::kTitleFor, {children[0].name});
+    std::string title(tr(words::kClassTitle));
+    if (!classView()) title = children[0].name.empty() ? (tr(words::kTitle)) : fill(words::kTitleFor, {children[0].name});
     head(title);
     out += "<h1>" + esc(title) + "</h1>\n";
     if (classView()) {

@@ -3,148 +3,159 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/text/text.hpp"
 
 namespace zorbel::report::words {
 
 // A count's two forms, "1 game" and "2 games".
-struct Plural {
-  std::string_view one, other;
-};
+using Plural = engine::PluralText;
 
-inline constexpr std::string_view kTitle = "Zorbel progress report";
-inline constexpr std::string_view kTitleFor = "Zorbel progress report for {1}";
-inline constexpr std::string_view kClassTitle = "Zorbel class report";
-inline constexpr Plural kAnswers{"{1} answer", "{1} answers"};
-inline constexpr Plural kGames{"{1} game", "{1} games"};
-inline constexpr Plural kChildren{"{1} child", "{1} children"};
-inline constexpr std::string_view kRange = "{1} in {2}, from {3} to {4}.";
-inline constexpr std::string_view kClassRange = "{1}: {2} in {3}.";
-inline constexpr std::string_view kSpanChosen = "This report covers only the games begun from {1} to {2}.";
-inline constexpr std::string_view kSpanStart = "the first game";
-inline constexpr std::string_view kSpanEnd = "the last game";
+inline constexpr std::string_view kTitle = engine::N_("Zorbel progress report");
+inline constexpr std::string_view kTitleFor = engine::N_("Zorbel progress report for {1}");
+inline constexpr std::string_view kClassTitle = engine::N_("Zorbel class report");
+inline constexpr Plural kAnswers = engine::NP_("{1} answer", "{1} answers");
+inline constexpr Plural kGames = engine::NP_("{1} game", "{1} games");
+inline constexpr Plural kChildren = engine::NP_("{1} child", "{1} children");
+// TRANSLATORS: {1} is a count of answers, {2} of games, {3} and {4} the first and last day.
+inline constexpr std::string_view kRange = engine::N_("{1} in {2}, from {3} to {4}.");
+inline constexpr std::string_view kClassRange = engine::N_("{1}: {2} in {3}.");
+inline constexpr std::string_view kSpanChosen = engine::N_("This report covers only the games begun from {1} to {2}.");
+inline constexpr std::string_view kSpanStart = engine::N_("the first game");
+inline constexpr std::string_view kSpanEnd = engine::N_("the last game");
 inline constexpr std::string_view kFluencyUsed =
-    "Fluency time: {1}. A fact counts as known when at least two of its last three answers were right within it.";
+    engine::N_("Fluency time: {1}. A fact counts as known when at least two of its last three answers were right within it.");
 inline constexpr std::string_view kNothing =
-    "Nothing yet: no answers have been kept. Play a game, then make the report again.";
-inline constexpr std::string_view kNothingInSpan = "No games in the days this report covers.";
+    engine::N_("Nothing yet: no answers have been kept. Play a game, then make the report again.");
+inline constexpr std::string_view kNothingInSpan = engine::N_("No games in the days this report covers.");
 
 // The class view.
-inline constexpr std::string_view kClassHeading = "The class";
-inline constexpr std::string_view kClassChild = "Child";
-inline constexpr std::string_view kClassTime = "Time played";
-inline constexpr std::string_view kClassLevels = "Level reached";
+inline constexpr std::string_view kClassHeading = engine::N_("The class");
+inline constexpr std::string_view kClassChild = engine::N_("Child");
+inline constexpr std::string_view kClassTime = engine::N_("Time played");
+inline constexpr std::string_view kClassLevels = engine::N_("Level reached");
 inline constexpr std::string_view kClassNote =
-    "Level reached: the highest level played of each operation. Time played counts the games that ended.";
-inline constexpr std::string_view kClassMissed = "Facts the class misses most";
-inline constexpr std::string_view kClassMissedChildren = "Children who missed it";
-inline constexpr std::string_view kNoneMissed = "No fact was missed.";
+    engine::N_("Level reached: the highest level played of each operation. Time played counts the games that ended.");
+inline constexpr std::string_view kClassMissed = engine::N_("Facts the class misses most");
+inline constexpr std::string_view kClassMissedChildren = engine::N_("Children who missed it");
+inline constexpr std::string_view kNoneMissed = engine::N_("No fact was missed.");
 
 // Column heads and the notes that say what they mean.
-inline constexpr std::string_view kByLevel = "By operation and level";
-inline constexpr std::string_view kOperation = "Operation";
-inline constexpr std::string_view kLevel = "Level";
-inline constexpr std::string_view kGamesHead = "Games";
-inline constexpr std::string_view kBest = "Best score";
-inline constexpr std::string_view kQuestions = "Questions";
-inline constexpr std::string_view kRight = "Right answers";
-inline constexpr std::string_view kMedian = "Median answer time";
+inline constexpr std::string_view kByLevel = engine::N_("By operation and level");
+inline constexpr std::string_view kOperation = engine::N_("Operation");
+inline constexpr std::string_view kLevel = engine::N_("Level");
+inline constexpr std::string_view kGamesHead = engine::N_("Games");
+inline constexpr std::string_view kBest = engine::N_("Best score");
+inline constexpr std::string_view kQuestions = engine::N_("Questions");
+inline constexpr std::string_view kRight = engine::N_("Right answers");
+inline constexpr std::string_view kMedian = engine::N_("Median answer time");
 inline constexpr std::string_view kByLevelNote =
-    "Best score: the game's own score (shown as IQ while playing) of the best finished game. Each right answer adds "
+    engine::N_("Best score: the game's own score (shown as IQ while playing) of the best finished game. Each right answer adds "
     "the number on its space of the board, a wrong space takes as much off (never below 0), and a right bonus "
-    "answer adds its value, so higher levels give higher scores.";
+    "answer adds its value, so higher levels give higher scores.");
 inline constexpr std::string_view kRightNote =
-    "Right answers: the share of questions answered by tapping the right space before the cube landed.";
+    engine::N_("Right answers: the share of questions answered by tapping the right space before the cube landed.");
 inline constexpr std::string_view kMedianNote =
-    "Median answer time: half of the answers came quicker than this, counted from the question being shown to the "
-    "tap.";
+    engine::N_("Median answer time: half of the answers came quicker than this, counted from the question being shown to the "
+    "tap.");
 
-inline constexpr std::string_view kSessions = "Games played";
-inline constexpr std::string_view kWhen = "When";
-inline constexpr std::string_view kRightOf = "Right";
-inline constexpr std::string_view kRightOfValue = "{1} of {2}";
-inline constexpr std::string_view kBonus = "Bonus";
-inline constexpr std::string_view kBonusQuestion = "Bonus question";
-inline constexpr std::string_view kBonusShown = "{1} = ? (offered {2}; chose {3})";
-inline constexpr std::string_view kScore = "Score";
-inline constexpr std::string_view kEnded = "Ended";
-inline constexpr std::string_view kBonusRight = "right";
-inline constexpr std::string_view kBonusWrong = "wrong";
-inline constexpr std::string_view kFinished = "finished";
-inline constexpr std::string_view kFailed = "failed (a cube reached the bottom)";
-inline constexpr std::string_view kLeft = "left before the end";
-inline constexpr std::string_view kOpen = "not ended (the game was closed)";
+inline constexpr std::string_view kSessions = engine::N_("Games played");
+inline constexpr std::string_view kWhen = engine::N_("When");
+inline constexpr std::string_view kRightOf = engine::N_("Right");
+inline constexpr std::string_view kRightOfValue = engine::N_("{1} of {2}");
+inline constexpr std::string_view kBonus = engine::N_("Bonus");
+inline constexpr std::string_view kBonusQuestion = engine::N_("Bonus question");
+// TRANSLATORS: {1} is a question such as "7 + 5", {2} the four values offered, {3} the one chosen.
+inline constexpr std::string_view kBonusShown = engine::N_("{1} = ? (offered {2}; chose {3})");
+inline constexpr std::string_view kScore = engine::N_("Score");
+inline constexpr std::string_view kEnded = engine::N_("Ended");
+inline constexpr std::string_view kBonusRight = engine::N_("right");
+inline constexpr std::string_view kBonusWrong = engine::N_("wrong");
+inline constexpr std::string_view kFinished = engine::N_("finished");
+inline constexpr std::string_view kFailed = engine::N_("failed (a cube reached the bottom)");
+inline constexpr std::string_view kLeft = engine::N_("left before the end");
+inline constexpr std::string_view kOpen = engine::N_("not ended (the game was closed)");
 inline constexpr std::string_view kSessionsNote =
-    "Newest first. The bonus question comes after five right answers and ends the game.";
+    engine::N_("Newest first. The bonus question comes after five right answers and ends the game.");
 
-inline constexpr std::string_view kFluency = "Fluency";
-inline constexpr std::string_view kFactsMet = "Facts met";
-inline constexpr std::string_view kKnown = "Known";
-inline constexpr std::string_view kFluencyScore = "Fluency score";
-inline constexpr std::string_view kTrend = "Trend";
-inline constexpr std::string_view kTrendUp = "up {1} points, from {2} on {3}";
-inline constexpr std::string_view kTrendDown = "down {1} points, from {2} on {3}";
-inline constexpr std::string_view kTrendSame = "the same as on {1}";
-inline constexpr std::string_view kTrendOneDay = "one day only";
+inline constexpr std::string_view kFluency = engine::N_("Fluency");
+inline constexpr std::string_view kFactsMet = engine::N_("Facts met");
+inline constexpr std::string_view kKnown = engine::N_("Known");
+inline constexpr std::string_view kFluencyScore = engine::N_("Fluency score");
+inline constexpr std::string_view kTrend = engine::N_("Trend");
+inline constexpr std::string_view kTrendUp = engine::N_("up {1} points, from {2} on {3}");
+inline constexpr std::string_view kTrendDown = engine::N_("down {1} points, from {2} on {3}");
+inline constexpr std::string_view kTrendSame = engine::N_("the same as on {1}");
+inline constexpr std::string_view kTrendOneDay = engine::N_("one day only");
 inline constexpr std::string_view kFluencyNote =
-    "Fluency score: the share of the facts met that are known. The trend compares it with the end of the first "
-    "day played in this report.";
+    engine::N_("Fluency score: the share of the facts met that are known. The trend compares it with the end of the first "
+    "day played in this report.");
 
-inline constexpr std::string_view kBestPerDay = "Best score per day";
-inline constexpr std::string_view kRightPerDay = "Right answers per day";
+inline constexpr std::string_view kBestPerDay = engine::N_("Best score per day");
+inline constexpr std::string_view kRightPerDay = engine::N_("Right answers per day");
 
-inline constexpr std::string_view kFactMap = "Fact map: {1}";
+inline constexpr std::string_view kFactMap = engine::N_("Fact map: {1}");
 inline constexpr std::string_view kFactMapNote =
-    "Rows: {1}; columns: {2}. Each square shows how many questions were asked; its colour is what the last answers "
-    "say of the fact.";
-inline constexpr std::string_view kFactMapDivision = " (a &divide; b = n sits at row b, column n)";
-inline constexpr std::string_view kFactMapRanges = " A square holding several facts shows the least sure of them.";
-inline constexpr std::string_view kFirstNumber = "first number";
-inline constexpr std::string_view kSecondNumber = "second number";
-inline constexpr std::string_view kFirstFactor = "first factor";
-inline constexpr std::string_view kSecondFactor = "second factor";
-inline constexpr std::string_view kDivisor = "divisor";
-inline constexpr std::string_view kQuotient = "quotient";
-inline constexpr std::string_view kCellTitle = "{1}: {2} of {3} right, {4}";
-inline constexpr std::string_view kStatusKnown = "known";
-inline constexpr std::string_view kStatusSlow = "right but slow";
-inline constexpr std::string_view kStatusMissed = "missed last time";
-inline constexpr std::string_view kStatusNotAsked = "not asked yet";
-inline constexpr std::string_view kLegendLabel = "What the colours say";
+    engine::N_("Rows: {1}; columns: {2}. Each square shows how many questions were asked; its colour is what the last answers "
+    "say of the fact.");
+// TRANSLATORS: appended to the sentence before it; &divide; is the HTML for the division sign: keep it.
+inline constexpr std::string_view kFactMapDivision = engine::N_(" (a &divide; b = n sits at row b, column n)");
+// TRANSLATORS: appended to the fact map's note, after its last sentence; keep the leading space.
+inline constexpr std::string_view kFactMapRanges = engine::N_(" A square holding several facts shows the least sure of them.");
+inline constexpr std::string_view kFirstNumber = engine::N_("first number");
+inline constexpr std::string_view kSecondNumber = engine::N_("second number");
+inline constexpr std::string_view kFirstFactor = engine::N_("first factor");
+inline constexpr std::string_view kSecondFactor = engine::N_("second factor");
+inline constexpr std::string_view kDivisor = engine::N_("divisor");
+inline constexpr std::string_view kQuotient = engine::N_("quotient");
+// TRANSLATORS: a fact map square's tooltip: {1} the fact, {2} right of {3} asked, {4} its state ("known" ...).
+inline constexpr std::string_view kCellTitle = engine::N_("{1}: {2} of {3} right, {4}");
+inline constexpr std::string_view kStatusKnown = engine::N_("known");
+inline constexpr std::string_view kStatusSlow = engine::N_("right but slow");
+inline constexpr std::string_view kStatusMissed = engine::N_("missed last time");
+inline constexpr std::string_view kStatusNotAsked = engine::N_("not asked yet");
+inline constexpr std::string_view kLegendLabel = engine::N_("What the colours say");
 
 // The figures of each chart and map as a table, for a screen reader and for whoever wants the numbers.
-inline constexpr std::string_view kChartData = "{1}, as a table";
-inline constexpr std::string_view kMapData = "The squares of the {1} fact map, as a table";
-inline constexpr std::string_view kDay = "Day";
-inline constexpr std::string_view kStatus = "What the last answers say";
+// TRANSLATORS: {1} is a chart's title.
+inline constexpr std::string_view kChartData = engine::N_("{1}, as a table");
+// TRANSLATORS: {1} is an operation, as in "Add".
+inline constexpr std::string_view kMapData = engine::N_("The squares of the {1} fact map, as a table");
+inline constexpr std::string_view kDay = engine::N_("Day");
+inline constexpr std::string_view kStatus = engine::N_("What the last answers say");
 
-inline constexpr std::string_view kPractise = "Practise these";
-inline constexpr std::string_view kQuestion = "Question";
-inline constexpr std::string_view kAsked = "Asked";
-inline constexpr std::string_view kMissed = "Missed";
+inline constexpr std::string_view kPractise = engine::N_("Practise these");
+inline constexpr std::string_view kQuestion = engine::N_("Question");
+inline constexpr std::string_view kAsked = engine::N_("Asked");
+inline constexpr std::string_view kMissed = engine::N_("Missed");
 
 // Units.
-inline constexpr std::string_view kSeconds = "{1} s";
-inline constexpr std::string_view kMinutes = "{1} min";
-inline constexpr std::string_view kHoursMinutes = "{1} h {2} min";
-inline constexpr std::string_view kPercent = "{1}%";
+// TRANSLATORS: units of time: s for seconds, min for minutes, h for hours.
+inline constexpr std::string_view kSeconds = engine::N_("{1} s");
+inline constexpr std::string_view kMinutes = engine::N_("{1} min");
+inline constexpr std::string_view kHoursMinutes = engine::N_("{1} h {2} min");
+inline constexpr std::string_view kPercent = engine::N_("{1}%");
 
-// The pattern with {1}, {2} ... replaced by the values in that order.
+// The pattern in the language in use with {1}, {2} ... replaced by the values in that order (the English when the
+// translation's placeholders differ).
 inline std::string fill(std::string_view pattern, std::initializer_list<std::string> values) {
-  std::string out;
-  out.reserve(pattern.size() + 16);
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-      const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
-      if (n < values.size()) out += *(values.begin() + n);
-      i += 2;
-      continue;
-    }
-    out += c;
+  std::vector<std::string_view> views(values.begin(), values.end());
+  switch (views.size()) {
+    case 0: return engine::fmt(pattern, {});
+    case 1: return engine::fmt(pattern, {views[0]});
+    case 2: return engine::fmt(pattern, {views[0], views[1]});
+    case 3: return engine::fmt(pattern, {views[0], views[1], views[2]});
+    default: return engine::fmt(pattern, {views[0], views[1], views[2], views[3]});
   }
-  return out;
 }
 
-inline std::string count(const Plural& p, long long n) { return fill(n == 1 ? p.one : p.other, {std::to_string(n)}); }
+// A text in the language in use.
+inline std::string tr(std::string_view msgid) { return engine::tr(msgid); }
+
+inline std::string count(const Plural& p, long long n) {
+  const std::string value = std::to_string(n);
+  return engine::fmtn(p.one, p.other, static_cast<unsigned long>(n < 0 ? 0 : n), {value});
+}
 
 }  // namespace zorbel::report::words

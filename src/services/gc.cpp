@@ -8,6 +8,7 @@
 #include "engine/number_text.hpp"
 #include "engine/settings.hpp"
 #include "engine/store/store.hpp"
+#include "engine/text/text.hpp"
 #include "game/globals.hpp"
 #include "game/operations.hpp"
 
@@ -22,7 +23,7 @@ gc::gc(engine::Engine& engine, engine::Store& store, engine::GameNetwork& networ
     for (std::size_t i = 0; i < leaderboardIds_.size(); ++i) {
       leaderboardIds_[i] = game::kOperations[i].leaderboardId;
       // The player reads the board's operation, not its id.
-      network_.setBoardCaption(leaderboardIds_[i], std::string(game::kOperations[i].name));
+      network_.setBoardCaption(leaderboardIds_[i], engine::tr(game::kOperations[i].caption));
     }
   }
 
@@ -63,15 +64,18 @@ void gc::onLoginResult(bool loggedIn) {
     loggedIntoGC_ = true;
     for (std::size_t i = 0; i < totals_.size(); ++i)
       if (totals_[i] > 1) network_.postScore(leaderboardIds_[i], totals_[i]);
-    alerts_.show("Success!", "Logged into Game Network", {"OK"});
+    alerts_.show(engine::tr("Success!"), engine::tr("Logged into Game Network"), {engine::tr("OK")});
   } else {
     loggedIntoGC_ = false;
-    alerts_.show("Fail", "Not Logged into Game Network", {"OK"});
+    // TRANSLATORS: the title of the alert saying the game network's login failed.
+    alerts_.show(engine::trc("login", "Fail"), engine::tr("Not Logged into Game Network"), {engine::tr("OK")});
   }
 }
 
 void gc::showOfflineAlert() {
-  if (!globals_.debug) alerts_.show("Game Network Offline", "Please check your internet connection.", {"OK"});
+  if (!globals_.debug) 
+    alerts_.show(engine::tr("Game Network Offline"), engine::tr("Please check your internet connection."),
+                 {engine::tr("OK")});
 }
 
 bool gc::validIndex(int operationIndex, const char* what) const {

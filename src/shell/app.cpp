@@ -19,6 +19,7 @@
 #include "game/game_names.hpp"
 #include "shell/asset_dir.hpp"
 #include "shell/desktop_keys.hpp"
+#include "shell/language.hpp"
 #include "shell/page.hpp"
 
 
@@ -76,6 +77,9 @@ App::App(const CliOptions& options) : options_(options) {
   page::watchArt(engine_->assets);
   automation_ = std::make_unique<Automation>(*engine_);
   for (const auto& scheme : options_.urlFail) engine_->urls.failScheme(scheme);
+  // Before the wiring: every screen takes its texts as it is built.
+  language_ = startLanguage(options_.language, findLocaleDir(std::getenv("ZORBEL_LOCALE_DIR"), eo.assetRoot),
+                            [this](const std::string& line) { engine_->log.line(line); });
   if (!holdsAssets(eo.assetRoot))
     engine_->log.line("no game assets in " + eo.assetRoot.string() + ": set ZORBEL_ASSET_DIR to their folder");
 }
@@ -113,6 +117,7 @@ void App::addStateParts() {
     }
     return unwritten;
   });
+  automation_->addState("language", [this] { return json(language_); });
   automation_->addState("widgets", [this] { return main_->gui().snapshot(); });
   automation_->addState("alerts", [this] { return main_->alerts().snapshot(); });
   automation_->addState("gamenet", [this] { return main_->gamenet().drainEvents(); });

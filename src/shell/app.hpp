@@ -42,6 +42,7 @@ class App {
   std::shared_ptr<int> keysLife_ = std::make_shared<int>(0);  // the keys reach main_ while it lives
   Recorder recorder_;
   bool soundStarted_ = false;
+  std::string language_ = "en";  // the catalogue in use
   std::ifstream script_;
 
   void addStateParts();

@@ -1,5 +1,6 @@
 // Parsing the command line and the device profiles.
 #include "shell/cli.hpp"
+#include "shell/language.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -59,6 +60,8 @@ std::string usage() {
          "  --platform NAME        override the platform name\n"
          "  --simulator on|off     override the simulator flag\n"
          "  --screen WxH           override the screen size in device pixels\n"
+         "  --language CODE        the texts' language, such as fr or pt_BR (default: LANGUAGE, LC_ALL, LC_MESSAGES,\n"
+         "                         LANG as gettext reads them); a language not shipped is English\n"
          "  --pixel-ratio R        device pixels per point, above 0 and up to 8 (default: the device's)\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
@@ -82,7 +85,10 @@ std::string usage() {
          "                         programs may show the mark as a stray character at the start\n"
          "\n"
          "Environment (a variable wins over its key in the --config file):\n"
-         "  ZORBEL_ASSET_DIR                 the art, sounds and font (default: ../share/zorbel, else the build's)\n" +
+         "  ZORBEL_ASSET_DIR                 the art, sounds and font (default: ../share/zorbel, else the build's)\n"
+         "  ZORBEL_LOCALE_DIR                the texts' catalogues, LANG/LC_MESSAGES/zorbel.mo (default: ../locale\n"
+         "                                   beside the assets folder)\n"
+         "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG  the texts' language, as gettext reads them (--language wins)\n" +
          settingLines() +
          "\n"
          "Automation commands (--headless --script), one JSON answer line each on standard output:\n"
@@ -224,6 +230,12 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       auto s = toSize(v);
       if (!s) return CliError{a + " needs WxH in pixels, not \"" + v + "\""};
       (a == "--screen" ? o.screen : o.window) = s;
+    } else if (a == "--language") {
+      if (!value(v)) return CliError{"--language needs a code such as fr or pt_BR"};
+      if (!validLanguageCode(v))
+        return CliError{"--language needs a code of letters, digits, _, @ and . (fr, pt_BR), not \"" + v + "\"",
+                        false};
+      o.language = v;
     } else if (a == "--pixel-ratio") {
       if (!value(v)) return CliError{"--pixel-ratio needs a number"};
       auto r = toDecimal(v);

@@ -48,6 +48,7 @@ struct CliOptions {
   std::optional<int> since, until;              // the report's first and last local day (from 1970-01-01)
   bool games = false;                           // the CSV report has one line per game
   bool excel = false;                           // the CSV report starts with a byte-order mark
+  std::optional<std::string> language;          // the texts' language (fr, pt_BR); the environment's when not given
 };
 
 struct CliError {

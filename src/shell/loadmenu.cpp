@@ -1,6 +1,7 @@
 // The loading screen scene.
 #include "shell/loadmenu.hpp"
 
+#include "engine/text/text.hpp"
 #include "game/game_names.hpp"
 
 namespace zorbel::shell {
@@ -12,7 +13,7 @@ std::unique_ptr<Group> loadmenu::newScene(Scope& scope) {
   group_ = group.get();
   auto background = engine_.assets.newImage(globals_.backgroundImage);
   background->setAnchor(0, 0);
-  auto text = engine_.assets.newText("Loading", game::kFont, 40);
+  auto text = engine_.assets.newText(tr("Loading"), game::kFont, 40);
   text->setColor({255, 255, 255, 255});
   text->setEmbossed(true);
   text->setPosition(Stage::kContentWidth / 2, Stage::kContentHeight / 2);

@@ -1,5 +1,6 @@
 // The program's entry: parses the command line and runs the app.
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/asset_dir.hpp"
 #include "shell/cli.hpp"
+#include "shell/language.hpp"
 #include "shell/recorder.hpp"
 #include "engine/device.hpp"
 #include "report/report.hpp"
@@ -59,6 +62,10 @@ int main(int argc, char** argv) {
       }
       sources.push_back({zorbel::engine::userName().value_or(""), *data / "zorbel.db"});
     }
+    startLanguage(opts.language,
+                  findLocaleDir(std::getenv("ZORBEL_LOCALE_DIR"),
+                                findAssetDir(std::getenv("ZORBEL_ASSET_DIR"), programFile(), ZORBEL_ASSET_DIR)),
+                  [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     zorbel::report::ReportOptions options;
     options.fluencySeconds = opts.fluencySeconds;
     options.span = {opts.since, opts.until};

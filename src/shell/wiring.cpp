@@ -5,6 +5,7 @@
 
 #include "data/boxes.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/text/text.hpp"
 #include "game/game_names.hpp"
 #include "game/product_settings.hpp"
 #include "menus/menu.hpp"
@@ -106,6 +107,11 @@ void Wiring::assemble() {
   // The tables of answers, on the first start of a version that keeps them.
   progress::Recorder::createTables(*store_);
   gamenet_ = std::make_unique<GameNetwork>(engine_, *store_, *gui_, options_.gamenet, game::kGameNetworkTheme);
+  engine_.assets.setFallbackFont(game::kFont, game::kSecondFont);
+  alerts_->setDefaultButton(tr("OK"));
+  gamenet_->setTexts({tr("No scores yet"), tr("Close"),
+                      // TRANSLATORS: the title of the game network's own dashboard window.
+                      tr("Leaderboards")});
   gc_ = std::make_unique<services::gc>(engine_, *store_, *gamenet_, *alerts_, *settings_, globals_, systemEvents_);
   ctx_ = std::make_unique<game::GameContext>(game::GameContext{engine_, globals_, device_, *settings_, *store_, *gui_,
                                                                *alerts_, *ads_, *gc_, *particles_, *sprites_});

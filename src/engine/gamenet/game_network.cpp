@@ -146,7 +146,7 @@ bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
   const auto caption = captions_.find(leaderboardId);
   gui_.create(viewLabel(win + "_board", win, caption == captions_.end() ? leaderboardId : caption->second, 12, theme_));
   const auto rows = store_.bestScores(leaderboardId, kLeaderboardRows);
-  if (rows.empty()) gui_.create(viewLabel(win + "_empty", win, "No scores yet", 14, theme_));
+  if (rows.empty()) gui_.create(viewLabel(win + "_empty", win, texts_.noScores, 14, theme_));
   for (std::size_t i = 0; i < rows.size(); ++i)
     gui_.create(viewLabel(win + "_row" + std::to_string(i + 1), win,
                           std::to_string(i + 1) + ".  " + numberText(rows[i].score), 14, theme_));
@@ -155,7 +155,7 @@ bool GameNetwork::buildLeaderboard(const std::string& leaderboardId) {
   close.theme = theme_;
   close.parent = win;
   close.place = gui::Place::stacked(gui::Length::units(120), {});
-  close.caption = "Close";
+  close.caption = texts_.close;
   close.onRelease = [this, win](gui::Widget&) { gui_.destroy(win); };
   gui_.create(close);
   gui_.layout(win);
@@ -167,14 +167,14 @@ bool GameNetwork::buildDashboard() {
   if (gui_.exists(win)) gui_.destroy(win);
   if (!gui_.create(viewWindow(win, "OpenFeint", theme_, [this, win](gui::Widget&) { gui_.destroy(win); })))
     return false;
-  gui_.create(viewLabel(win + "_title", win, "Leaderboards", 14, theme_));
-  gui_.create(viewLabel(win + "_text", win, "No scores yet", 12, theme_));
+  gui_.create(viewLabel(win + "_title", win, texts_.leaderboards, 14, theme_));
+  gui_.create(viewLabel(win + "_text", win, texts_.noScores, 12, theme_));
   gui::ButtonDesc close;
   close.name = win + "_close";
   close.theme = theme_;
   close.parent = win;
   close.place = gui::Place::stacked(gui::Length::units(120), {});
-  close.caption = "Close";
+  close.caption = texts_.close;
   close.onRelease = [this, win](gui::Widget&) { gui_.destroy(win); };
   gui_.create(close);
   gui_.layout(win);

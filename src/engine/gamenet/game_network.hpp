@@ -59,6 +59,13 @@ class GameNetwork {
   void showLeaderboard(const std::string& leaderboardId, bool allTime);
   // The title a leaderboard's window shows for the board; without one it shows the board's id.
   void setBoardCaption(const std::string& leaderboardId, std::string caption);
+  // The words of the network's windows, in the game's language; the game hands them in.
+  struct Texts {
+    std::string noScores = "No scores yet";
+    std::string close = "Close";
+    std::string leaderboards = "Leaderboards";
+  };
+  void setTexts(Texts texts) { texts_ = std::move(texts); }
   // Another account signs in on the device: the posts from now on are `player`'s. The desktop's
   // own player is Store::kLocalPlayer.
   void setPlayer(std::string player);
@@ -93,6 +100,7 @@ class GameNetwork {
   nlohmann::json account_ = nlohmann::json::array();
   std::string player_;
   std::map<std::string, std::string> captions_;
+  Texts texts_;
   Recent<nlohmann::json> posts_, views_;
   Scope scope_;
 };

@@ -474,6 +474,8 @@ json Gui::snapshot() const {
                      {"h", b.h},
                      {"enabled", w.enabled()},
                      {"caption", w.caption()},
+                     {"captionScale", w.captionScale()},
+                     {"captionFits", w.captionFits()},
                      {"icon", w.icon()},
                      {"value", value}};
   }

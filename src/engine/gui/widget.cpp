@@ -127,6 +127,15 @@ void Widget::attach(Group& parentNode) {
   node_->setAlpha(visible_ ? opacity_ : 0);
 }
 
+double Widget::fitCaption(double size, double width, double room) const {
+  double scale = 1;
+  if (width > room && room > 0) scale = std::max(kSmallestCaption, room / width);
+  captionScale_ = scale;
+  // Half a unit of slack: the measure at the smaller size may round up a little.
+  captionFits_ = room <= 0 || width * scale <= room + 0.5;
+  return size * scale;
+}
+
 void Widget::drawContent(const Painter& p, Color textColor, double left, double right, double middle) const {
   const double margin = theme_.textMargin * scale_;
   double x = left + margin;
@@ -140,8 +149,8 @@ void Widget::drawContent(const Painter& p, Color textColor, double left, double 
   double tw = textWidth(caption_, size);
   // A caption too long for its room is drawn smaller rather than spilling over.
   const double room = right - margin - x;
-  if (tw > room && room > 0) {
-    size *= std::max(0.6, room / tw);
+  if (const double fitted = fitCaption(size, tw, room); fitted != size) {
+    size = fitted;
     tw = textWidth(caption_, size);
   }
   const double th = textHeight(caption_, size);

@@ -58,6 +58,9 @@ class Widget {
   // Enabled, and so is every window above it: only then does it take touches and play cues.
   bool active() const;
   const std::string& caption() const { return caption_; }
+  // The scale its caption was last drawn at (1 when whole or not drawn yet), and whether it fitted even so.
+  double captionScale() const { return captionScale_; }
+  bool captionFits() const { return captionFits_; }
   int icon() const { return icon_; }
   // Slider and drag button: their value; switch: 1 on, 0 off; others: nothing.
   virtual std::optional<double> value() const { return std::nullopt; }
@@ -137,6 +140,11 @@ class Widget {
   bool visible_ = true;
   bool enabled_ = true;
   std::string caption_;
+  mutable double captionScale_ = 1;
+  mutable bool captionFits_ = true;
+  // The size a caption `width` wide at `size` is drawn at in `room`: shrunk down to kSmallestCaption, and noted.
+  double fitCaption(double size, double width, double room) const;
+  static constexpr double kSmallestCaption = 0.6;
   int icon_ = 0;
   TextAlign align_ = TextAlign::Centre;
   std::optional<double> textSize_;

@@ -84,8 +84,8 @@ void Window::draw(Canvas& canvas, const Affine& world, double alpha) const {
   if (!caption_.empty()) {
     double size = textSize_.value_or(theme_.captionSize) * s;
     double tw = textWidth(caption_, size);
-    if (tw > right - left && right > left) {
-      size *= std::max(0.6, (right - left) / tw);
+    if (const double fitted = fitCaption(size, tw, right - left); fitted != size) {
+      size = fitted;
       tw = textWidth(caption_, size);
     }
     const double th = textHeight(caption_, size);

@@ -28,6 +28,41 @@ TTF_Font* Fonts::get(const std::string& name, int pixels) {
   return raw;
 }
 
+namespace {
+
+// Whether font has a glyph for every character of the UTF-8 text (a broken sequence counts as one it lacks).
+bool coversAll(TTF_Font* font, const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + static_cast<std::size_t>(n) > text.size()) return false;
+    Uint32 cp = n == 1 ? c : c & (0x7F >> n);
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    i += static_cast<std::size_t>(n);
+    if (cp < 0x20) continue;
+    if (!TTF_GlyphIsProvided32(font, cp)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Fonts::fontFor(const std::string& name, const std::string& text) {
+  const auto fallback = assets_.fallbackFont(name);
+  if (!fallback) return name;
+  // Plain ASCII is always the first font's.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return name;
+  const auto key = std::make_pair(name, text);
+  if (const auto it = chosen_.find(key); it != chosen_.end()) return it->second;
+  TTF_Font* first = get(name, 16);
+  TTF_Font* second = get(*fallback, 16);
+  std::string pick = name;
+  if (first != nullptr && !coversAll(first, text) && second != nullptr && coversAll(second, text)) pick = *fallback;
+  if (chosen_.size() > 4096) chosen_.clear();
+  chosen_.emplace(key, pick);
+  return pick;
+}
+
 TextSize FontMeasurer::estimate(double size, const std::string& text) {
   return {0.55 * size * static_cast<double>(text.size()), 1.2 * size};
 }
@@ -36,7 +71,7 @@ TextSize FontMeasurer::measure(const std::string& font, double size, const std::
   if (!(size > 0)) return {0, 0};
   constexpr double kOversample = 4;
   const int pixels = static_cast<int>(std::clamp(std::lround(size * kOversample), 1L, 2000L));
-  TTF_Font* f = fonts_.get(font, pixels);
+  TTF_Font* f = fonts_.get(fonts_.fontFor(font, text), pixels);
   if (f == nullptr) return estimate(size, text);
   int w = 0, h = 0;
   if (TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return estimate(size, text);

@@ -21,11 +21,15 @@ class Fonts {
   explicit Fonts(const Assets& assets) : assets_(assets) {}
   // The font at `pixels` pixels high, or nullptr when its file is missing or unreadable.
   TTF_Font* get(const std::string& name, int pixels);
+  // The font a line of text is drawn in: `name`, unless it lacks one of the line's characters and its fallback
+  // has them all; never a font that would draw a missing-glyph box where the other would not.
+  std::string fontFor(const std::string& name, const std::string& text);
 
  private:
   const Assets& assets_;
   std::map<std::pair<std::string, int>, FontPtr> open_;
   std::set<std::string> failed_;
+  std::map<std::pair<std::string, std::string>, std::string> chosen_;
 };
 
 // Measures text with the real font at a large size, so that sizes do not jump with hinting.

@@ -1121,7 +1121,7 @@ const Painter::TextTexture* Painter::textTexture(const std::string& text, const 
     textOrder_.splice(textOrder_.begin(), textOrder_, it->second);
     return it->second->loaded() ? &*it->second : nullptr;
   }
-  TTF_Font* f = fonts_.get(font, pixels);
+  TTF_Font* f = fonts_.get(fonts_.fontFor(font, text), pixels);
   if (f == nullptr) return nullptr;
   TextTexture entry;
   entry.key = key;

@@ -1,0 +1,116 @@
+// Every screen in every language shipped, at a phone and a tablet: no caption cut even at its smallest scale.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "shell/language.hpp"
+#include "temp_dir.hpp"
+
+namespace zorbel {
+namespace {
+
+// The states the script asked for, each taken after a screenshot so that every caption has been drawn.
+std::vector<nlohmann::json> statesOf(const std::string& env, const std::string& args, const std::string& script) {
+  testing::TempDir dir("captions");
+  std::ofstream(dir.path() / "script") << script;
+  const std::string cmd = "env -u LC_ALL -u LANGUAGE " + env + " '" + ZORBEL_BINARY +
+                          "' --headless --epoch 1700000000 --ads off --gamenet ok --data '" +
+                          (dir.path() / "data").string() + "' " + args + " --script '" +
+                          (dir.path() / "script").string() + "' >'" + (dir.path() / "out").string() +
+                          "' 2>/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream in(dir.path() / "out");
+  std::vector<nlohmann::json> out;
+  for (std::string line; std::getline(in, line);) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_object() && j.contains("widgets")) out.push_back(std::move(j));
+  }
+  return out;
+}
+
+// The screens a child meets, each ending in a screenshot and a state.
+const std::vector<std::pair<std::string, std::string>>& screens() {
+  static const std::string toMenu = "wait 4400\nalert 1\nwait 300\n";
+  static const std::string toLevel = toMenu + "tap Play\nwait 700\ntap Add\nwait 700\ntap Level1\nwait 1000\n";
+  static const std::vector<std::pair<std::string, std::string>> list{
+      {"alert", "wait 4400\n"},
+      {"menu", toMenu},
+      {"Game Menu", toMenu + "tap Play\nwait 700\n"},
+      {"Settings", toMenu + "tap Play\nwait 700\ntap settings\nwait 700\n"},
+      {"Levels", toMenu + "tap Play\nwait 700\ntap Add\nwait 700\n"},
+      {"New Game?", toLevel},
+      {"question", toLevel + "tap beginGame\nwait 2600\n"},
+      {"leaderboard", toLevel + "tap leader_button\nwait 700\n"},
+      {"end of a game", toLevel + "tap beginGame\nwait 240000\n"},
+  };
+  return list;
+}
+
+
+std::vector<std::string> cutCaptions(const nlohmann::json& state) {
+  std::vector<std::string> out;
+  for (const auto& [name, w] : state["widgets"].items())
+    if (w.value("visible", false) && !w.value("captionFits", true))
+      out.push_back(name + " \"" + w.value("caption", "") + "\" at " + std::to_string(w.value("captionScale", 1.0)));
+  return out;
+}
+
+TEST(CaptionsFit, ACaptionTooLongForItsButtonIsReportedCut) {
+  testing::TempDir shots("shots");
+  const std::string locale = std::string("ZORBEL_LOCALE_DIR=") + ZORBEL_TEST_LOCALE_DIR;
+  const std::string steps = "wait 4400\nalert 1\nwait 300\ntap Play\nwait 700\nscreenshot " +
+                            (shots.path() / "a.png").string() + "\nstate\n";
+  const auto test = statesOf(locale, "--language xx", steps);
+  ASSERT_EQ(test.size(), 1u);
+  const auto& w = test[0]["widgets"];
+  EXPECT_FALSE(w["Rate_it"]["captionFits"].get<bool>());
+  EXPECT_DOUBLE_EQ(w["Rate_it"]["captionScale"].get<double>(), 0.6);
+  EXPECT_TRUE(w["Play"]["captionFits"].get<bool>());
+  EXPECT_DOUBLE_EQ(w["Play"]["captionScale"].get<double>(), 1);
+  // The same screen in English: every caption whole.
+  const auto english = statesOf("", "", steps);
+  ASSERT_EQ(english.size(), 1u);
+  EXPECT_TRUE(cutCaptions(english[0]).empty());
+  EXPECT_TRUE(english[0]["widgets"]["Rate_it"]["captionFits"].get<bool>());
+}
+
+TEST(CaptionsFit, EveryScreenInEveryLanguageAtAPhoneAndATablet) {
+  std::vector<std::string> languages{"en"};
+  std::string skipped;
+  const std::filesystem::path locale = shell::findLocaleDir(nullptr, ZORBEL_TEST_ASSET_DIR);
+  for (const auto& lang : shell::shippedLanguages()) {
+    if (std::filesystem::is_regular_file(shell::cataloguePath(locale, lang)))
+      languages.push_back(lang);
+    else
+      skipped += " " + lang;
+  }
+  if (!skipped.empty()) std::cout << "no catalogue built, skipped:" << skipped << "\n";
+  testing::TempDir shots("shots");
+  for (const auto& lang : languages) {
+    for (const char* device : {"iphone", "ipad"}) {
+      // One run per screen: each starts from the same fresh data.
+      for (const auto& [name, steps] : screens()) {
+        SCOPED_TRACE(lang + " " + device + " " + name);
+        const auto states = statesOf("ZORBEL_LOCALE_DIR=" + locale.string(),
+                                     std::string("--language ") + lang + " --device " + device,
+                                     steps + "screenshot " + (shots.path() / "s.png").string() + "\nstate\n");
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states[0]["language"], lang);
+        const auto cut = cutCaptions(states[0]);
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+      }
+    }
+  }
+  if (languages.size() == 1) GTEST_SKIP() << "no catalogue of another language yet: English only was checked";
+}
+
+}  // namespace
+}  // namespace zorbel
