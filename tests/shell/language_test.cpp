@@ -157,7 +157,9 @@ TEST(LanguageProgram, StateNamesTheLanguageInUseAndTheScreensShowIt) {
   } cases[] = {
       {locale, "--language xx", "xx", "Zagraj", ""},
       {locale + " LANG=xx_XX.UTF-8", "", "xx", "Zagraj", ""},
-      {locale + " LANG=xx_XX.UTF-8", "--language de", "en", "Play", ""},
+      // A language not shipped at all falls back without a word (de is shipped: its catalogue missing here is said).
+      {locale + " LANG=xx_XX.UTF-8", "--language eo", "en", "Play", ""},
+      {locale, "--language de", "en", "Play", "language de: no catalogue"},
       {locale, "--language yy", "en", "Play", "a catalogue of coreutils"},
       {locale + " LC_ALL=C LANGUAGE=xx", "", "en", "Play", ""},
   };
