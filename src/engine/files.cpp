@@ -39,8 +39,13 @@ AtomicFile::AtomicFile(std::filesystem::path target, unsigned mode) : target_(st
   temp_ = name.data();
   // mkostemp makes it 0600 whatever the umask; the mode asked for is then limited by the umask,
   // as open(2) would. Reading the umask sets it, so it is put back at once (one thread makes files).
+#ifdef __EMSCRIPTEN__
+  // The browser's C library keeps a umask of 0777 that its own file system never applies.
+  const mode_t mask = 0;
+#else
   const mode_t mask = ::umask(077);
   ::umask(mask);
+#endif
   if (::fchmod(fd_, static_cast<mode_t>(mode) & ~mask) != 0)
     fail("cannot set the mode of " + temp_.string() + ": " + errnoText());
 }
