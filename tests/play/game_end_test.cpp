@@ -7,16 +7,11 @@
 #include "engine/clock.hpp"
 #include "engine/store/store_reader.hpp"
 #include "game/leaderboard.hpp"
+#include "recorded_posts.hpp"
 #include "temp_dir.hpp"
 
 namespace zorbel::play {
 namespace {
-
-struct Posts : game::Leaderboard {
-  std::vector<std::pair<double, int>> posted;
-  void leaderboards_button(int) override {}
-  void updateHighScore(double score, int operationIndex) override { posted.emplace_back(score, operationIndex); }
-};
 
 // The games table as "outcome|score" rows, in the order played.
 std::vector<std::string> games(const std::filesystem::path& file) {

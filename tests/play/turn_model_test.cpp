@@ -12,17 +12,12 @@
 #include "engine/timers.hpp"
 #include "engine/transitions.hpp"
 #include "game/leaderboard.hpp"
+#include "recorded_posts.hpp"
 #include "play/game_end.hpp"
 #include "temp_dir.hpp"
 
 namespace zorbel::play {
 namespace {
-
-struct Posts : game::Leaderboard {
-  std::vector<std::pair<double, int>> posted;
-  void leaderboards_button(int) override {}
-  void updateHighScore(double score, int operationIndex) override { posted.emplace_back(score, operationIndex); }
-};
 
 // Writes down what the model tells it; cubes move as real transitions of plain nodes.
 struct Screen : TurnView {
