@@ -44,7 +44,7 @@ class PlayRun {
       log.setSink({});
       auto store = zorbel::engine::Store::open(dir_ / "zorbel.db", log);
       auto scores = store->openBox(zorbel::data::scoresBox);
-      std::string_view prefix = game::operationInfo(game::Operation::Division).levelPrefix;
+      std::string_view prefix = zorbel::game::operationInfo(zorbel::game::Operation::Division).levelPrefix;
       for (const auto& op : zorbel::game::kOperations)
         if (op.name == operation) prefix = op.levelPrefix;
       for (int l = 1; l < level; ++l) scores.store(zorbel::game::levelKey(prefix, l), 5);
