@@ -286,19 +286,19 @@ bool Alerts::dismiss(int id) {
 
 nlohmann::json Alerts::snapshot() const {
   nlohmann::json out = nlohmann::json::array();
-  for (const auto& o : open_) {
-    const auto texts = [](const std::vector<Line>& lines) {
-      std::vector<std::string> t;
-      for (const Line& l : lines) t.push_back(l.text);
-      return t;
-    };
-    out.push_back({{"title", o->title},
-                   {"message", o->message},
-                   {"buttons", o->buttons},
-                   {"titleLines", texts(o->titleLines)},
-                   {"messageLines", texts(o->lines)},
-                   {"textFits", o->textFits}});
-  }
+  for (const auto& o : open_) out.push_back({{"title", o->title}, {"message", o->message}, {"buttons", o->buttons}});
+  return out;
+}
+
+nlohmann::json Alerts::layout() const {
+  nlohmann::json out = nlohmann::json::array();
+  const auto texts = [](const std::vector<Line>& lines) {
+    std::vector<std::string> t;
+    for (const Line& l : lines) t.push_back(l.text);
+    return t;
+  };
+  for (const auto& o : open_)
+    out.push_back({{"titleLines", texts(o->titleLines)}, {"messageLines", texts(o->lines)}, {"textFits", o->textFits}});
   return out;
 }
 

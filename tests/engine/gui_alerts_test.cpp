@@ -49,7 +49,7 @@ TEST_F(GuiAlerts, TitleAndMessageWrapBetweenWordsAndAWordTooLongForALineIsDrawnS
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title + " / " + c.message);
     alerts_.show(c.title, c.message, {"OK"}, {});
-    const auto a = alerts_.snapshot().at(0);
+    const auto a = alerts_.layout().at(0);
     EXPECT_EQ(a.at("titleLines").get<Lines>(), c.titleLines);
     EXPECT_EQ(a.at("messageLines").get<Lines>(), c.messageLines);
     EXPECT_EQ(a.at("textFits").get<bool>(), c.fits);

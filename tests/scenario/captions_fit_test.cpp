@@ -140,10 +140,13 @@ TEST(CaptionsFit, EveryAlertInEveryLanguageWrapsWithinItsBox) {
       states.push_back(st);
     std::set<std::string> titles;
     for (const auto& st : states) {
-      for (const auto& a : st["alerts"]) {
+      ASSERT_EQ(st["alertLayout"].size(), st["alerts"].size());
+      for (std::size_t i = 0; i < st["alerts"].size(); ++i) {
+        const auto& a = st["alerts"][i];
+        const auto& lines = st["alertLayout"][i];
         titles.insert(a["title"].get<std::string>());
-        EXPECT_TRUE(a["textFits"].get<bool>()) << a.dump();
-        EXPECT_FALSE(a["titleLines"].empty()) << a.dump();
+        EXPECT_TRUE(lines["textFits"].get<bool>()) << a.dump() << lines.dump();
+        EXPECT_FALSE(lines["titleLines"].empty()) << a.dump();
       }
     }
     EXPECT_EQ(titles.size(), 4u) << ::testing::PrintToString(titles);
