@@ -10,7 +10,7 @@ endif()
 
 # Every call of the text home, and the marks of texts stored before they are shown.
 set(ZORBEL_XGETTEXT_KEYWORDS
-  -k -ktr -ktrc:1c,2 -ktrn:1,2 -kfmt -kfmtc:1c,2 -kfmtn:1,2 -kN_ -kNC_:1c,2 -kNP_:1,2)
+  -k -ktr -ktrc:1c,2 -ktrn:1,2 -kfmt -kfmtc:1c,2 -kfmtcAny:1c,2 -kfmtn:1,2 -kN_ -kNC_:1c,2 -kNP_:1,2)
 
 find_program(XGETTEXT_EXECUTABLE xgettext)
 find_program(MSGFMT_EXECUTABLE msgfmt)

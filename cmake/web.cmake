@@ -139,16 +139,27 @@ function(zorbel_web_page target)
   endforeach()
   add_custom_target(zorbel_web_page_files ALL DEPENDS ${outputs})
   add_dependencies(zorbel_web_page_files zorbel_assets)
-  # After every link: the service worker names a version made from the served files, and
-  # each file gets a gzip twin for servers that send precompressed files.
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -DWEB=${web} -P ${CMAKE_SOURCE_DIR}/cmake/web_finish.cmake
-    VERBATIM)
   add_dependencies(${target} zorbel_web_page_files)
   set(served index.html manifest.webmanifest service-worker.js icon-256.png icon-512.png zorbel.js zorbel.wasm)
   foreach(pkg IN LISTS ZORBEL_WEB_PACKAGES locale)
     list(APPEND served zorbel-${pkg}.js zorbel-${pkg}.data)
   endforeach()
+  # The service worker names a version made from the served files, and each file gets a gzip twin
+  # for servers that send precompressed files: again when one of them has changed, and only then.
+  set(finish_inputs ${web}/service-worker.js ${CMAKE_SOURCE_DIR}/cmake/web_finish.cmake)
+  foreach(f IN LISTS served)
+    if(NOT f STREQUAL "service-worker.js")
+      list(APPEND finish_inputs ${CMAKE_BINARY_DIR}/${f})
+    endif()
+  endforeach()
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/service-worker.js
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -DWEB=${web} -P ${CMAKE_SOURCE_DIR}/cmake/web_finish.cmake
+    DEPENDS ${finish_inputs}
+    COMMENT "Stamping the service worker with the served files' version"
+    VERBATIM)
+  add_custom_target(${target}_web_finish ALL DEPENDS ${CMAKE_BINARY_DIR}/service-worker.js)
+  # The files it reads are made by these; their rules run there, not here.
+  add_dependencies(${target}_web_finish ${target} zorbel_web_page_files zorbel_web_assets)
   foreach(f IN LISTS served)
     install(FILES ${CMAKE_BINARY_DIR}/${f} ${CMAKE_BINARY_DIR}/${f}.gz DESTINATION .)
   endforeach()

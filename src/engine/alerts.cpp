@@ -20,6 +20,9 @@ constexpr double kMessageSize = 15;
 constexpr double kButtonHeight = 40;
 constexpr double kButtonGap = 8;
 
+// A word too long for a line of its own is drawn smaller, down to this share of its size.
+constexpr double kSmallestText = 0.6;
+
 constexpr Color kDim{0, 0, 0, 255};
 constexpr Color kBoxTop{255, 255, 255, 255};
 constexpr Color kBoxBottom{236, 240, 250, 255};
@@ -37,6 +40,12 @@ struct Box {
   bool has(double px, double py) const { return px >= x && py >= y && px <= x + w && py <= y + h; }
 };
 
+// One line of an alert's text at the size it is drawn.
+struct Line {
+  std::string text;
+  double size;
+};
+
 }  // namespace
 
 struct Alerts::Open {
@@ -46,9 +55,11 @@ struct Alerts::Open {
   Listener listener;
   Group* node = nullptr;
   Box box;
-  double titleH = 0, lineH = 0;
-  std::vector<std::string> lines;
-  std::vector<Box> buttonBoxes;  // content coordinates
+  double titleLineH = 0, lineH = 0;
+  std::vector<Line> titleLines, lines;
+  std::vector<double> buttonSizes;  // each label's size, smaller where it would not fit
+  bool textFits = true;             // false when some text is wider than its room even at the smallest size
+  std::vector<Box> buttonBoxes;     // content coordinates
   int held = 0;                  // the button a touch began on, from 1
   bool heldInside = false;
   gui::PressBehaviour press{gui::PressRule{.anyFinger = true}};
@@ -72,8 +83,8 @@ double Alerts::Open::textHeight(const std::string& t, double size) const { retur
 
 namespace {
 
-std::vector<std::string> wrap(const Engine& e, const std::string& font, double size, const std::string& text,
-                              double width) {
+std::vector<std::string> wrapWords(const Engine& e, const std::string& font, double size, const std::string& text,
+                                   double width) {
   std::vector<std::string> lines;
   std::istringstream paragraphs(text);
   std::string para;
@@ -92,6 +103,27 @@ std::vector<std::string> wrap(const Engine& e, const std::string& font, double s
     lines.push_back(line);
   }
   return lines;
+}
+
+// The size text is drawn at to fit width: size itself, or smaller down to kSmallestText; fits says whether it does.
+double fitted(const Engine& e, const std::string& font, double size, const std::string& text, double width, bool& fits) {
+  const double w = measure(e, font, size, text).w;
+  if (w <= width) return size;
+  const double scaled = std::max(kSmallestText * size, size * width / w);
+  // Half a unit of slack, as for a control's caption: the measure at the smaller size may round up.
+  if (measure(e, font, scaled, text).w > width + 0.5) fits = false;
+  return scaled;
+}
+
+// Lines at most width wide, broken between words; a word wider than a line alone is drawn smaller.
+std::vector<Line> wrap(const Engine& e, const std::string& font, double size, const std::string& text, double width,
+                       bool& fits) {
+  std::vector<Line> out;
+  for (std::string& line : wrapWords(e, font, size, text, width)) {
+    const double at = fitted(e, font, size, line, width, fits);
+    out.push_back({std::move(line), at});
+  }
+  return out;
 }
 
 }  // namespace
@@ -144,14 +176,16 @@ int Alerts::show(const std::string& title, const std::string& message, std::vect
   o->engine = &engine_;
   o->font = font_;
 
-  // Layout: title, wrapped message, then the buttons side by side (two at most) or stacked.
+  // Layout: the wrapped title and message, then the buttons side by side (two at most) or stacked.
   const double inner = kBoxWidth - 2 * kPad;
-  o->titleH = title.empty() ? 0 : measure(engine_, font_, kTitleSize, title).h;
-  o->lines = message.empty() ? std::vector<std::string>{} : wrap(engine_, font_, kMessageSize, message, inner);
+  o->titleLines = title.empty() ? std::vector<Line>{} : wrap(engine_, font_, kTitleSize, title, inner, o->textFits);
+  o->titleLineH = title.empty() ? 0 : measure(engine_, font_, kTitleSize, title).h;
+  o->lines = message.empty() ? std::vector<Line>{} : wrap(engine_, font_, kMessageSize, message, inner, o->textFits);
   o->lineH = measure(engine_, font_, kMessageSize, "Ag").h * 1.1;
   const bool sideBySide = o->buttons.size() <= 2;
   const std::size_t rows = sideBySide ? 1 : o->buttons.size();
-  double h = kPad + o->titleH + (o->titleH > 0 ? 8 : 0) + static_cast<double>(o->lines.size()) * o->lineH + kPad;
+  const double titleH = static_cast<double>(o->titleLines.size()) * o->titleLineH;
+  double h = kPad + titleH + (titleH > 0 ? 8 : 0) + static_cast<double>(o->lines.size()) * o->lineH + kPad;
   h += static_cast<double>(rows) * kButtonHeight + static_cast<double>(rows - 1) * kButtonGap + kPad;
   o->box = {(Stage::kContentWidth - kBoxWidth) / 2, (Stage::kContentHeight - h) / 2, kBoxWidth, h};
   double by = o->box.y + h - kPad - static_cast<double>(rows) * kButtonHeight -
@@ -165,6 +199,9 @@ int Alerts::show(const std::string& title, const std::string& message, std::vect
       o->buttonBoxes.push_back({o->box.x + kPad, by, inner, kButtonHeight});
       by += kButtonHeight + kButtonGap;
     }
+    // A label keeps a margin of half the button's height, as far as its rounded ends go.
+    o->buttonSizes.push_back(fitted(engine_, font_, kMessageSize + 1, o->buttons[i],
+                                    o->buttonBoxes.back().w - kButtonHeight / 2, o->textFits));
   }
 
   auto group = std::make_unique<Group>();
@@ -253,6 +290,18 @@ nlohmann::json Alerts::snapshot() const {
   return out;
 }
 
+nlohmann::json Alerts::layout() const {
+  nlohmann::json out = nlohmann::json::array();
+  const auto texts = [](const std::vector<Line>& lines) {
+    std::vector<std::string> t;
+    for (const Line& l : lines) t.push_back(l.text);
+    return t;
+  };
+  for (const auto& o : open_)
+    out.push_back({{"titleLines", texts(o->titleLines)}, {"messageLines", texts(o->lines)}, {"textFits", o->textFits}});
+  return out;
+}
+
 std::optional<std::pair<double, double>> Alerts::buttonCentre(int n) const {
   if (open_.empty()) return std::nullopt;
   const Open& o = *open_.back();
@@ -279,12 +328,13 @@ void Alerts::Node::draw(Canvas& c, const Affine& world, double alpha) const {
     const double w = o.textWidth(text, size);
     c.text(text, font_, size, color, false, at(cx - w / 2, top), alpha);
   };
-  if (!o.title.empty()) {
-    centred(o.title, kTitleSize, kTitle, y);
-    y += o.titleH + 8;
+  for (const Line& line : o.titleLines) {
+    centred(line.text, line.size, kTitle, y);
+    y += o.titleLineH;
   }
-  for (const std::string& line : o.lines) {
-    centred(line, kMessageSize, kMessage, y);
+  if (!o.titleLines.empty()) y += 8;
+  for (const Line& line : o.lines) {
+    centred(line.text, line.size, kMessage, y);
     y += o.lineH;
   }
   for (std::size_t i = 0; i < o.buttonBoxes.size(); ++i) {
@@ -292,9 +342,10 @@ void Alerts::Node::draw(Canvas& c, const Affine& world, double alpha) const {
     const bool down = o.heldInside && o.held == static_cast<int>(i) + 1;
     c.rect(at(b.x, b.y), b.w, b.h, down ? kButtonDown : kButtonTop, down ? kButtonDown : kButtonBottom, 12, alpha);
     const std::string& label = o.buttons[i];
-    const double w = o.textWidth(label, kMessageSize + 1);
-    const double h = o.textHeight(label, kMessageSize + 1);
-    c.text(label, font_, kMessageSize + 1, kButtonText, false, at(b.x + (b.w - w) / 2, b.y + (b.h - h) / 2), alpha);
+    const double size = o.buttonSizes[i];
+    const double w = o.textWidth(label, size);
+    const double h = o.textHeight(label, size);
+    c.text(label, font_, size, kButtonText, false, at(b.x + (b.w - w) / 2, b.y + (b.h - h) / 2), alpha);
   }
 }
 

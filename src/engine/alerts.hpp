@@ -45,6 +45,8 @@ class Alerts {
   std::size_t openCount() const { return open_.size(); }
   // The open alerts, oldest first: title, message, buttons.
   nlohmann::json snapshot() const;
+  // Each open alert's lines as wrapped, in the order of snapshot, and whether its text fits its box.
+  nlohmann::json layout() const;
   // Content-coordinate centre of button n (from 1) of the front-most alert, if any.
   std::optional<std::pair<double, double>> buttonCentre(int n) const;
   // The centre of the front-most alert's last button, which declines (or is its only one):

@@ -50,6 +50,17 @@ std::string fmt(double v, int decimals = 0) {
 
 constexpr const char* kNone = "&ndash;";
 
+// A catalogue's name as the page's lang attribute wants it: "pt_BR" is "pt-BR", "sr@latin" is "sr".
+std::string htmlLanguage(std::string_view language) {
+  std::string out;
+  for (char c : language) {
+    if (c == '@' || c == '.') break;
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    out += c == '_' ? '-' : plain ? c : '-';
+  }
+  return out.empty() ? "en" : out;
+}
+
 std::string percentOf(double share) { return fill(words::kPercent, {fmt(100.0 * share)}); }
 std::string percent(int right, int of) { return of == 0 ? kNone : percentOf(static_cast<double>(right) / of); }
 
@@ -77,6 +88,9 @@ std::string medianText(const std::vector<std::int64_t>& v) {
 }
 
 // ---- what differs per operation, kept together ----
+
+// The operation as the menu names it in the language in use; its stored name stays for the CSV.
+std::string caption(int operation) { return engine::tr(game::operationByIndex(operation).caption); }
 
 // A colour and a marker shape per operation, from its row, so lines part without colour too.
 std::string lineColour(int operation) { return std::string(game::operationByIndex(operation).lineColour); }
@@ -306,7 +320,7 @@ struct Page {
 
   void head(const std::string& title) {
     out +=
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<!DOCTYPE html>\n<html lang=\"" + htmlLanguage(options.language) + "\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
         esc(title) +
         "</title>\n<style>\n"
@@ -361,7 +375,7 @@ struct Page {
            tr(words::kBest) + "</th><th>" + tr(words::kQuestions) + "</th><th>" +
            tr(words::kRight) + "</th><th>" + tr(words::kMedian) + "</th></tr>\n";
     for (const auto& [key, l] : f.levels) {
-      out += "<tr><td class=\"l\">" + esc(operationLabel(key.first)) + "</td><td>" + std::to_string(key.second) +
+      out += "<tr><td class=\"l\">" + esc(caption(key.first)) + "</td><td>" + std::to_string(key.second) +
              "</td><td>" + std::to_string(l.games) + "</td><td>" +
              (l.best ? std::to_string(*l.best) : std::string(kNone)) + "</td><td>" + std::to_string(l.answers.asked) +
              "</td><td>" + percent(l.answers.right, l.answers.asked) + "</td><td>" + medianText(l.answers.times) +
@@ -384,11 +398,15 @@ struct Page {
         const auto [k0, m0] = f.knownOfMet(op, firstDay);
         const long before = std::lround(100.0 * k0 / m0), now = std::lround(100.0 * known / met);
         const std::string from = fill(words::kPercent, {std::to_string(before)});
-        trend = now > before   ? fill(words::kTrendUp, {std::to_string(now - before), from, dayText(firstDay)})
-                : now < before ? fill(words::kTrendDown, {std::to_string(before - now), from, dayText(firstDay)})
-                               : fill(words::kTrendSame, {dayText(firstDay)});
+        const std::string day = words::date(words::kDateInTable, firstDay);
+        const auto moved = [&](const words::Plural& p, long points) {
+          return engine::fmtn(p.one, p.other, static_cast<unsigned long>(points), {std::to_string(points), from, day});
+        };
+        trend = now > before   ? moved(words::kTrendUp, now - before)
+                : now < before ? moved(words::kTrendDown, before - now)
+                               : fill(words::kTrendSame, {day});
       }
-      out += "<tr data-op=\"" + std::to_string(op) + "\"><td class=\"l\">" + esc(operationLabel(op)) + "</td><td>" +
+      out += "<tr data-op=\"" + std::to_string(op) + "\"><td class=\"l\">" + esc(caption(op)) + "</td><td>" +
              std::to_string(met) + "</td><td>" + std::to_string(known) + "</td><td>" + percent(known, met) +
              "</td><td class=\"l\">" + trend + "</td></tr>\n";
     }
@@ -430,8 +448,7 @@ struct Page {
                                      : *g->outcome == Outcome::Finished ? tr(words::kFinished)
                                      : *g->outcome == Outcome::Failed   ? tr(words::kFailed)
                                                                         : tr(words::kLeft);
-      out += "<tr data-game=\"" + std::to_string(g->number) + "\"><td class=\"l when\">" + dayText(localDay(g->startedMs)) +
-             " " + clockText(g->startedMs) + "</td><td class=\"l\">" + esc(operationLabel(g->operation)) + "</td><td>" +
+      out += "<tr data-game=\"" + std::to_string(g->number) + "\"><td class=\"l when\">" + words::began(localDay(g->startedMs), clockText(g->startedMs)) + "</td><td class=\"l\">" + esc(caption(g->operation)) + "</td><td>" +
              std::to_string(g->level) + "</td><td>" +
              fill(words::kRightOfValue, {std::to_string(t.right), std::to_string(t.asked)}) + "</td><td class=\"l\">" +
              bonus + "</td><td class=\"l\">" + question + "</td><td>" +
@@ -469,7 +486,7 @@ struct Page {
       // The end labels stay inside the chart.
       const char* anchor = lastDay == firstDay ? "middle" : day == firstDay ? "start" : day == lastDay ? "end" : "middle";
       out += "<text x=\"" + fmt(xOf(day), 1) + "\" y=\"" + fmt(H - bottom + 20) + "\" font-size=\"" + fmt(font) + "\" text-anchor=\"" +
-             anchor + "\">" + dayText(day) + "</text>\n";
+             anchor + "\">" + words::date(words::kDateInTable, day) + "</text>\n";
     }
     double legendX = 8;
     for (const auto& [op, perDay] : f.days) {
@@ -491,7 +508,7 @@ struct Page {
                "\" stroke-width=\"2\" points=\"" + points + "\"/>\n" + marks + "\n";
       }
       out += marker(op, legendX + 5, H - 11) + "<text x=\"" + fmt(legendX + 14) + "\" y=\"" + fmt(H - 6) +
-             "\" font-size=\"" + fmt(font) + "\">" + esc(operationLabel(op)) + "</text>\n";
+             "\" font-size=\"" + fmt(font) + "\">" + esc(caption(op)) + "</text>\n";
       legendX += 106;
     }
     out += "</svg>\n</div>\n</section>\n";
@@ -500,11 +517,11 @@ struct Page {
     for (const auto& [op, perDay] : f.days)
       for (const auto& [day, d] : perDay) daysPlayed.insert(day);
     std::string head = "<tr><th class=\"l\">" + tr(words::kDay) + "</th>";
-    for (const auto& [op, perDay] : f.days) head += "<th>" + esc(operationLabel(op)) + "</th>";
+    for (const auto& [op, perDay] : f.days) head += "<th>" + esc(caption(op)) + "</th>";
     head += "</tr>\n";
     std::string table;
     for (int day : daysPlayed) {
-      table += "<tr><td class=\"l\">" + dayText(day) + "</td>";
+      table += "<tr><td class=\"l\">" + words::date(words::kDateInTable, day) + "</td>";
       for (const auto& [op, perDay] : f.days) {
         const auto d = perDay.find(day);
         const auto v = d == perDay.end() ? std::nullopt : value(d->second);
@@ -607,7 +624,7 @@ struct Page {
     // Sizes to a tenth, as written, so that the width that keeps them readable holds for what is drawn.
     const auto tenths = [](double v) { return std::floor(v * 10) / 10; };
     const double fontLabel = tenths(std::min(12.0, cell * 0.45 + 2)), fontCount = tenths(std::min(13.0, cell * 0.55));
-    out += "<section>\n" + heading(fill(words::kFactMap, {esc(operationLabel(op))})) + "<p class=\"meta\">" +
+    out += "<section>\n" + heading(fill(words::kFactMap, {esc(caption(op))})) + "<p class=\"meta\">" +
            fill(words::kFactMapNote, {tr(layout.rowName), tr(layout.colName)}) +
            (game::operationByIndex(op).divisorRows ? tr(words::kFactMapDivision) : std::string()) +
            (ranges ? tr(words::kFactMapRanges) : std::string()) +
@@ -615,7 +632,7 @@ struct Page {
            id("facts-" + std::to_string(op), child) + "\" viewBox=\"0 0 " + fmt(W, 1) + " " + fmt(H, 1) +
            "\" style=\"width: " + fmt(100.0 * W / 640, 1) + "%; " + readableWidth(W, std::min(fontLabel, fontCount)) +
            "\" role=\"img\" aria-label=\"" +
-           fill(words::kFactMap, {esc(operationLabel(op))}) + "\">\n";
+           fill(words::kFactMap, {esc(caption(op))}) + "\">\n";
     for (int c = 0; c < xa.count; ++c) {
       const double x = labelW + cell * (c + 0.5);
       out += "<text x=\"" + fmt(x, 1) + "\" y=\"" + fmt(top - 8) + "\" font-size=\"" + fmt(fontLabel, 1) +
@@ -670,7 +687,7 @@ struct Page {
                std::to_string(square.t.asked) + "</td><td>" + std::to_string(square.t.right) + "</td><td class=\"l\">" +
                tr(lookOf(square.status).word) + "</td></tr>\n";
     }
-    dataTable(fill(words::kMapData, {esc(operationLabel(op))}), heads, table);
+    dataTable(fill(words::kMapData, {esc(caption(op))}), heads, table);
   }
 
   // The facts with the most misses first; among as many misses, the slowest.
@@ -732,7 +749,7 @@ struct Page {
            tr(words::kGamesHead) + "</th><th rowspan=\"2\">" + tr(words::kClassTime) +
            "</th><th rowspan=\"2\">" + tr(words::kRight) + "</th><th rowspan=\"2\">" +
            tr(words::kMedian) + "</th><th colspan=\"4\">" + tr(words::kClassLevels) + "</th></tr>\n<tr>";
-    for (int op = 1; op <= 4; ++op) out += "<th title=\"" + esc(operationLabel(op)) + "\">" + esc(signOf(op)) + "</th>";
+    for (int op = 1; op <= 4; ++op) out += "<th title=\"" + esc(caption(op)) + "\">" + esc(signOf(op)) + "</th>";
     out += "</tr>\n";
     for (std::size_t i = 0; i < figures.size(); ++i) {
       const ChildFigures& f = figures[i];
@@ -775,7 +792,7 @@ struct Page {
       const int from = localDay(data.answers.front().askedMs), to = localDay(data.answers.back().askedMs);
       text = fill(words::kRange, {words::count(words::kAnswers, static_cast<long long>(data.answers.size())),
                                   words::count(words::kGames, static_cast<long long>(data.games.size())),
-                                  dayText(from), dayText(to)});
+                                  words::date(words::kDateInText, from), words::date(words::kDateInText, to)});
     }
     return text;
   }
@@ -785,8 +802,8 @@ struct Page {
     if (options.span.limited()) {
       text += "<p class=\"meta\" id=\"span\">" +
               fill(words::kSpanChosen,
-                   {options.span.since ? dayText(*options.span.since) : (tr(words::kSpanStart)),
-                    options.span.until ? dayText(*options.span.until) : (tr(words::kSpanEnd))}) +
+                   {options.span.since ? words::date(words::kDateInText, *options.span.since) : tr(words::kSpanStart),
+                    options.span.until ? words::date(words::kDateInText, *options.span.until) : tr(words::kSpanEnd)}) +
               "</p>\n";
     }
     text += "<p class=\"meta\" id=\"fluency-time\">" +

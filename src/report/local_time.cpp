@@ -37,6 +37,22 @@ int localDay(std::int64_t ms) {
   return daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+CivilDate civilDate(int day) {
+  // The inverse of daysFromCivil.
+  const int z = day + 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  const int d = doy - (153 * mp + 2) / 5 + 1;
+  const int m = mp < 10 ? mp + 3 : mp - 9;
+  const int y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  // 1970-01-01 was a Thursday.
+  const int weekday = ((day + 3) % 7 + 7) % 7;
+  return {y, m, d, weekday};
+}
+
 std::string dayText(int day) {
   const std::time_t secs = static_cast<std::time_t>(day) * 86400;
   std::tm d{};

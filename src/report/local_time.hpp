@@ -9,6 +9,11 @@ namespace zorbel::report {
 
 // Days in the reader's own time zone, counted from 1970-01-01.
 int localDay(std::int64_t ms);
+// A day counted from 1970-01-01 as the calendar has it; weekday 0 is Monday, 6 Sunday.
+struct CivilDate {
+  int year, month, day, weekday;
+};
+CivilDate civilDate(int day);
 // "2024-12-03" of a day counted from 1970-01-01.
 std::string dayText(int day);
 // "18:05" in the reader's own time zone.

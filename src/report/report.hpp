@@ -26,6 +26,7 @@ struct ReportOptions {
   Span span;                  // every part of the report is limited to these days
   bool games = false;         // the CSV has one line per game instead of one per question
   bool excel = false;         // the CSV starts with a UTF-8 byte-order mark
+  std::string language = "en";  // the catalogue in use, for the page's lang attribute
 };
 
 inline constexpr double kMinFluencySeconds = 1, kMaxFluencySeconds = 15;

@@ -1,11 +1,13 @@
 // Every text of the report page, in one place; {1}, {2} ... stand for the values put in.
 #pragma once
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/text/text.hpp"
+#include "report/local_time.hpp"
 
 namespace zorbel::report::words {
 
@@ -84,8 +86,9 @@ inline constexpr std::string_view kFactsMet = engine::N_("Facts met");
 inline constexpr std::string_view kKnown = engine::N_("Known");
 inline constexpr std::string_view kFluencyScore = engine::N_("Fluency score");
 inline constexpr std::string_view kTrend = engine::N_("Trend");
-inline constexpr std::string_view kTrendUp = engine::N_("up {1} points, from {2} on {3}");
-inline constexpr std::string_view kTrendDown = engine::N_("down {1} points, from {2} on {3}");
+// TRANSLATORS: {1} is a count of percentage points, {2} a share such as "40%", {3} a date.
+inline constexpr Plural kTrendUp = engine::NP_("up {1} point, from {2} on {3}", "up {1} points, from {2} on {3}");
+inline constexpr Plural kTrendDown = engine::NP_("down {1} point, from {2} on {3}", "down {1} points, from {2} on {3}");
 inline constexpr std::string_view kTrendSame = engine::N_("the same as on {1}");
 inline constexpr std::string_view kTrendOneDay = engine::N_("one day only");
 inline constexpr std::string_view kFluencyNote =
@@ -130,6 +133,34 @@ inline constexpr std::string_view kQuestion = engine::N_("Question");
 inline constexpr std::string_view kAsked = engine::N_("Asked");
 inline constexpr std::string_view kMissed = engine::N_("Missed");
 
+// Dates. The English ones are written as ISO 8601 and use no names; each language writes its own, from the parts
+// the patterns offer, in its own order. The names live in the catalogue, not in the system's locales, which a
+// machine may not have installed.
+// TRANSLATORS: a date inside a sentence ("from ... to ..."). Parts: {1} the year, {2} the month and {3} the day
+// with two digits, {4} the day and {5} the month without a leading zero, {6} the month's name (as translated under
+// "month in a date"). Use the ones your language needs, in its order, for example "{4}. {6} {1}" or "{4} {6} {1}".
+inline constexpr engine::ContextText kDateInText = engine::NC_("date in a sentence", "{1}-{2}-{3}");
+// TRANSLATORS: a date in a table or under a chart, where room is short: the same parts as the date in a
+// sentence, for example "{3}.{2}.{1}" or "{3}/{2}/{1}".
+inline constexpr engine::ContextText kDateInTable = engine::NC_("date in a table", "{1}-{2}-{3}");
+// TRANSLATORS: when a game began, in the list of games: {1} its date (as in a table), {2} the time ("18:05"),
+// {3} the weekday's short name (as translated under "weekday, short"). Leave out what your language does not need.
+inline constexpr engine::ContextText kGameBegan = engine::NC_("when a game began", "{1} {2}");
+// TRANSLATORS: a month's name as it stands in a date such as "3 December 2024", in the case your language uses
+// there (genitive in Polish, Russian, Ukrainian and Greek).
+inline constexpr engine::ContextText kMonths[12] = {
+    engine::NC_("month in a date", "January"),   engine::NC_("month in a date", "February"),
+    engine::NC_("month in a date", "March"),     engine::NC_("month in a date", "April"),
+    engine::NC_("month in a date", "May"),       engine::NC_("month in a date", "June"),
+    engine::NC_("month in a date", "July"),      engine::NC_("month in a date", "August"),
+    engine::NC_("month in a date", "September"), engine::NC_("month in a date", "October"),
+    engine::NC_("month in a date", "November"),  engine::NC_("month in a date", "December")};
+// TRANSLATORS: a weekday's short name, as written before a date ("Tue, 3 December").
+inline constexpr engine::ContextText kWeekdays[7] = {
+    engine::NC_("weekday, short", "Mon"), engine::NC_("weekday, short", "Tue"), engine::NC_("weekday, short", "Wed"),
+    engine::NC_("weekday, short", "Thu"), engine::NC_("weekday, short", "Fri"), engine::NC_("weekday, short", "Sat"),
+    engine::NC_("weekday, short", "Sun")};
+
 // Units.
 // TRANSLATORS: units of time: s for seconds, min for minutes, h for hours.
 inline constexpr std::string_view kSeconds = engine::N_("{1} s");
@@ -152,6 +183,24 @@ inline std::string fill(std::string_view pattern, std::initializer_list<std::str
 
 // A text in the language in use.
 inline std::string tr(std::string_view msgid) { return engine::tr(msgid); }
+
+// A day counted from 1970-01-01 in the form pattern gives it.
+inline std::string date(const engine::ContextText& pattern, int day) {
+  const CivilDate d = civilDate(day);
+  char year[16], month[16], dayOfMonth[16];
+  std::snprintf(year, sizeof year, "%04d", d.year);
+  std::snprintf(month, sizeof month, "%02d", d.month);
+  std::snprintf(dayOfMonth, sizeof dayOfMonth, "%02d", d.day);
+  return engine::fmtcAny(pattern.context, pattern.msgid,
+                         {year, month, dayOfMonth, std::to_string(d.day), std::to_string(d.month),
+                          engine::trc(kMonths[d.month - 1])});
+}
+
+// The day and time a game began, for the list of games.
+inline std::string began(int day, const std::string& clock) {
+  return engine::fmtcAny(kGameBegan.context, kGameBegan.msgid,
+                         {date(kDateInTable, day), clock, engine::trc(kWeekdays[civilDate(day).weekday])});
+}
 
 inline std::string count(const Plural& p, long long n) {
   const std::string value = std::to_string(n);

@@ -120,6 +120,7 @@ void App::addStateParts() {
   automation_->addState("language", [this] { return json(language_); });
   automation_->addState("widgets", [this] { return main_->gui().snapshot(); });
   automation_->addState("alerts", [this] { return main_->alerts().snapshot(); });
+  automation_->addState("alertLayout", [this] { return main_->alerts().layout(); });
   automation_->addState("gamenet", [this] { return main_->gamenet().drainEvents(); });
   automation_->addState("ads", [this] {
     json ads = main_->ads().drainEvents();

@@ -62,15 +62,17 @@ int main(int argc, char** argv) {
       }
       sources.push_back({zorbel::engine::userName().value_or(""), *data / "zorbel.db"});
     }
-    startLanguage(opts.language,
-                  findLocaleDir(std::getenv("ZORBEL_LOCALE_DIR"),
-                                findAssetDir(std::getenv("ZORBEL_ASSET_DIR"), programFile(), ZORBEL_ASSET_DIR)),
-                  [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    const std::string language =
+        startLanguage(opts.language,
+                      findLocaleDir(std::getenv("ZORBEL_LOCALE_DIR"),
+                                    findAssetDir(std::getenv("ZORBEL_ASSET_DIR"), programFile(), ZORBEL_ASSET_DIR)),
+                      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     zorbel::report::ReportOptions options;
     options.fluencySeconds = opts.fluencySeconds;
     options.span = {opts.since, opts.until};
     options.games = opts.games;
     options.excel = opts.excel;
+    options.language = language;
     return zorbel::report::writeReport(sources, *opts.report, options, std::cerr);
   }
   if (!opts.epoch) opts.epoch = static_cast<std::int64_t>(std::time(nullptr));

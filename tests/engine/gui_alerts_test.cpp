@@ -31,6 +31,38 @@ TEST_F(GuiAlerts, PressingButtonNTellsTheListenerN) {
   EXPECT_FALSE(alerts_.press(1));
 }
 
+TEST_F(GuiAlerts, TitleAndMessageWrapBetweenWordsAndAWordTooLongForALineIsDrawnSmaller) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string title, message;
+    Lines titleLines, messageLines;
+    bool fits;
+  } cases[] = {
+      {"Game Network Offline", "Please check your internet connection.", {"Game Network Offline"},
+       {"Please check your internet", "connection."}, true},
+      {"The game network cannot be reached now", "", {"The game network", "cannot be reached now"}, {}, true},
+      // One word a little wider than the box: on its own line, smaller.
+      {"", "Go on: Spielnetzwerkverbindungsfehlermeldung", {}, {"Go on:", "Spielnetzwerkverbindungsfehlermeldung"}, true},
+      // Too wide even at the smallest size: said so.
+      {"", std::string(60, 'x'), {}, {std::string(60, 'x')}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title + " / " + c.message);
+    alerts_.show(c.title, c.message, {"OK"}, {});
+    const auto a = alerts_.layout().at(0);
+    EXPECT_EQ(a.at("titleLines").get<Lines>(), c.titleLines);
+    EXPECT_EQ(a.at("messageLines").get<Lines>(), c.messageLines);
+    EXPECT_EQ(a.at("textFits").get<bool>(), c.fits);
+    EXPECT_TRUE(alerts_.dismiss());
+  }
+  // A second line of title makes the box taller: its button sits lower.
+  alerts_.show("Short", "", {"OK"}, {});
+  const double oneLine = alerts_.buttonCentre(1)->second;
+  alerts_.dismiss();
+  alerts_.show("The game network cannot be reached now", "", {"OK"}, {});
+  EXPECT_GT(alerts_.buttonCentre(1)->second, oneLine);
+}
+
 TEST_F(GuiAlerts, DismissClosesWithoutCallingTheListener) {
   open("First", {"OK"});
   open("Second", {"OK"});

@@ -76,6 +76,18 @@ TEST_F(InTestLanguage, APlaceholderMismatchShowsTheEnglish) {
   EXPECT_EQ(fmt("Current IQ = {1}", {"5"}), "5 = IQ teraz, 5");
 }
 
+TEST_F(InTestLanguage, AFormMayPickAnyOfItsValuesButNoneBeyondThem) {
+  const std::initializer_list<std::string_view> parts{"2024", "03", "07", "7", "3", "marca"};
+  struct Case {
+    const char* context;
+    const char* want;
+  } cases[] = {{"date, parts picked", "7. marca 2024"},
+               {"date, a part past the values", "2024-03-07"},
+               {"date, no part", "2024-03-07"},
+               {"not in the catalogue", "2024-03-07"}};
+  for (const auto& c : cases) EXPECT_EQ(fmtcAny(c.context, "{1}-{2}-{3}", parts), c.want) << c.context;
+}
+
 TEST_F(InTestLanguage, PluralFormsFollowTheCataloguesRule) {
   struct Case {
     unsigned long n;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,12 +19,14 @@ namespace zorbel {
 namespace {
 
 // The states the script asked for, each taken after a screenshot so that every caption has been drawn.
-std::vector<nlohmann::json> statesOf(const std::string& env, const std::string& args, const std::string& script) {
+// In data, which may hold what earlier runs saved; --gamenet ok unless args say otherwise.
+std::vector<nlohmann::json> statesIn(const std::filesystem::path& data, const std::string& env, const std::string& args,
+                                     const std::string& script) {
   testing::TempDir dir("captions");
   std::ofstream(dir.path() / "script") << script;
   const std::string cmd = "env -u LC_ALL -u LANGUAGE " + env + " '" + ZORBEL_BINARY +
                           "' --headless --epoch 1700000000 --ads off --gamenet ok --data '" +
-                          (dir.path() / "data").string() + "' " + args + " --script '" +
+                          data.string() + "' " + args + " --script '" +
                           (dir.path() / "script").string() + "' >'" + (dir.path() / "out").string() +
                           "' 2>/dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -34,6 +37,11 @@ std::vector<nlohmann::json> statesOf(const std::string& env, const std::string& 
     if (j.is_object() && j.contains("widgets")) out.push_back(std::move(j));
   }
   return out;
+}
+
+std::vector<nlohmann::json> statesOf(const std::string& env, const std::string& args, const std::string& script) {
+  testing::TempDir dir("captions");
+  return statesIn(dir.path() / "data", env, args, script);
 }
 
 // The screens a child meets, each ending in a screenshot and a state.
@@ -110,6 +118,39 @@ TEST(CaptionsFit, EveryScreenInEveryLanguageAtAPhoneAndATablet) {
     }
   }
   if (languages.size() == 1) GTEST_SKIP() << "no catalogue of another language yet: English only was checked";
+}
+
+TEST(CaptionsFit, EveryAlertInEveryLanguageWrapsWithinItsBox) {
+  const std::filesystem::path locale = shell::findLocaleDir(nullptr, ZORBEL_TEST_ASSET_DIR);
+  std::vector<std::string> languages{"en"};
+  for (const auto& lang : shell::shippedLanguages())
+    if (std::filesystem::is_regular_file(shell::cataloguePath(locale, lang))) languages.push_back(lang);
+  const std::string env = "ZORBEL_LOCALE_DIR=" + locale.string();
+  const std::string toLevel = "alert 1\nwait 300\nalert 1\nwait 300\ntap Play\nwait 700\ntap Add\nwait 700\ntap Level1\nwait 1000\n";
+  for (const auto& lang : languages) {
+    SCOPED_TRACE(lang);
+    testing::TempDir data("alerts");
+    std::vector<nlohmann::json> states;
+    // Logged in on the first three starts; on the fourth the rating prompt, the login failed, and the
+    // leaderboard asked for while offline.
+    for (int run = 0; run < 3; ++run)
+      for (auto& st : statesIn(data.path(), env, "--language " + lang, "wait 4400\nstate\n")) states.push_back(st);
+    for (auto& st : statesIn(data.path(), env, "--language " + lang + " --gamenet fail",
+                             "wait 4400\nstate\n" + toLevel + "tap leader_button\nwait 700\nstate\n"))
+      states.push_back(st);
+    std::set<std::string> titles;
+    for (const auto& st : states) {
+      ASSERT_EQ(st["alertLayout"].size(), st["alerts"].size());
+      for (std::size_t i = 0; i < st["alerts"].size(); ++i) {
+        const auto& a = st["alerts"][i];
+        const auto& lines = st["alertLayout"][i];
+        titles.insert(a["title"].get<std::string>());
+        EXPECT_TRUE(lines["textFits"].get<bool>()) << a.dump() << lines.dump();
+        EXPECT_FALSE(lines["titleLines"].empty()) << a.dump();
+      }
+    }
+    EXPECT_EQ(titles.size(), 4u) << ::testing::PrintToString(titles);
+  }
 }
 
 }  // namespace

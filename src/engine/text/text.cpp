@@ -89,4 +89,11 @@ std::string fmtn(std::string_view singular, std::string_view plural, unsigned lo
   return format(translated, args);
 }
 
+std::string fmtcAny(std::string_view context, std::string_view msgid, std::initializer_list<std::string_view> args) {
+  const std::string_view translated = Catalogue::current().find(context, msgid);
+  const auto used = placeholders(translated);
+  const bool fits = !used.empty() && *used.begin() >= 1 && static_cast<std::size_t>(*used.rbegin()) <= args.size();
+  return format(fits ? translated : msgid, args);
+}
+
 }  // namespace zorbel::engine

@@ -39,5 +39,8 @@ std::string fmtc(std::string_view context, std::string_view msgid, std::initiali
 // trn, then format, with the same guard (the count is usually one of args).
 std::string fmtn(std::string_view singular, std::string_view plural, unsigned long n,
                  std::initializer_list<std::string_view> args);
+// trc, then format, where a translation may use any of args in any order and leave some out (a date's
+// parts); one that names a placeholder past args, or none at all, shows the English instead.
+std::string fmtcAny(std::string_view context, std::string_view msgid, std::initializer_list<std::string_view> args);
 
 }  // namespace zorbel::engine
