@@ -16,8 +16,12 @@ double GameEnd::finish(progress::Outcome outcome, std::int64_t score, const Leve
   recorder_.endGame(outcome, score);
   double best = level.SavedScore;
   if (outcome == progress::Outcome::Finished) {
-    leaderboard_.updateHighScore(static_cast<double>(score), level.operationIndex);
-    log_.line(std::to_string(score) + "\t" + std::to_string(level.operationIndex));
+    if (level.untimed) {
+      log_.line("a game without a timer: " + std::to_string(score) + " is not posted");
+    } else {
+      leaderboard_.updateHighScore(static_cast<double>(score), level.operationIndex);
+      log_.line(std::to_string(score) + "\t" + std::to_string(level.operationIndex));
+    }
     if (static_cast<double>(score) > best) {
       engine::Box scores = store_.openBox(data::scoresBox);
       best = data::updateBest(scores, level.levelKey, static_cast<double>(score)).best;

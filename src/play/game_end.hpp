@@ -17,7 +17,8 @@ namespace zorbel::play {
 
 // Owns the answers recorder for the run and ends each game in one stated order:
 //   1. the recorder queues the game's end (outcome and score);
-//   2. a finished game is posted to the operation's leaderboard, and the post said in one line;
+//   2. a finished game is posted to the operation's leaderboard, and the post said in one line; an
+//      untimed one is not posted, for its score was made without the clock the others raced;
 //   3. a finished game above the level's best is stored as the best, whose save writes the queued
 //      end in the same transaction;
 //   4. the recorder writes what is still queued.
@@ -29,6 +30,7 @@ class GameEnd {
     int operationIndex;
     const std::string& levelKey;
     double SavedScore;
+    bool untimed = false;
   };
 
   // Everything is borrowed for the run.

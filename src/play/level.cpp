@@ -163,9 +163,10 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 
   // The turn delay comes first: the debug line says it before anything is built.
   data::PlayerSettings settings(ctx_.store, ctx_.engine.log);
-  settings.read(data::PlayerSettings::Reader::Play, {data::Setting::Timer});
+  settings.read(data::PlayerSettings::Reader::Play, {data::Setting::Timer, data::Setting::Untimed});
   const double T = settings.timer();
   debugLine("timer time = " + engine::numberText(T));
+  const TurnModel::Pace pace = settings.untimed() ? TurnModel::Pace::Untimed : TurnModel::Pace::Timed;
 
   // The scene group; nothing of an earlier play screen's particles remains.
   auto group = std::make_unique<Group>();
@@ -223,7 +224,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
 
   s.model.emplace(TurnModel::Facilities{ctx_.engine.timers, ctx_.engine.random, ctx_.engine.log, ctx_.globals.debug,
                                         &scope, end_, *this},
-                  operation, L, T, SavedScore);
+                  operation, L, T, SavedScore, pace);
 
   buildBoard();
 
@@ -499,6 +500,7 @@ nlohmann::json level::stateJson() const {
           {"score", m.score()},
           {"SavedScore", numberJson(m.SavedScore())},
           {"T", numberJson(m.T())},
+          {"untimed", m.untimed()},
           {"cubesLeft", m.cubesLeft()},
           {"canMark", m.canMark()},
           {"lastSpaceSelected", m.lastSpaceSelected()},

@@ -13,11 +13,12 @@ std::string questionLine(std::int64_t a, const std::string& sign, std::int64_t b
 
 }  // namespace
 
-TurnModel::TurnModel(Facilities f, Operation operation, int L, double T, double SavedScore)
+TurnModel::TurnModel(Facilities f, Operation operation, int L, double T, double SavedScore, Pace pace)
     : f_(f),
       operation_(operation),
       L_(L),
       T_(T),
+      pace_(pace),
       levelKey_(game::levelKey(operation, L)),
       SavedScore_(SavedScore),
       gen_(operation, f.random, f.log, f.debug) {
@@ -82,7 +83,8 @@ void TurnModel::onBegin() {
   f_.timers.cancel(theTimer);
   f_.timers.cancel(move_Cube_Timer);
   initCalc();
-  theTimer = f_.timers.every(T_, [this] { initCalc(); }, 0, f_.scope);
+  // Untimed, each landing asks the next question instead of a timer.
+  if (!untimed()) theTimer = f_.timers.every(T_, [this] { initCalc(); }, 0, f_.scope);
   debugLine(" after initCalc called");
 }
 
@@ -115,6 +117,12 @@ void TurnModel::initCalc() {
   f_.end.recorder().questionShown(a, gen_.sign(), b, answer_);
   canMark_ = true;
   f_.view.questionShown(questionText(a, gen_.sign(), b));
+  questionCube_ = k;
+  questionRow_ = r;
+  if (untimed()) {
+    phase_ = Phase::Question;
+    return;
+  }
   f_.timers.cancel(move_Cube_Timer);
   f_.timers.pause(theTimer);
   const std::int64_t answer = answer_;
@@ -165,6 +173,12 @@ void TurnModel::onCubeLanded(int k, std::int64_t answer, int game) {
     if (score_ < 0) score_ = 0;
     scorePoints(score_);
   }
+  if (untimed()) {
+    if (last != nullptr) last->isSelected = false;
+    // Unless a hit opened the bonus, the next question comes now that the cube has landed.
+    if (phase_ == Phase::Resting) initCalc();
+    return;
+  }
   f_.timers.resume(theTimer);
   debugLine("timer resume");
   if (last != nullptr) last->isSelected = false;
@@ -183,6 +197,7 @@ void TurnModel::markTarget(int id) {
   f_.view.markShown(id);
   lastSpaceSelected_ = id;
   f_.end.recorder().marked(sp->value);
+  if (untimed() && phase_ == Phase::Question) passToMoveCell(questionCube_, questionRow_, answer_, game_);
 }
 
 void TurnModel::removeCell(int k) {
@@ -221,7 +236,7 @@ void TurnModel::onBonus(int i) {
   scorePoints(score_);
   phase_ = Phase::Waiting;
   ++game_;
-  SavedScore_ = f_.end.finish(progress::Outcome::Finished, score_, {operationIndex(), levelKey_, SavedScore_});
+  SavedScore_ = f_.end.finish(progress::Outcome::Finished, score_, {operationIndex(), levelKey_, SavedScore_, untimed()});
   f_.view.gameFinished(SavedScore_);
   cubesLeft_ = 6;
 }
@@ -239,13 +254,13 @@ void TurnModel::failGame() {
   canMark_ = false;
   phase_ = Phase::Waiting;
   ++game_;
-  f_.end.finish(progress::Outcome::Failed, score_, {operationIndex(), levelKey_, SavedScore_});
+  f_.end.finish(progress::Outcome::Failed, score_, {operationIndex(), levelKey_, SavedScore_, untimed()});
 }
 
 void TurnModel::leave() {
   if (phase_ == Phase::Left) return;
   // A game under way when the player leaves is recorded as left, with its score so far.
-  f_.end.finish(progress::Outcome::Left, score_, {operationIndex(), levelKey_, SavedScore_});
+  f_.end.finish(progress::Outcome::Left, score_, {operationIndex(), levelKey_, SavedScore_, untimed()});
   // The scope would end them too, but these are said.
   cancelSaid(theTimer, "theTimer cancled", false);
   cancelSaid(move_Cube_Timer, "move_Cube_Timer cancled", false);

@@ -80,8 +80,12 @@ class TurnModel {
     TurnView& view;
   };
 
+  // Timed: a question has T ms before its cube moves. Untimed: it waits for its mark, the cube moves
+  // when it is marked, and the next question comes when the cube has landed.
+  enum class Pace { Timed, Untimed };
+
   // A level's board: the operation, level L and turn delay T (ms).
-  TurnModel(Facilities f, Operation operation, int L, double T, double SavedScore);
+  TurnModel(Facilities f, Operation operation, int L, double T, double SavedScore, Pace pace = Pace::Timed);
 
   // ---- what the player does ----
   // "Begin": only between games.
@@ -98,6 +102,7 @@ class TurnModel {
   int operationIndex() const { return game::operationInfo(operation_).index; }
   int L() const { return L_; }
   double T() const { return T_; }
+  bool untimed() const { return pace_ == Pace::Untimed; }
   const std::string& levelKey() const { return levelKey_; }
   double SavedScore() const { return SavedScore_; }
   int levelStepper() const { return levelStepper_; }
@@ -137,6 +142,7 @@ class TurnModel {
   Operation operation_;
   int L_;
   double T_;
+  Pace pace_;
   std::string levelKey_;
   double SavedScore_;
   std::vector<std::int64_t> composites_;
@@ -156,6 +162,9 @@ class TurnModel {
   engine::TimerHandle move_Cube_Timer;
   std::array<std::int64_t, 4> bonusCaptions_{};
   int correctButton_ = 0;
+  // The cube and row of the question on screen, for an untimed mark to move.
+  int questionCube_ = 0;
+  int questionRow_ = 0;
   Phase phase_ = Phase::Waiting;
   // Counts games and departures; a callback made for an older count does nothing.
   int game_ = 0;

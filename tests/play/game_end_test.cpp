@@ -35,6 +35,7 @@ TEST(GameEndTest, EachOutcomeRecordsPostsAndKeepsWhatItShould) {
     double bestAfter;
     std::vector<std::pair<double, int>> posts;
     std::vector<std::string> rows;
+    bool untimed = false;
   } cases[] = {
       {"finished above the best: posted and kept", true, progress::Outcome::Finished, 30, 12, 30, {{30, 3}},
        {"finished|30"}},
@@ -43,6 +44,11 @@ TEST(GameEndTest, EachOutcomeRecordsPostsAndKeepsWhatItShould) {
       {"failed: recorded only", true, progress::Outcome::Failed, 40, 12, 12, {}, {"failed|40"}},
       {"left mid-game: recorded only", true, progress::Outcome::Left, 7, 12, 12, {}, {"left|7"}},
       {"left with no game under way: nothing", false, progress::Outcome::Left, 0, 12, 12, {}, {}},
+      {"untimed, finished above the best: kept, not posted", true, progress::Outcome::Finished, 30, 12, 30, {},
+       {"finished|30"}, true},
+      {"untimed, finished below the best: neither", true, progress::Outcome::Finished, 5, 12, 12, {}, {"finished|5"},
+       true},
+      {"untimed, failed: recorded only", true, progress::Outcome::Failed, 40, 12, 12, {}, {"failed|40"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +66,7 @@ TEST(GameEndTest, EachOutcomeRecordsPostsAndKeepsWhatItShould) {
     GameEnd end(*store, clock, posts, log);
     if (c.begun) end.recorder().beginGame("Multiply", 2);
     const std::string key = "multLevel2";
-    EXPECT_EQ(end.finish(c.outcome, c.score, {3, key, c.savedBest}), c.bestAfter);
+    EXPECT_EQ(end.finish(c.outcome, c.score, {3, key, c.savedBest, c.untimed}), c.bestAfter);
     EXPECT_EQ(posts.posted, c.posts);
     EXPECT_EQ(store->openBox(data::scoresBox).readNumber(key), std::optional<double>(c.bestAfter));
     // Everything is on disk once the step is done: nothing waits for a later save.

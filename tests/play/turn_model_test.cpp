@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "data/boxes.hpp"
@@ -28,13 +29,16 @@ struct Screen : TurnView {
   std::int64_t shownScore = -1;
   int correct = 0;
   double best = -1;
+  int hidden = 0;
+  int moves = 0;
 
   void scoreShown(std::int64_t s) override { shownScore = s; }
   void gameBegins() override { events.push_back("begins"); }
   void questionRaised() override {}
   void questionShown(const std::string& text) override { events.push_back("question " + text); }
-  void questionHidden() override {}
+  void questionHidden() override { ++hidden; }
   void cubeMoves(int k, double y, std::function<void()> landed) override {
+    ++moves;
     transitions.to(cubes[static_cast<std::size_t>(k - 1)], engine::Tween{.y = y}, TurnModel::kMoveMs,
                    std::move(landed));
   }
@@ -68,9 +72,10 @@ class TurnModelTest : public ::testing::Test {
     random.seed(1700000000);
   }
 
-  TurnModel& make(Operation op = Operation::Add, int level = 1) {
+  TurnModel& make(Operation op = Operation::Add, int level = 1, TurnModel::Pace pace = TurnModel::Pace::Timed,
+                  double best = 0) {
     model.emplace(TurnModel::Facilities{timers, random, log, false, &scope, end, screen}, op, level,
-                  5000, 0);
+                  5000, best, pace);
     return *model;
   }
   void wait(double ms) { clock.advanceTo(clock.now() + engine::msToUs(ms)); }
@@ -173,6 +178,78 @@ TEST_F(TurnModelTest, LeavingMidGameEndsItAndNothingOwedToItComes) {
   m.onBegin();
   EXPECT_EQ(screen.count("begins"), 1u);
   EXPECT_TRUE(posts.posted.empty());
+}
+
+TEST_F(TurnModelTest, UntimedAQuestionWaitsForItsMarkAndTheFinishedGameIsKeptNotPosted) {
+  TurnModel& m = make(Operation::Add, 1, TurnModel::Pace::Untimed, 3);
+  EXPECT_TRUE(m.untimed());
+  m.onBegin();
+  ASSERT_EQ(screen.count("question"), 1u);
+  // A slow reader: the question, its cube and the marking stay as they are.
+  wait(40000);
+  EXPECT_EQ(m.phase(), TurnModel::Phase::Question);
+  EXPECT_TRUE(m.canMark());
+  EXPECT_EQ(screen.count("question"), 1u);
+  EXPECT_EQ(screen.hidden, 0);
+  EXPECT_EQ(screen.moves, 0);
+  for (const auto& c : m.cubes()) EXPECT_EQ(c.myCube_Row_Number, 1) << c.id;
+
+  // The cube moves as soon as the space is marked, and the next question comes once it has landed.
+  m.markTarget(answerSpace());
+  EXPECT_EQ(m.phase(), TurnModel::Phase::Moving);
+  EXPECT_EQ(screen.hidden, 1);
+  EXPECT_EQ(screen.moves, 1);
+  wait(TurnModel::kMoveMs - 1);
+  EXPECT_EQ(screen.count("question"), 1u);
+  wait(1);
+  EXPECT_GT(m.score(), 0);
+  EXPECT_EQ(screen.count("flies"), 1u);
+  EXPECT_EQ(screen.count("question"), 2u);
+  EXPECT_EQ(m.phase(), TurnModel::Phase::Question);
+
+  // A wrong mark counts as it does with a timer; slowness never does.
+  const std::int64_t scored = m.score();
+  wait(12000);
+  const int wrong = answerSpace() == m.levelStepper() ? answerSpace() + 1 : answerSpace() - 1;
+  m.markTarget(wrong);
+  wait(TurnModel::kMoveMs);
+  EXPECT_LT(m.score(), scored);
+  EXPECT_EQ(screen.count("question"), 3u);
+
+  for (int step = 0; step < 2000 && m.phase() != TurnModel::Phase::Bonus; ++step) {
+    wait(7000);
+    if (m.canMark()) m.markTarget(answerSpace());
+    wait(TurnModel::kMoveMs);
+  }
+  ASSERT_EQ(m.phase(), TurnModel::Phase::Bonus);
+  for (const auto& turn : end.recorder().turnsJson()) EXPECT_NE(turn["result"], "none") << turn.dump();
+  // Nothing is owed to the bonus but its answer.
+  const auto events = screen.events.size();
+  wait(60000);
+  EXPECT_EQ(screen.events.size(), events);
+
+  m.onBonus(screen.correct);
+  EXPECT_EQ(screen.count("finished"), 1u);
+  EXPECT_TRUE(posts.posted.empty()) << "an untimed game is not posted";
+  EXPECT_EQ(screen.best, static_cast<double>(m.score()));
+  EXPECT_EQ(store->openBox(data::scoresBox).readNumber("addLevel1"), std::optional<double>(m.score()));
+  EXPECT_TRUE(std::find(log.history().begin(), log.history().end(),
+                        "a game without a timer: " + std::to_string(m.score()) + " is not posted") != log.history().end());
+}
+
+// The same board with a timer: unmarked, the question goes and its cube moves at T - 500 ms.
+TEST_F(TurnModelTest, TimedAnUnmarkedQuestionGoesWithItsCubeAtTheTimersEnd) {
+  TurnModel& m = make();
+  EXPECT_FALSE(m.untimed());
+  m.onBegin();
+  wait(5000 - TurnModel::kMoveMs - 1);
+  EXPECT_EQ(screen.moves, 0);
+  wait(1);
+  EXPECT_EQ(screen.hidden, 1);
+  EXPECT_EQ(screen.moves, 1);
+  wait(40000);
+  EXPECT_GE(screen.count("question"), 5u);
+  for (const auto& turn : end.recorder().turnsJson()) EXPECT_EQ(turn["result"], "none") << turn.dump();
 }
 
 }  // namespace

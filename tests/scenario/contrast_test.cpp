@@ -176,6 +176,7 @@ TEST(Contrast, EveryCaptionReadsAtFourAndAHalfToOne) {
       {"Game Menu", {}, [](Harness& h) { menuTo(h, {"Play"}); }},
       {"Levels", {}, [](Harness& h) { menuTo(h, {"Play", "Add"}); }},
       {"Settings", {}, [](Harness& h) { menuTo(h, {"Play", "settings"}); }},
+      {"More settings", {}, [](Harness& h) { menuTo(h, {"Play", "settings", "moreSettings"}); }},
       {"New Game?", {}, [](Harness& h) { enterLevel(h, "Add", 1); }},
       {"question",
        {},

@@ -142,6 +142,80 @@ TEST(PlayScenario, NoMarksUntilARow8CubeIsPickedEndsInFail) {
   EXPECT_EQ(begun["game"]["cubesLeft"], 6);
 }
 
+// The No timer switch, as the player turns it in More settings, and the play screen that follows: on,
+// a question waits 40 s for its mark and still scores, and the finished game keeps its best and opens
+// the next level without being posted; untouched, the same 40 s are a timed game's.
+TEST(PlayScenario, TheNoTimerSwitchDecidesWhetherAQuestionWaitsAndAGameIsPosted) {
+  for (const bool untimed : {true, false}) {
+    SCOPED_TRACE(untimed ? "no timer" : "timed");
+    Harness h({"--ads", "off"});
+    h.run("wait 4400");
+    closeAlerts(h);
+    std::vector<std::string> route{"tap Play", "wait 400", "tap settings", "wait 400", "tap moreSettings", "wait 400"};
+    if (untimed) route.push_back("tap untimedSwitch");
+    for (const char* more : {"tap More_Settings_Window.close", "wait 400", "tap Settings_Window.close", "wait 400",
+                             "tap Add", "wait 400", "tap Level1", "wait 1000"})
+      route.push_back(more);
+    for (const auto& line : route) ASSERT_TRUE(h.run(line).value("ok", false)) << line;
+    json s = h.state();
+    ASSERT_EQ(s["scene"], "level");
+    EXPECT_EQ(s["boxes"]["settings"]["untimed"], untimed);
+    EXPECT_EQ(s["game"]["untimed"], untimed);
+
+    h.run("tap beginGame");
+    const std::string question = h.state()["widgets"]["LBL"]["caption"];
+    h.run("wait 40000");
+    s = h.state();
+    const json& turns = s["game"]["turns"];
+    if (!untimed) {
+      // A question every 5 s, each gone unmarked with its cube a row lower.
+      EXPECT_GE(turns.size(), 7u);
+      for (const auto& t : turns) EXPECT_EQ(t["result"], "none") << t.dump();
+      EXPECT_EQ(s["game"]["score"], 0);
+      continue;
+    }
+    EXPECT_TRUE(turns.empty()) << "nothing judged, nothing missed: " << turns.dump();
+    EXPECT_EQ(s["game"]["phase"], "Question");
+    EXPECT_TRUE(s["game"]["canMark"].get<bool>());
+    EXPECT_TRUE(s["widgets"]["WIN"]["visible"].get<bool>());
+    EXPECT_EQ(s["widgets"]["LBL"]["caption"], question);
+    for (const auto& c : s["game"]["cubes"]) EXPECT_EQ(c["row"], 1) << c.dump();
+
+    const auto answer = AutoPlayer::solve(question);
+    ASSERT_TRUE(answer.has_value()) << question;
+    const auto target = AutoPlayer::spaceWithValue(s["game"], *answer);
+    ASSERT_TRUE(target.has_value());
+    auto player = autoPlayer(h);
+    ASSERT_TRUE(player.tapSpace(*target));
+    h.run("wait 600");
+    s = h.state();
+    EXPECT_EQ(s["game"]["score"], *target);
+    ASSERT_EQ(s["game"]["turns"].size(), 1u);
+    EXPECT_EQ(s["game"]["turns"][0]["result"], "hit");
+    EXPECT_GE(s["game"]["turns"][0]["answerMs"].get<double>(), 40000);
+    // The next question came with the landing.
+    EXPECT_EQ(s["game"]["phase"], "Question");
+    EXPECT_TRUE(s["game"]["canMark"].get<bool>());
+    EXPECT_TRUE(s["widgets"]["WIN"]["visible"].get<bool>());
+
+    // The rest of the game, answered; Begin is out of sight, so the player only plays on.
+    const auto g = player.playGame();
+    ASSERT_TRUE(g.finished);
+    h.run("wait 500");
+    const json last = h.state();
+    const std::string score = std::to_string(g.score);
+    const json lines = gameLines(g, last);
+    EXPECT_EQ(countLines(lines, "a game without a timer: " + score + " is not posted"), 1);
+    EXPECT_EQ(countLines(lines, " score " + score + " to leaderboards id = 1"), 0);
+    EXPECT_EQ(countLines(lines, score + "\t1"), 0);
+    EXPECT_TRUE(gathered(g, last, "gamenet", "posts").empty());
+    EXPECT_EQ(last["boxes"]["scores"]["addLevel1"], g.score);
+    EXPECT_EQ(last["widgets"]["High_score"]["caption"], "Best IQ = " + score);
+    EXPECT_TRUE(last["widgets"].contains("Next")) << "the next level opens";
+    for (const auto& t : last["game"]["turns"]) EXPECT_EQ(t["result"], "hit") << t.dump();
+  }
+}
+
 // Leaving during a question, a move and the bonus question: nothing of the game is left.
 struct LeaveMoment {
   const char* name;
