@@ -413,19 +413,21 @@ int gameMode(const Options& o) {
   return 0;
 }
 
-// Out of line and unique in name, so that callgrind can count only what it runs.
-[[gnu::noinline]] void drawnFrame(Engine& e) {
+// Out of line and unique in name, so that callgrind can count only what it runs; never folded
+// with its twins below, whose code is the same (folded, they shared one address and callgrind
+// counted the menus' frames as the game's).
+[[gnu::noipa]] void drawnFrame(Engine& e) {
   e.backend()->present(e.stage);
   e.stage.clearDirty();
 }
 
 // The frames on the way to the level (menus, the scene change), which callgrind must not count.
-[[gnu::noinline]] void frameBeforeTheGame(Engine& e) {
+[[gnu::noipa]] void frameBeforeTheGame(Engine& e) {
   e.backend()->present(e.stage);
   e.stage.clearDirty();
 }
 
-[[gnu::noinline]] void menuTransitionFrame(Engine& e) {
+[[gnu::noipa]] void menuTransitionFrame(Engine& e) {
   e.backend()->present(e.stage);
   e.stage.clearDirty();
 }
