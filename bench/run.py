@@ -359,20 +359,78 @@ def callgrind_instructions(cmd, env, function, log):
     raise RuntimeError(f"callgrind gave no total for {os.path.basename(cmd[0])}")
 
 
+PLAY_FRAME_KINDS = ("game", "question window", "start window", "end window")
+FADE_ROWS = (("question window", "the question window's fade"), ("start window", "the start window's fade"),
+             ("end window", "the end window's fade"), ("menu transition", "a menu transition"))
+
+
+def callgrind_frames(cmd, env, functions, log):
+    """One (kind, instructions) per frame, in order, from the dumps a program asks callgrind for
+    after each frame (CALLGRIND_DUMP_STATS_AT with the frame's kind), counting inside `functions`."""
+    folder = os.path.join(LOGS, log)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    out = os.path.join(folder, "callgrind")
+    with open(os.path.join(LOGS, log + ".log"), "w") as f:
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", "--collect-atstart=no",
+                        *[f"--toggle-collect={fn}" for fn in functions], *cmd], env=env, stdout=f, stderr=f,
+                       check=True)
+    frames = []
+    for name in os.listdir(folder):
+        number = name.rsplit(".", 1)[-1]
+        if not number.isdigit():
+            continue  # the dump at the program's end, past the last frame
+        kind, total = None, None
+        with open(os.path.join(folder, name)) as f:
+            for line in f:
+                if line.startswith("desc: Trigger: Client Request: "):
+                    kind = line.split("Client Request: ", 1)[1].strip()
+                elif line.startswith("summary:") or line.startswith("totals:"):
+                    total = int(line.split()[1])
+                    break
+        if kind is not None:
+            frames.append((int(number), kind, total or 0))
+    frames.sort()
+    return [(kind, total) for _, kind, total in frames]
+
+
+def nearest_rank(values, p):
+    values = sorted(values)
+    return values[max(1, min(len(values), -(-len(values) * p // 100))) - 1] if values else float("nan")
+
+
 def measure_instructions(env):
     """Instructions per drawn frame, offscreen with the software renderer: an automatic game's
-    first CALLGRIND_FRAMES changed frames against the reference's busy frame."""
+    first CALLGRIND_FRAMES changed frames against the reference's busy frame, one dump per frame,
+    so that the worst frames and the fades are seen as well as the mean."""
     if not shutil.which("valgrind"):
         failed(14, "instructions per in-game frame", "valgrind is not installed")
         return
     off = dict(env, SDL_VIDEODRIVER="offscreen")
-    ours = callgrind_instructions([DRIVER, "frames", "--frames", str(CALLGRIND_FRAMES), "--window", "x".join(SIZE)],
-                                  off, "*drawnFrame*", "callgrind-game")
+    frames = callgrind_frames([DRIVER, "frames", "--frames", str(CALLGRIND_FRAMES), "--window", "x".join(SIZE),
+                               "--dump-frames"], off, ["*drawnFrame*", "*menuTransitionFrame*"], "callgrind-game")
+    play = [total for kind, total in frames if kind in PLAY_FRAME_KINDS]
+    if len(play) != CALLGRIND_FRAMES:
+        raise RuntimeError(f"callgrind gave {len(play)} in-game frames of {CALLGRIND_FRAMES}")
+    ours = sum(play)
     ref_frames = 60
     ref = callgrind_instructions([REFERENCE, *SIZE, "--software", "--busy", "--frames", str(ref_frames)], off,
                                  "*drawFrame*", "callgrind-reference")
     row(14, f"instructions per in-game frame (callgrind, {CALLGRIND_FRAMES} frames) vs reference busy frame",
         ours / CALLGRIND_FRAMES / 1e6, ref / ref_frames / 1e6, "M", 1.5)
+    row(14, "instructions per in-game frame, p99 of one dump per frame (<= 12 M)", nearest_rank(play, 99) / 1e6,
+        12.0, "M", 1.0, limit=True)
+    for kind, what in FADE_ROWS:
+        seen = [total for k, total in frames if k == kind]
+        if not seen:
+            failed(14, f"instructions per frame of {what}", "no such frame in the game")
+            continue
+        row(14, f"instructions per frame of {what}, the most of {len(seen)} (<= 8 M)", max(seen) / 1e6, 8.0, "M",
+            1.0, limit=True)
+    note("instructions per frame by kind (frames, mean, p99, max, M): " + "; ".join(
+        f"{kind} {len(seen)}, {sum(seen) / len(seen) / 1e6:.2f}, {nearest_rank(seen, 99) / 1e6:.2f}, "
+        f"{max(seen) / 1e6:.2f}" for kind in (*PLAY_FRAME_KINDS, "menu transition")
+        if (seen := [total for k, total in frames if k == kind])))
     # The same game through SDL's own blend loops, as frames were drawn before the compositor.
     sdl = callgrind_instructions([DRIVER, "frames", "--frames", str(CALLGRIND_FRAMES), "--window", "x".join(SIZE),
                                   "--sdl-blits"], off, "*drawnFrame*", "callgrind-game-sdl-blits")

@@ -4,14 +4,18 @@
 //   window_driver play    [--frames N] [--window WxH]   the busiest play frame, updated and drawn
 //   window_driver game    [--seconds S] [--window WxH] [--idle]  automatic games in real time
 //                         (--idle: nobody answers)
-//   window_driver frames  [--frames N] [--window WxH]   an automatic game on the virtual clock, for callgrind
+//   window_driver frames  [--frames N] [--window WxH] [--dump-frames]
+//                         an automatic game on the virtual clock, for callgrind
 //
 // gallery and play pace their frames at 60 Hz, as the reference program does, and print
 // "first-timed-frame" on stderr after the first timed frame, so that the caller can take
 // the process's CPU time there and at the exit. game prints "game-start" and, S seconds
 // later, "game-end" on stdout, then idles until it is ended. frames draws N changed 60 Hz
 // frames of automatic games as fast as it can, every drawing inside drawnFrame(), so that
-// `valgrind --tool=callgrind --toggle-collect='*drawnFrame*'` counts just those.
+// `valgrind --tool=callgrind --toggle-collect='*drawnFrame*'` counts just those. With
+// --dump-frames each of them is dumped on its own, named by what moves in it ("game",
+// "question window", "start window", "end window"), and so is each frame of a scene
+// change on the way to the level ("menu transition", inside menuTransitionFrame()).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,12 +25,19 @@
 #include <string>
 #include <thread>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 #include "../tests/play/auto_player.hpp"
 #include "bench_app.hpp"
 #include "engine/display/text.hpp"
 #include "engine/gui/gui.hpp"
 #include "engine/scope.hpp"
 #include "play/effects.hpp"
+#include "play/level_scene.hpp"
 #include "shell/gallery.hpp"
 
 namespace zorbel::bench {
@@ -50,6 +61,7 @@ struct Options {
   std::string window = "640x960";
   bool idle = false;
   bool sdlBlits = false;  // SDL's own loops instead of the compositor, to compare the two
+  bool dumpFrames = false;  // one callgrind dump per counted frame
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -67,6 +79,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.idle = true;
     } else if (a == "--sdl-blits") {
       o.sdlBlits = true;
+    } else if (a == "--dump-frames") {
+      o.dumpFrames = true;
     } else {
       return false;
     }
@@ -399,16 +413,34 @@ int gameMode(const Options& o) {
   return 0;
 }
 
-// Out of line and unique in name, so that callgrind can count only what it runs.
-[[gnu::noinline]] void drawnFrame(Engine& e) {
+// Out of line and unique in name, so that callgrind can count only what it runs; never folded
+// with its twins below, whose code is the same (folded, they shared one address and callgrind
+// counted the menus' frames as the game's).
+[[gnu::noipa]] void drawnFrame(Engine& e) {
   e.backend()->present(e.stage);
   e.stage.clearDirty();
 }
 
 // The frames on the way to the level (menus, the scene change), which callgrind must not count.
-[[gnu::noinline]] void frameBeforeTheGame(Engine& e) {
+[[gnu::noipa]] void frameBeforeTheGame(Engine& e) {
   e.backend()->present(e.stage);
   e.stage.clearDirty();
+}
+
+[[gnu::noipa]] void menuTransitionFrame(Engine& e) {
+  e.backend()->present(e.stage);
+  e.stage.clearDirty();
+}
+
+// What a play frame's dump is named by: the window fading in it, if any. The new-game
+// window fading out is the start of a game, fading in its end; it is the larger, so it names
+// a frame where the question window fades too.
+const char* playFrameKind(const engine::gui::Gui& gui) {
+  const engine::gui::Widget* newGame = gui.find(play::names::kNewGame);
+  if (newGame != nullptr && newGame->fading()) return newGame->visible() ? "end window" : "start window";
+  const engine::gui::Widget* question = gui.find(play::names::kQuestion);
+  if (question != nullptr && question->fading()) return "question window";
+  return "game";
 }
 
 int framesMode(const Options& o) {
@@ -417,6 +449,7 @@ int framesMode(const Options& o) {
   auto app = bootApp(windowArgs(o, data.path()));
   if (!app) return 1;
   Engine& e = app->engine();
+  const engine::gui::Gui& gui = app->startup().gui();
   long drawn = 0, steps = 0;
   bool inGame = false;
   // Each wait becomes 60 Hz steps of the virtual clock, each drawn when something changed.
@@ -427,10 +460,17 @@ int framesMode(const Options& o) {
       ++steps;
       if (!e.stage.dirty()) continue;
       if (!inGame) {
-        frameBeforeTheGame(e);
+        if (o.dumpFrames && e.scenes.transitioning()) {
+          menuTransitionFrame(e);
+          CALLGRIND_DUMP_STATS_AT("menu transition");
+        } else {
+          frameBeforeTheGame(e);
+        }
         continue;
       }
+      const char* kind = playFrameKind(gui);
       drawnFrame(e);
+      if (o.dumpFrames) CALLGRIND_DUMP_STATS_AT(kind);
       if (++drawn >= o.frames) throw TimeUp{};
     }
   });
@@ -458,7 +498,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: window_driver gallery|play [--frames N] [--window WxH] [--sdl-blits]\n"
                  "       window_driver game [--seconds S] [--window WxH] [--idle] [--sdl-blits]\n"
-                 "       window_driver frames [--frames N] [--window WxH] [--sdl-blits]\n");
+                 "       window_driver frames [--frames N] [--window WxH] [--sdl-blits] [--dump-frames]\n");
     return 2;
   }
   try {

@@ -2,6 +2,7 @@
 #include "engine/clock.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace zorbel::engine {
@@ -20,29 +21,66 @@ EventId Clock::schedule(TimeUs due, Lane lane, std::function<void()> fn) {
   s.fn = std::move(fn);
   s.live = true;
   ++live_;
-  heapPush(Entry{due, (static_cast<std::uint64_t>(lane) << 63) | ++seq_, slot, s.generation});
+  bucketFor(keyOf(due, lane)).refs.push_back(Ref{slot, s.generation});
   return EventId{slot, s.generation};
 }
 
-void Clock::heapPush(Entry e) {
-  std::size_t i = queue_.size();
-  queue_.push_back(e);
+Clock::Bucket& Clock::bucketFor(std::uint64_t key) {
+  if (key == lastKey_) return buckets_[lastBucket_];
+  std::uint32_t index;
+  if (const std::uint32_t* found = mapFind(key)) {
+    index = *found;
+  } else {
+    if (!freeBuckets_.empty()) {
+      index = freeBuckets_.back();
+      freeBuckets_.pop_back();
+    } else {
+      index = static_cast<std::uint32_t>(buckets_.size());
+      buckets_.emplace_back();
+    }
+    buckets_[index].key = key;
+    mapInsert(key, index);
+    heapPush(HeapItem{key, index});
+  }
+  lastKey_ = key;
+  lastBucket_ = index;
+  return buckets_[index];
+}
+
+// The earliest list has run or been dropped to its end.
+void Clock::retireTop() {
+  const std::uint32_t index = heap_.front().bucket;
+  Bucket& b = buckets_[index];
+  mapErase(b.key);
+  if (lastKey_ == b.key) lastKey_ = kNoKey;
+  b.head = 0;
+  b.refs.clear();
+  // A rare burst's list gives its memory back rather than holding it for ever.
+  if (b.refs.capacity() > 4096) std::vector<Ref>().swap(b.refs);
+  freeBuckets_.push_back(index);
+  heapPop();
+}
+
+void Clock::heapPush(HeapItem e) {
+  std::size_t i = heap_.size();
+  heap_.push_back(e);
   while (i > 0) {
     const std::size_t parent = (i - 1) / 4;
-    if (!queue_[i].before(queue_[parent])) break;
-    std::swap(queue_[i], queue_[parent]);
+    if (heap_[parent].key <= e.key) break;
+    heap_[i] = heap_[parent];
     i = parent;
   }
+  heap_[i] = e;
 }
 
 void Clock::heapPop() {
-  const std::size_t n = queue_.size() - 1;
+  const std::size_t n = heap_.size() - 1;
   if (n == 0) {
-    queue_.pop_back();
+    heap_.pop_back();
     return;
   }
-  const Entry moving = queue_.back();
-  queue_.pop_back();
+  const HeapItem moving = heap_.back();
+  heap_.pop_back();
   std::size_t i = 0;
   for (;;) {
     const std::size_t first = 4 * i + 1;
@@ -50,12 +88,60 @@ void Clock::heapPop() {
     std::size_t best = first;
     const std::size_t last = std::min(first + 4, n);
     for (std::size_t c = first + 1; c < last; ++c)
-      if (queue_[c].before(queue_[best])) best = c;
-    if (!queue_[best].before(moving)) break;
-    queue_[i] = queue_[best];
+      if (heap_[c].key < heap_[best].key) best = c;
+    if (moving.key <= heap_[best].key) break;
+    heap_[i] = heap_[best];
     i = best;
   }
-  queue_[i] = moving;
+  heap_[i] = moving;
+}
+
+std::uint32_t* Clock::mapFind(std::uint64_t key) {
+  if (mapKeys_.empty()) return nullptr;
+  const std::size_t mask = mapKeys_.size() - 1;
+  for (std::size_t i = mapHome(key);; i = (i + 1) & mask) {
+    if (mapKeys_[i] == key) return &mapValues_[i];
+    if (mapKeys_[i] == kNoKey) return nullptr;
+  }
+}
+
+void Clock::mapInsert(std::uint64_t key, std::uint32_t bucket) {
+  // At most half full, so probes stay short and one empty place always ends a search.
+  if ((mapUsed_ + 1) * 2 > mapKeys_.size()) {
+    std::vector<std::uint64_t> keys = std::move(mapKeys_);
+    std::vector<std::uint32_t> values = std::move(mapValues_);
+    const std::size_t size = keys.empty() ? 16 : keys.size() * 2;
+    mapKeys_.assign(size, kNoKey);
+    mapValues_.assign(size, 0);
+    mapShift_ = 64 - std::countr_zero(size);
+    mapUsed_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != kNoKey) mapInsert(keys[i], values[i]);
+  }
+  const std::size_t mask = mapKeys_.size() - 1;
+  std::size_t i = mapHome(key);
+  while (mapKeys_[i] != kNoKey) i = (i + 1) & mask;
+  mapKeys_[i] = key;
+  mapValues_[i] = bucket;
+  ++mapUsed_;
+}
+
+// Linear probing's deletion without markers: later keys of the run move back into the hole.
+void Clock::mapErase(std::uint64_t key) {
+  const std::size_t mask = mapKeys_.size() - 1;
+  std::size_t hole = mapHome(key);
+  while (mapKeys_[hole] != key) hole = (hole + 1) & mask;
+  for (std::size_t j = (hole + 1) & mask; mapKeys_[j] != kNoKey; j = (j + 1) & mask) {
+    // The key at j may fill the hole only if its home is not cyclically inside (hole, j].
+    const std::size_t home = mapHome(mapKeys_[j]);
+    if (((j - home) & mask) >= ((j - hole) & mask)) {
+      mapKeys_[hole] = mapKeys_[j];
+      mapValues_[hole] = mapValues_[j];
+      hole = j;
+    }
+  }
+  mapKeys_[hole] = kNoKey;
+  --mapUsed_;
 }
 
 void Clock::cancel(EventId id) {
@@ -74,27 +160,31 @@ bool Clock::pending(EventId id) const {
 }
 
 void Clock::dropDead() {
-  while (!queue_.empty()) {
-    const Entry& top = queue_.front();
-    Slot& s = slots_[top.slot];
-    if (s.live && s.generation == top.generation) return;
-    // A cancelled entry: its slot can be reused now that nothing refers to it.
-    if (!s.live && s.generation != top.generation) freeSlots_.push_back(top.slot);
-    heapPop();
+  while (!heap_.empty()) {
+    Bucket& b = buckets_[heap_.front().bucket];
+    for (; b.head < b.refs.size(); ++b.head) {
+      const Ref top = b.refs[b.head];
+      Slot& s = slots_[top.slot];
+      if (s.live && s.generation == top.generation) return;
+      // A cancelled entry: its slot can be reused now that nothing refers to it.
+      if (!s.live && s.generation != top.generation) freeSlots_.push_back(top.slot);
+    }
+    retireTop();
   }
 }
 
 TimeUs Clock::nextDue() {
   dropDead();
-  return queue_.empty() ? -1 : queue_.front().due;
+  return heap_.empty() ? -1 : dueOf(heap_.front().key);
 }
 
 void Clock::advanceTo(TimeUs target) {
   for (;;) {
     dropDead();
-    if (queue_.empty() || queue_.front().due > target) break;
-    Entry e = queue_.front();
-    heapPop();
+    if (heap_.empty() || dueOf(heap_.front().key) > target) break;
+    Bucket& b = buckets_[heap_.front().bucket];
+    const TimeUs due = dueOf(b.key);
+    const Ref e = b.refs[b.head++];
     Slot& s = slots_[e.slot];
     std::function<void()> fn = std::move(s.fn);
     s.fn = nullptr;
@@ -102,7 +192,7 @@ void Clock::advanceTo(TimeUs target) {
     ++s.generation;
     freeSlots_.push_back(e.slot);
     --live_;
-    if (e.due > now_) now_ = e.due;
+    if (due > now_) now_ = due;
     fn();
     if (afterEvent_) afterEvent_();
   }

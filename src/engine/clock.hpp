@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/stable_slots.hpp"
+
 namespace zorbel::engine {
 
 // Virtual time in whole microseconds, so sums of event times are exact and
@@ -58,17 +60,36 @@ class Clock {
   void setAfterEvent(std::function<void()> hook) { afterEvent_ = std::move(hook); }
 
  private:
-  // 24 bytes: the lane sits in the top bit of the order, so two compares sort an entry.
-  struct Entry {
-    TimeUs due;
-    std::uint64_t order;  // lane << 63 | scheduling sequence
+  // Events due at one instant in one lane run in the order scheduled, so each such
+  // (instant, lane) keeps one first-in first-out list and the heap orders the lists only:
+  // a burst of events at a few instants costs a few heap steps, not one per event.
+  struct Ref {
     std::uint32_t slot;
     std::uint32_t generation;
-    bool before(const Entry& o) const { return due != o.due ? due < o.due : order < o.order; }
   };
+  struct Bucket {
+    std::uint64_t key = 0;  // due << 1 | lane
+    std::uint32_t head = 0;  // the first entry not yet run or dropped
+    std::vector<Ref> refs;
+  };
+  struct HeapItem {
+    std::uint64_t key;
+    std::uint32_t bucket;
+  };
+  static std::uint64_t keyOf(TimeUs due, Lane lane) {
+    return (static_cast<std::uint64_t>(due) << 1) | static_cast<std::uint64_t>(lane);
+  }
+  static TimeUs dueOf(std::uint64_t key) { return static_cast<TimeUs>(key >> 1); }
+  Bucket& bucketFor(std::uint64_t key);
+  void retireTop();
   // A 4-ary min-heap: half the depth of a binary one, and siblings share cache lines.
-  void heapPush(Entry e);
+  void heapPush(HeapItem e);
   void heapPop();
+  // Open addressing from a list's key to its bucket, for the lists in the heap.
+  std::uint32_t* mapFind(std::uint64_t key);
+  void mapInsert(std::uint64_t key, std::uint32_t bucket);
+  void mapErase(std::uint64_t key);
+  std::size_t mapHome(std::uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> mapShift_; }
   struct Slot {
     std::function<void()> fn;
     std::uint32_t generation = 1;
@@ -78,10 +99,19 @@ class Clock {
 
   std::int64_t epochSeconds_;
   TimeUs now_ = 0;
-  std::uint64_t seq_ = 0;
   std::size_t live_ = 0;
-  std::vector<Entry> queue_;
-  std::vector<Slot> slots_;
+  std::vector<HeapItem> heap_;
+  std::vector<Bucket> buckets_;
+  std::vector<std::uint32_t> freeBuckets_;
+  static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+  std::vector<std::uint64_t> mapKeys_;
+  std::vector<std::uint32_t> mapValues_;
+  std::size_t mapUsed_ = 0;
+  int mapShift_ = 64;
+  // The list scheduled into last, found again without hashing when events come in runs.
+  std::uint64_t lastKey_ = kNoKey;
+  std::uint32_t lastBucket_ = 0;
+  StableSlots<Slot> slots_;
   std::vector<std::uint32_t> freeSlots_;
   std::function<void()> afterEvent_;
 };

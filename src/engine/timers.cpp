@@ -6,8 +6,8 @@
 namespace zorbel::engine {
 
 Timers::~Timers() {
-  for (auto& t : slots_)
-    if (t.live) clock_.cancel(t.event);
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].live) clock_.cancel(slots_[i].event);
 }
 
 Timers::Timer* Timers::find(std::uint64_t id) {
@@ -50,14 +50,18 @@ TimerHandle Timers::start(TimeUs period, int iterations, std::function<void()> f
     slot = static_cast<std::uint32_t>(slots_.size());
     slots_.emplace_back();
   }
+  // Field by field: the released slot's callback is already empty, and its generation stays.
   Timer& t = slots_[slot];
   const std::uint32_t gen = t.generation;
-  t = Timer{};
-  t.generation = gen;
-  t.live = true;
   t.period = period;
   t.iterationsLeft = iterations;
   t.fn = std::move(fn);
+  t.event = {};
+  t.due = 0;
+  t.remaining = 0;
+  t.paused = false;
+  t.firing = false;
+  t.live = true;
   ++live_;
   const std::uint64_t id = pack(slot, gen);
   arm(id, clock_.now() + period);

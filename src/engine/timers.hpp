@@ -7,6 +7,7 @@
 
 #include "engine/clock.hpp"
 #include "engine/scope.hpp"
+#include "engine/stable_slots.hpp"
 
 namespace zorbel::engine {
 
@@ -65,7 +66,7 @@ class Timers {
   void fire(std::uint64_t id);
 
   Clock& clock_;
-  std::vector<Timer> slots_;
+  StableSlots<Timer> slots_;
   std::vector<std::uint32_t> free_;
   std::size_t live_ = 0;
   std::shared_ptr<Timers*> self_ = std::make_shared<Timers*>(this);

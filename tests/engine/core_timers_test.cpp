@@ -2,7 +2,10 @@
 #include <limits>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,143 @@ TEST_F(TimersTest, ManyTimersCreatedInsideACallbackDoNotDisturbTheFiringOne) {
   advanceMs(100);
   EXPECT_EQ(count, 3);
 }
+
+TEST_F(TimersTest, EqualDeadlinesFireInTheOrderScheduledWhateverCameBetween) {
+  std::vector<std::string> ran;
+  auto named = [&](std::string n) { return [&ran, n] { ran.push_back(n); }; };
+  timers.after(30, named("a30"));
+  timers.after(10, named("a10"));
+  timers.every(30, named("r30"), 1);
+  timers.after(20, named("a20"));
+  advanceMs(5);
+  timers.after(25, named("b30"));  // the same instant, from a later moment
+  timers.after(5, named("b10"));
+  timers.after(15, [&] {
+    ran.push_back("b20");
+    timers.after(10, named("c30"));  // started inside a firing: behind every one already waiting
+    timers.after(0, named("c20"));
+  });
+  advanceMs(100);
+  EXPECT_EQ(ran, (std::vector<std::string>{"a10", "b10", "a20", "b20", "c20", "a30", "r30", "b30", "c30"}));
+}
+
+TEST_F(TimersTest, CancelInsideACallbackStopsALaterTimerAndLeavesItsNeighbours) {
+  std::vector<std::string> ran;
+  TimerHandle victim, selfish;
+  timers.after(10, [&] {
+    ran.push_back("canceller");
+    timers.cancel(victim);
+    // Likely the victim's slot again: the new timer keeps its own deadline.
+    timers.after(40, [&] { ran.push_back("newcomer"); });
+  });
+  timers.after(50, [&] { ran.push_back("before"); });
+  victim = timers.after(50, [&] { ran.push_back("victim"); });
+  timers.after(50, [&] { ran.push_back("after"); });
+  selfish = timers.every(20, [&] {
+    ran.push_back("selfish");
+    timers.cancel(selfish);
+    timers.cancel(victim);  // already cancelled: nothing
+  });
+  advanceMs(100);
+  EXPECT_EQ(ran, (std::vector<std::string>{"canceller", "selfish", "before", "after", "newcomer"}));
+  EXPECT_EQ(timers.liveCount(), 0u);
+  EXPECT_EQ(clock.liveEvents(), 0u);
+}
+
+// Thousands of timers on few and on many instants, started before and from inside firings,
+// some cancelling others, against a plain list kept in (due, order started).
+struct MixCase {
+  unsigned seed;
+  int initial;   // timers started before the clock moves
+  int spread;    // the initial delays are drawn from 0..spread ms: few instants or many
+  int cancelPercent;
+  int advanceMs;  // the clock moves in steps of about this much
+};
+
+class TimersMixTest : public ::testing::TestWithParam<MixCase> {};
+
+TEST_P(TimersMixTest, FiringOrderMatchesAPlainListOfDeadlines) {
+  const MixCase c = GetParam();
+  constexpr int kLimit = 6000;
+  // What timer i does when it fires, the same in both runs: start up to two timers (delays
+  // from a short list, so many share an instant) and perhaps cancel an earlier timer.
+  struct Deed {
+    std::vector<double> delays;
+    int victim = -1;
+  };
+  auto deedOf = [&](int i) {
+    std::mt19937 r(c.seed * 7919u + static_cast<unsigned>(i));
+    Deed d;
+    const int children = static_cast<int>(r() % 3);
+    for (int k = 0; k < children; ++k) d.delays.push_back(std::vector<double>{0, 1, 2, 5, 17, 250}[r() % 6]);
+    if (static_cast<int>(r() % 100) < c.cancelPercent) d.victim = static_cast<int>(r() % static_cast<unsigned>(i + 1));
+    return d;
+  };
+  std::mt19937 r(c.seed);
+  std::vector<double> firstDelays;
+  for (int i = 0; i < c.initial; ++i)
+    firstDelays.push_back(static_cast<double>(r() % static_cast<unsigned>(c.spread + 1)));
+
+  // The timers.
+  Clock clock;
+  Timers timers(clock);
+  std::vector<TimerHandle> handles;
+  std::vector<int> fired;
+  std::function<void(double)> start = [&](double delay) {
+    const int i = static_cast<int>(handles.size());
+    handles.push_back(timers.after(delay, [&, i] {
+      fired.push_back(i);
+      const Deed d = deedOf(i);
+      for (double child : d.delays)
+        if (handles.size() < kLimit) start(child);
+      if (d.victim >= 0) timers.cancel(handles[static_cast<std::size_t>(d.victim)]);
+    }));
+  };
+  for (double d : firstDelays) start(d);
+
+  // The plain list: the earliest (due, order started) of the waiting ones fires next.
+  struct Waiting {
+    TimeUs due;
+    int id;
+    bool live;
+  };
+  std::vector<Waiting> list;
+  for (int i = 0; i < c.initial; ++i) list.push_back({ms(firstDelays[static_cast<std::size_t>(i)]), i, true});
+  std::vector<int> expected;
+
+  TimeUs now = 0;
+  while (true) {
+    now += ms(1 + static_cast<int>(r() % static_cast<unsigned>(c.advanceMs)));
+    clock.advanceTo(now);
+    for (;;) {
+      Waiting* next = nullptr;
+      for (auto& w : list)
+        if (w.live && w.due <= now && (next == nullptr || w.due < next->due)) next = &w;
+      if (next == nullptr) break;
+      next->live = false;
+      const TimeUs at = next->due;
+      const int id = next->id;
+      expected.push_back(id);
+      const Deed d = deedOf(id);
+      for (double child : d.delays)
+        if (list.size() < kLimit) list.push_back({at + ms(child), static_cast<int>(list.size()), true});
+      if (d.victim >= 0) list[static_cast<std::size_t>(d.victim)].live = false;
+    }
+    if (std::none_of(list.begin(), list.end(), [](const Waiting& w) { return w.live; })) break;
+  }
+  ASSERT_GT(expected.size(), static_cast<std::size_t>(c.initial) / 2);
+  EXPECT_EQ(fired, expected);
+  EXPECT_EQ(handles.size(), list.size());
+  EXPECT_EQ(timers.liveCount(), 0u);
+  EXPECT_EQ(clock.liveEvents(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, TimersMixTest,
+                         ::testing::Values(MixCase{1, 2000, 3, 10, 2},        // a few crowded instants
+                                           MixCase{2, 1500, 40, 25, 7},       // some dozens
+                                           MixCase{3, 1200, 100000, 5, 900},  // nearly every timer its own
+                                           MixCase{4, 300, 600, 60, 50}),     // cancels everywhere
+                         [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
 
 TEST(TimersLifetime, DestroyingTimersCancelsTheirClockEvents) {
   Clock clock;
