@@ -2,6 +2,7 @@
 #include "engine/alerts.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "engine/display/canvas.hpp"
@@ -47,6 +48,8 @@ struct Alerts::Open {
   Group* node = nullptr;
   Box box;
   double titleH = 0, lineH = 0;
+  double titleSize = kTitleSize, messageSize = kMessageSize;
+  std::vector<double> buttonSizes;
   std::vector<std::string> lines;
   std::vector<Box> buttonBoxes;  // content coordinates
   int held = 0;                  // the button a touch began on, from 1
@@ -146,9 +149,16 @@ int Alerts::show(const std::string& title, const std::string& message, std::vect
 
   // Layout: title, wrapped message, then the buttons side by side (two at most) or stacked.
   const double inner = kBoxWidth - 2 * kPad;
-  o->titleH = title.empty() ? 0 : measure(engine_, font_, kTitleSize, title).h;
-  o->lines = message.empty() ? std::vector<std::string>{} : wrap(engine_, font_, kMessageSize, message, inner);
-  o->lineH = measure(engine_, font_, kMessageSize, "Ag").h * 1.1;
+  // A line that cannot wrap is drawn smaller rather than past its room.
+  auto fitted = [&](const std::string& text, double size, double room) {
+    const double w = text.empty() ? 0 : measure(engine_, font_, size, text).w;
+    return w > room && w > 0 ? size * room / w : size;
+  };
+  o->titleSize = fitted(title, kTitleSize * textScale_, inner);
+  o->messageSize = kMessageSize * textScale_;
+  o->titleH = title.empty() ? 0 : measure(engine_, font_, o->titleSize, title).h;
+  o->lines = message.empty() ? std::vector<std::string>{} : wrap(engine_, font_, o->messageSize, message, inner);
+  o->lineH = measure(engine_, font_, o->messageSize, "Ag").h * 1.1;
   const bool sideBySide = o->buttons.size() <= 2;
   const std::size_t rows = sideBySide ? 1 : o->buttons.size();
   double h = kPad + o->titleH + (o->titleH > 0 ? 8 : 0) + static_cast<double>(o->lines.size()) * o->lineH + kPad;
@@ -157,9 +167,13 @@ int Alerts::show(const std::string& title, const std::string& message, std::vect
   double by = o->box.y + h - kPad - static_cast<double>(rows) * kButtonHeight -
               static_cast<double>(rows - 1) * kButtonGap;
   const std::size_t n = o->buttons.size();
+  const double buttonW =
+      sideBySide ? (inner - static_cast<double>(n - 1) * kButtonGap) / static_cast<double>(n) : inner;
+  for (const std::string& b : o->buttons)
+    o->buttonSizes.push_back(fitted(b, (kMessageSize + 1) * textScale_, buttonW - 8));
   for (std::size_t i = 0; i < n; ++i) {
     if (sideBySide) {
-      const double bw = (inner - static_cast<double>(n - 1) * kButtonGap) / static_cast<double>(n);
+      const double bw = buttonW;
       o->buttonBoxes.push_back({o->box.x + kPad + static_cast<double>(i) * (bw + kButtonGap), by, bw, kButtonHeight});
     } else {
       o->buttonBoxes.push_back({o->box.x + kPad, by, inner, kButtonHeight});
@@ -224,6 +238,8 @@ void Alerts::flush() {
   closed_.clear();
 }
 
+void Alerts::setTextScale(double scale) { textScale_ = std::isfinite(scale) ? std::clamp(scale, 1.0, 2.0) : 1.0; }
+
 bool Alerts::press(int n) {
   if (open_.empty()) return false;
   const Open& front = *open_.back();
@@ -280,11 +296,11 @@ void Alerts::Node::draw(Canvas& c, const Affine& world, double alpha) const {
     c.text(text, font_, size, color, false, at(cx - w / 2, top), alpha);
   };
   if (!o.title.empty()) {
-    centred(o.title, kTitleSize, kTitle, y);
+    centred(o.title, o.titleSize, kTitle, y);
     y += o.titleH + 8;
   }
   for (const std::string& line : o.lines) {
-    centred(line, kMessageSize, kMessage, y);
+    centred(line, o.messageSize, kMessage, y);
     y += o.lineH;
   }
   for (std::size_t i = 0; i < o.buttonBoxes.size(); ++i) {
@@ -292,9 +308,10 @@ void Alerts::Node::draw(Canvas& c, const Affine& world, double alpha) const {
     const bool down = o.heldInside && o.held == static_cast<int>(i) + 1;
     c.rect(at(b.x, b.y), b.w, b.h, down ? kButtonDown : kButtonTop, down ? kButtonDown : kButtonBottom, 12, alpha);
     const std::string& label = o.buttons[i];
-    const double w = o.textWidth(label, kMessageSize + 1);
-    const double h = o.textHeight(label, kMessageSize + 1);
-    c.text(label, font_, kMessageSize + 1, kButtonText, false, at(b.x + (b.w - w) / 2, b.y + (b.h - h) / 2), alpha);
+    const double size = o.buttonSizes[i];
+    const double w = o.textWidth(label, size);
+    const double h = o.textHeight(label, size);
+    c.text(label, font_, size, kButtonText, false, at(b.x + (b.w - w) / 2, b.y + (b.h - h) / 2), alpha);
   }
 }
 

@@ -57,6 +57,12 @@ void Wiring::sendTrackingRequests(const std::vector<services::Form>& forms) {
   for (auto form : forms) services::sendTracking(*http_, engine_.log, form, t);
 }
 
+void Wiring::readLooks() {
+  const Box settings = store_->openBox(data::settingsBox);
+  looks_.motion = settings.readBool("motion").value_or(!options_.reducedMotion);
+  game::setLargeText(*ctx_, settings.readBool("largeText").value_or(false));
+}
+
 void Wiring::assemble() {
   // The scene manager and the advertising client.
   registerScenes();
@@ -114,7 +120,9 @@ void Wiring::assemble() {
                       tr("Leaderboards")});
   gc_ = std::make_unique<services::gc>(engine_, *store_, *gamenet_, *alerts_, *settings_, globals_, systemEvents_);
   ctx_ = std::make_unique<game::GameContext>(game::GameContext{engine_, globals_, device_, *settings_, *store_, *gui_,
-                                                               *alerts_, *ads_, *gc_, *particles_, *sprites_});
+                                                               *alerts_, *ads_, *gc_, *particles_, *sprites_,
+                                                               looks_});
+  readLooks();
   root_->insert(engine_.scenes.takeView());
 }
 
