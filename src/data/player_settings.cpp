@@ -58,13 +58,16 @@ void PlayerSettings::read(Reader who, std::initializer_list<Setting> keys) {
       absent = r.absent();
       held = r.value_or(std::get<double>(row.fallback));
     }
-    if (absent) log_.line(missingLine(who, row));
+    if (absent && (who == Reader::Menu || !row.meaning.empty())) log_.line(missingLine(who, row));
   }
 }
 
 bool PlayerSettings::sound() const { return std::get<bool>(value(Setting::Sound)); }
 double PlayerSettings::volume() const { return std::get<double>(value(Setting::Volume)); }
 double PlayerSettings::timer() const { return std::get<double>(value(Setting::Timer)); }
+bool PlayerSettings::untimed() const { return std::get<bool>(value(Setting::Untimed)); }
+bool PlayerSettings::motion() const { return std::get<bool>(value(Setting::Motion)); }
+bool PlayerSettings::largeText() const { return std::get<bool>(value(Setting::LargeText)); }
 
 bool PlayerSettings::set(Setting s, engine::Value v) {
   values_[static_cast<std::size_t>(s)] = v;

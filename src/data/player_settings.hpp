@@ -16,7 +16,7 @@
 namespace zorbel::data {
 
 // The keys of `settings`, in the order of kPlayerSettings.
-enum class Setting { Sound, Volume, Timer };
+enum class Setting { Sound, Volume, Timer, Untimed, Motion, LargeText };
 
 struct PlayerSettingInfo {
   Setting setting;
@@ -25,7 +25,7 @@ struct PlayerSettingInfo {
   engine::Value fallback;      // what a reader takes when the key is missing or unusable
   double lo = 0, hi = 0;       // a number's range (a switch has none)
   bool firstStart = false;     // seeded only with the first start's keys, when OnOff is missing
-  std::string_view meaning{};  // what the play screen calls it when it is missing
+  std::string_view meaning{};  // what the play screen calls it when it is missing; unsaid there without one
   std::string_view unit{};     // ... and the unit it says it in
 };
 
@@ -36,6 +36,11 @@ inline constexpr PlayerSettingInfo kPlayerSettings[] = {
     {Setting::Sound, onOffKey, defaultOnOff, false, 0, 0, true},
     {Setting::Volume, volumeKey, defaultVolume, defaultVolume, minVolume, maxVolume, true},
     {Setting::Timer, timerKey, defaultTimer, defaultTimer, minTimer, maxTimer, true, "the turn delay", " ms"},
+    // The switches of More settings. Missing, the play screen says nothing of them, so that a timed
+    // game says what it always said.
+    {Setting::Untimed, untimedKey, defaultUntimed, defaultUntimed, 0, 0, false},
+    {Setting::Motion, motionKey, defaultMotion, defaultMotion, 0, 0, false},
+    {Setting::LargeText, largeTextKey, defaultLargeText, defaultLargeText, 0, 0, false},
 };
 
 constexpr bool playerSettingsInOrder() {
@@ -62,7 +67,8 @@ class PlayerSettings {
   PlayerSettings(engine::Store& store, engine::Log& log) : store_(store), log_(log) {}
 
   // Opens the box afresh and reads `keys` in order: a missing one is said once in the reader's
-  // words (the store says why a value it holds is unusable) and takes its fallback.
+  // words (the play screen only of a row with a meaning; the store says why a value it holds is
+  // unusable) and takes its fallback.
   void read(Reader who, std::initializer_list<Setting> keys);
 
   // The value read or set last; the fallback before.
@@ -70,6 +76,9 @@ class PlayerSettings {
   bool sound() const;
   double volume() const;
   double timer() const;
+  bool untimed() const;
+  bool motion() const;
+  bool largeText() const;
 
   // Stores one key and saves at once; the value is kept in either case. Whether the save was written.
   bool set(Setting s, engine::Value v);

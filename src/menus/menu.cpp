@@ -1,4 +1,4 @@
-// The menu scene: Play, the Game Menu, the Levels and Settings windows and their saved values.
+// The menu scene: Play, the Game Menu, the Levels, Settings and More settings windows and their saved values.
 #include "menus/menu.hpp"
 
 #include <cassert>
@@ -38,6 +38,11 @@ constexpr const char* kGameMenu = "WIN1";
 constexpr const char* kSettingsWindow = "Settings_Window";
 constexpr const char* kLevelsWindow = "LVL_MENU";
 constexpr const char* kSoundLabel = "OnOff";
+constexpr const char* kMoreSettingsWindow = "More_Settings_Window";
+constexpr const char* kMoreSettingsButton = "moreSettings";
+constexpr const char* kUntimedSwitch = "untimedSwitch";
+constexpr const char* kMotionSwitch = "motionSwitch";
+constexpr const char* kLargeTextSwitch = "largeTextSwitch";
 
 constexpr const char* kMenuTheme = "theme_3";
 constexpr int kTapCue = 1;
@@ -166,6 +171,7 @@ std::unique_ptr<engine::Group> menu::newScene(engine::Scope&) {
   // Banners of earlier visits stay; the client keeps them in front.
   ctx_.ads.banner(engine::Stage::kContentWidth / 2, engine::Stage::kContentHeight - 20, 300, 40);
   buildSettingsWindow();
+  buildMoreSettingsWindow();
   buildGameMenu();
   buildLevelsWindow();
   buildPlayButton();
@@ -184,7 +190,7 @@ void menu::cleanUp(engine::Group& group) {
 }
 
 void menu::destroyMenuWindows() {
-  for (const char* name : {kSettingsWindow, kGameMenu, kPlay, kLevelsWindow})
+  for (const char* name : {kMoreSettingsWindow, kSettingsWindow, kGameMenu, kPlay, kLevelsWindow})
     if (ctx_.gui.exists(name)) ctx_.gui.destroy(name);
 }
 
@@ -199,7 +205,8 @@ menu::Visit& menu::visit() {
 void menu::readSettings() {
   engine::Box scores = ctx_.store.openBox(data::scoresBox);
   settings_.read(data::PlayerSettings::Reader::Menu,
-                 {data::Setting::Sound, data::Setting::Volume, data::Setting::Timer});
+                 {data::Setting::Sound, data::Setting::Volume, data::Setting::Timer, data::Setting::Untimed,
+                  data::Setting::Motion, data::Setting::LargeText});
   visit_ = std::make_unique<Visit>(Visit{std::move(scores)});
 }
 
@@ -287,9 +294,74 @@ void menu::buildSettingsWindow() {
     settings_.set(data::Setting::Timer, w.value().value_or(5) * 1000);
   };
   gui.create(timer);
+
+  ButtonDesc more = menuButton(kMoreSettingsButton, kSettingsWindow,
+                               // TRANSLATORS: opens a window of three more switches: no timer, moving pictures, large text.
+                               tr("More settings"), 0, s, Place::stacked(), [this](Widget&) {
+                                 ctx_.gui.show(kMoreSettingsWindow, true);
+                                 ctx_.gui.hide(kSettingsWindow, true);
+                               });
+  gui.create(more);
   gui.layout(kSettingsWindow);
   gui.hide(kSettingsWindow);
 }
+
+// The window of the switches that make the game easier to play, laid out and hidden at once.
+void menu::buildMoreSettingsWindow() {
+  engine::gui::Gui& gui = ctx_.gui;
+  const double s = ctx_.globals.GUIScale;
+  const Place place = Place::centredAt(Length::percent(50), Length::percent(45), Length::units(kSettingsWidth),
+                                       Length::automatic());
+  gui.create(menuWindow(kMoreSettingsWindow, tr("More settings"), 11, s, place, [this](Widget&) {
+    ctx_.gui.show(kSettingsWindow, true);
+    ctx_.gui.hide(kMoreSettingsWindow, true);
+  }));
+  struct Row {
+    const char* label;
+    const char* name;
+    std::string caption;
+    bool on;
+    void (menu::*changed)(bool);
+  };
+  const Row rows[] = {
+      // TRANSLATORS: a switch: when on, a question waits for the answer as long as it takes.
+      {"untimedLabel", kUntimedSwitch, tr("No timer"), settings_.untimed(), &menu::onUntimedChanged},
+      // TRANSLATORS: a switch: when off, nothing on the screen spins, shines or sparkles.
+      {"motionLabel", kMotionSwitch, tr("Moving pictures"), settings_.motion(), &menu::onMotionChanged},
+      // TRANSLATORS: a switch: when on, every word of the game is drawn bigger.
+      {"largeTextLabel", kLargeTextSwitch, tr("Large text"), settings_.largeText(), &menu::onLargeTextChanged},
+  };
+  for (const Row& row : rows) {
+    LabelDesc label;
+    label.name = row.label;
+    label.theme = "theme_1";
+    label.scale = s;
+    label.parent = kMoreSettingsWindow;
+    label.place = Place::stacked();
+    label.caption = row.caption;
+    label.align = TextAlign::Centre;
+    gui.create(label);
+
+    SwitchDesc sw;
+    sw.name = row.name;
+    sw.theme = "theme_2";
+    sw.scale = s;
+    sw.parent = kMoreSettingsWindow;
+    sw.place = Place::stacked();
+    sw.pressCue = kSwitchCue;
+    sw.on = row.on;
+    sw.onChange = [this, changed = row.changed](Widget& w) { (this->*changed)(w.value().value_or(0) != 0); };
+    gui.create(sw);
+  }
+  gui.layout(kMoreSettingsWindow);
+  gui.hide(kMoreSettingsWindow);
+}
+
+void menu::onUntimedChanged(bool on) { settings_.set(data::Setting::Untimed, on); }
+
+void menu::onMotionChanged(bool on) { settings_.set(data::Setting::Motion, on); }
+
+void menu::onLargeTextChanged(bool on) { settings_.set(data::Setting::LargeText, on); }
 
 void menu::onSwitch(bool on) {
   if (ctx_.gui.exists(kSoundLabel)) ctx_.gui.setCaption(kSoundLabel, soundSwitchedText(on));

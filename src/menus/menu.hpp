@@ -53,6 +53,7 @@ class menu : public engine::SceneModule {
 
   void readSettings();
   void buildSettingsWindow();
+  void buildMoreSettingsWindow();
   void buildGameMenu();
   void buildLevelsWindow();
   void buildPlayButton();
@@ -63,6 +64,10 @@ class menu : public engine::SceneModule {
   void applyDebugUnlocks();
   void startLevel(int level);
   void onSwitch(bool on);
+  // What each switch of More settings does when moved; for now each only saves its value.
+  void onUntimedChanged(bool on);
+  void onMotionChanged(bool on);
+  void onLargeTextChanged(bool on);
 
   game::GameContext& ctx_;
   game::GameSelection& selection_;

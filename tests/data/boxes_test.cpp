@@ -60,11 +60,12 @@ TEST(LevelKeys, PrefixThenLevelInDecimal) {
   EXPECT_EQ(game::kOperations[1].levelPrefix, "subLevel");
 }
 
-TEST_F(BoxesTest, FirstRunSeedsThreeSettingsAndSixtyFourZeroScores) {
+TEST_F(BoxesTest, FirstRunSeedsEverySettingAndSixtyFourZeroScores) {
   Store& s = restart();
   EXPECT_TRUE(seedSettings(s));
   EXPECT_TRUE(seedScores(s, 15));
-  EXPECT_EQ(onDisk(settingsBox), R"({"OnOff":true,"timer":5000,"volume":1})");
+  EXPECT_EQ(onDisk(settingsBox),
+            R"({"OnOff":true,"largeText":false,"motion":true,"timer":5000,"untimed":false,"volume":1})");
 
   const Box scores = s.openBox(scoresBox);
   EXPECT_EQ(scores.values().size(), 64u);
@@ -90,6 +91,9 @@ TEST_F(BoxesTest, EverySavedKeyNameStaysWhatStoredFilesHold) {
   EXPECT_EQ(onOffKey, "OnOff");
   EXPECT_EQ(volumeKey, "volume");
   EXPECT_EQ(timerKey, "timer");
+  EXPECT_EQ(untimedKey, "untimed");
+  EXPECT_EQ(motionKey, "motion");
+  EXPECT_EQ(largeTextKey, "largeText");
   EXPECT_EQ(rateTimeKey, "time");
 
   Store& s = restart();
@@ -144,7 +148,8 @@ TEST_F(BoxesTest, LaterRunsKeepValuesAndGainOnlyMissingKeys) {
   Store& s = restart();
   EXPECT_TRUE(seedSettings(s));
   EXPECT_TRUE(seedScores(s, 15));
-  EXPECT_EQ(onDisk(settingsBox), R"({"OnOff":false,"timer":12000,"volume":0.37})");
+  EXPECT_EQ(onDisk(settingsBox),
+            R"({"OnOff":false,"largeText":false,"motion":true,"timer":12000,"untimed":false,"volume":0.37})");
   const Box scores = s.openBox(scoresBox);
   EXPECT_EQ(scores.values().size(), 64u);
   EXPECT_EQ(scores.readNumber("addLevel3"), std::optional<double>(42));
@@ -159,10 +164,19 @@ TEST_F(BoxesTest, SettingsSeedingDependsOnOnOffAlone) {
     std::map<std::string, engine::Value> before;
     const char* after;
   } cases[] = {
-      {"OnOff present, others missing: nothing seeded", {{"OnOff", false}}, R"({"OnOff":false})"},
-      {"OnOff true present", {{"OnOff", true}, {"timer", 9000.0}}, R"({"OnOff":true,"timer":9000})"},
-      {"OnOff missing, volume kept", {{"volume", 0.5}}, R"({"OnOff":true,"timer":5000,"volume":0.5})"},
-      {"OnOff missing, timer kept", {{"timer", 15000.0}}, R"({"OnOff":true,"timer":15000,"volume":1})"},
+      // The switches added later reach every player; the first start's keys only a first start.
+      {"OnOff present, others missing: only the later keys seeded",
+       {{"OnOff", false}},
+       R"({"OnOff":false,"largeText":false,"motion":true,"untimed":false})"},
+      {"OnOff true present",
+       {{"OnOff", true}, {"timer", 9000.0}, {"motion", false}},
+       R"({"OnOff":true,"largeText":false,"motion":false,"timer":9000,"untimed":false})"},
+      {"OnOff missing, volume kept",
+       {{"volume", 0.5}},
+       R"({"OnOff":true,"largeText":false,"motion":true,"timer":5000,"untimed":false,"volume":0.5})"},
+      {"OnOff missing, timer kept",
+       {{"timer", 15000.0}, {"untimed", true}},
+       R"({"OnOff":true,"largeText":false,"motion":true,"timer":15000,"untimed":true,"volume":1})"},
   };
   for (const auto& c : cases) {
     std::error_code ec;
@@ -182,6 +196,7 @@ TEST_F(BoxesTest, SettingsAreSavedEvenWhenNothingIsSeeded) {
   Store& s = restart();
   Box settings = s.openBox(settingsBox);
   settings.store(onOffKey, true);
+  for (std::string_view key : {untimedKey, motionKey, largeTextKey}) settings.store(key, true);
   ASSERT_TRUE(settings.save());
   // Another writer holds the file: only an attempted save can fail.
   sqlite3* raw = nullptr;
@@ -192,7 +207,7 @@ TEST_F(BoxesTest, SettingsAreSavedEvenWhenNothingIsSeeded) {
   sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(raw);
   EXPECT_TRUE(seedSettings(s));
-  EXPECT_EQ(onDisk(settingsBox), R"({"OnOff":true})");
+  EXPECT_EQ(onDisk(settingsBox), R"({"OnOff":true,"largeText":true,"motion":true,"untimed":true})");
 }
 
 TEST_F(BoxesTest, BestScoreOnlyRises) {

@@ -99,5 +99,71 @@ TEST_F(PlayerSettingsTest, ValuesInRangeAreReadAndASetIsSavedAtOnce) {
   EXPECT_EQ(onDisk(), R"({"OnOff":true,"timer":9000,"volume":0.25})");
 }
 
+// The switches of More settings: each reaches players who started before, and a saved value that is
+// not a boolean reads as the default with the store's line, as the sound's switch does.
+TEST_F(PlayerSettingsTest, EachLaterSwitchIsSeededReadAndSavedUnderItsKey) {
+  const struct {
+    Setting setting;
+    const char* key;
+    bool byDefault;
+    bool (PlayerSettings::*read)() const;
+  } cases[] = {
+      {Setting::Untimed, "untimed", false, &PlayerSettings::untimed},
+      {Setting::Motion, "motion", true, &PlayerSettings::motion},
+      {Setting::LargeText, "largeText", false, &PlayerSettings::largeText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(PlayerSettings::info(c.setting).key, c.key);
+    EXPECT_FALSE(PlayerSettings::info(c.setting).firstStart);
+
+    std::filesystem::remove_all(dir.path() / "saved.db");
+    store.reset();
+    put({{"OnOff", true}});
+    ASSERT_TRUE(seedSettings(restart()));
+    const std::string seeded = onDisk();
+    EXPECT_NE(seeded.find(std::string("\"") + c.key + "\":" + (c.byDefault ? "true" : "false")), std::string::npos)
+        << seeded;
+    EXPECT_EQ(seeded.find("timer"), std::string::npos) << "not a first start";
+
+    // Missing: the menu says so, the play screen says nothing; both take the default.
+    std::filesystem::remove_all(dir.path() / "saved.db");
+    store.reset();
+    put({{"OnOff", true}});
+    for (const auto who : {PlayerSettings::Reader::Menu, PlayerSettings::Reader::Play}) {
+      PlayerSettings s(restart(), log);
+      lines();
+      s.read(who, {c.setting});
+      EXPECT_EQ((s.*c.read)(), c.byDefault);
+      const std::string menuLine = std::string("menu: settings key ") + c.key + " is missing; the default " +
+                                   (c.byDefault ? "true" : "false") + " serves";
+      EXPECT_EQ(lines(), who == PlayerSettings::Reader::Menu ? std::vector<std::string>{menuLine}
+                                                             : std::vector<std::string>{});
+    }
+
+    for (const engine::Value notABoolean : {engine::Value{0.0}, engine::Value{1.0}, engine::Value{7.5}}) {
+      put({{c.key, notABoolean}});
+      PlayerSettings s(restart(), log);
+      lines();
+      s.read(PlayerSettings::Reader::Menu, {c.setting});
+      EXPECT_EQ((s.*c.read)(), c.byDefault);
+      const auto said = lines();
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find(std::string(" ") + c.key + " "), std::string::npos) << said[0];
+      EXPECT_NE(said[0].find("a number, not a boolean"), std::string::npos) << said[0];
+    }
+
+    put({{c.key, !c.byDefault}});
+    PlayerSettings s(restart(), log);
+    s.read(PlayerSettings::Reader::Play, {c.setting});
+    EXPECT_EQ((s.*c.read)(), !c.byDefault);
+    EXPECT_TRUE(s.set(c.setting, c.byDefault));
+    EXPECT_EQ((s.*c.read)(), c.byDefault);
+    PlayerSettings again(restart(), log);
+    again.read(PlayerSettings::Reader::Menu, {c.setting});
+    EXPECT_EQ((again.*c.read)(), c.byDefault);
+  }
+}
+
 }  // namespace
 }  // namespace zorbel::data

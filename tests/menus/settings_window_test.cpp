@@ -32,7 +32,7 @@ TEST_F(SettingsWindowTest, FreshInstallShowsTheSeededValues) {
   EXPECT_FALSE(w.widget("WIN1").visible());
   std::vector<std::string> order;
   for (const auto* c : w.widget("Settings_Window").children()) order.push_back(c->name());
-  EXPECT_EQ(order, (std::vector<std::string>{"OnOff", "SWITCH", "SLIDER", "LBL_DRAG1", "BUT_DRAG"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"OnOff", "SWITCH", "SLIDER", "LBL_DRAG1", "BUT_DRAG", "moreSettings"}));
   EXPECT_EQ(w.widget("OnOff").caption(), "Sound On");
   EXPECT_EQ(w.widget("OnOff").icon(), 0);
   EXPECT_EQ(w.widget("SWITCH").value(), 1.0);
@@ -136,6 +136,87 @@ TEST_F(SettingsWindowTest, ClosingAndReopeningKeepsTheControls) {
   EXPECT_EQ(w.widget("OnOff").caption(), "Sound : Off");
   EXPECT_EQ(w.widget("SWITCH").value(), 0.0);
   EXPECT_EQ(w.widget("SLIDER").value(), 64.0);
+}
+
+TEST_F(SettingsWindowTest, MoreSettingsOpensFromSettingsAndClosesBackToIt) {
+  MenuWorld w(dir.path());
+  openSettings(w);
+  EXPECT_EQ(w.widget("moreSettings").caption(), "More settings");
+  EXPECT_FALSE(w.widget("More_Settings_Window").visible());
+  w.tapAndSettle("moreSettings");
+  EXPECT_TRUE(w.widget("More_Settings_Window").visible());
+  EXPECT_FALSE(w.widget("Settings_Window").visible());
+  EXPECT_EQ(w.widget("More_Settings_Window").caption(), "More settings");
+  std::vector<std::string> order;
+  for (const auto* c : w.widget("More_Settings_Window").children()) order.push_back(c->name() + " " + c->caption());
+  EXPECT_EQ(order, (std::vector<std::string>{"untimedLabel No timer", "untimedSwitch ", "motionLabel Moving pictures",
+                                             "motionSwitch ", "largeTextLabel Large text", "largeTextSwitch "}));
+  w.tapAndSettle("More_Settings_Window.close");
+  EXPECT_FALSE(w.widget("More_Settings_Window").visible());
+  EXPECT_TRUE(w.widget("Settings_Window").visible());
+  EXPECT_FALSE(w.widget("WIN1").visible());
+  // And Settings still closes to the Game Menu.
+  w.tapAndSettle("Settings_Window.close");
+  EXPECT_TRUE(w.widget("WIN1").visible());
+}
+
+// Each switch of More settings: what it shows on a fresh start, after a tap, after a restart, and
+// over a saved value that is not a boolean.
+TEST_F(SettingsWindowTest, EachMoreSettingsSwitchShowsAndSavesItsKey) {
+  const struct {
+    const char* name;
+    const char* key;
+    bool byDefault;
+  } cases[] = {
+      {"untimedSwitch", "untimed", false},
+      {"motionSwitch", "motion", true},
+      {"largeTextSwitch", "largeText", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    {
+      MenuWorld w(data.path());
+      openSettings(w);
+      w.tapAndSettle("moreSettings");
+      EXPECT_EQ(w.widget(c.name).value(), c.byDefault ? 1.0 : 0.0);
+      EXPECT_EQ(savedBool(w, c.key), c.byDefault) << "seeded";
+      ASSERT_TRUE(w.tap(c.name));
+      EXPECT_EQ(w.widget(c.name).value(), c.byDefault ? 0.0 : 1.0);
+      EXPECT_EQ(savedBool(w, c.key), !c.byDefault) << "saved at once";
+      // The other two are left as they were.
+      for (const auto& other : cases) {
+        if (other.key == c.key) continue;
+        EXPECT_EQ(savedBool(w, other.key), other.byDefault) << other.key;
+      }
+    }
+    {
+      MenuWorld w(data.path());
+      openSettings(w);
+      w.tapAndSettle("moreSettings");
+      EXPECT_EQ(w.widget(c.name).value(), c.byDefault ? 0.0 : 1.0) << "after a restart";
+      ASSERT_TRUE(w.tap(c.name));
+      EXPECT_EQ(savedBool(w, c.key), c.byDefault);
+    }
+    {
+      engine::Log log;
+      log.setSink({});
+      auto store = engine::Store::open(data.path() / "zorbel.db", log);
+      auto box = store->openBox(data::settingsBox);
+      box.store(c.key, 2.0);
+      ASSERT_TRUE(box.save());
+    }
+    MenuWorld w(data.path());
+    w.lines();
+    openSettings(w);
+    w.tapAndSettle("moreSettings");
+    EXPECT_EQ(w.widget(c.name).value(), c.byDefault ? 1.0 : 0.0) << "a number reads as the default";
+    const auto said = w.lines();
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [&](const std::string& l) { return l.find(std::string(" ") + c.key + " ") != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(said);
+  }
 }
 
 // A settings box holding what the game never writes.

@@ -59,6 +59,7 @@ const std::vector<std::pair<std::string, std::string>>& screens() {
       {"menu", toMenu},
       {"Game Menu", toMenu + "tap Play\nwait 700\n"},
       {"Settings", toMenu + "tap Play\nwait 700\ntap settings\nwait 700\n"},
+      {"More settings", toMenu + "tap Play\nwait 700\ntap settings\nwait 700\ntap moreSettings\nwait 700\n"},
       {"Levels", toMenu + "tap Play\nwait 700\ntap Add\nwait 700\n"},
       {"New Game?", toLevel},
       {"question", toLevel + "tap beginGame\nwait 2600\n"},

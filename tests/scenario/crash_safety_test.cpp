@@ -55,11 +55,14 @@ void expectWholeBoxes(const std::filesystem::path& data, int round) {
   auto snap = store->snapshot();
   if (snap.count("settings") != 0) {
     const auto& s = snap["settings"];
-    // Seeded together in one save: all three keys or none of them.
-    EXPECT_EQ(s.size(), 3u) << "round " << round;
+    // Seeded together in one save: all six keys or none of them.
+    EXPECT_EQ(s.size(), 6u) << "round " << round;
     EXPECT_TRUE(std::holds_alternative<bool>(s.at("OnOff"))) << "round " << round;
     EXPECT_EQ(std::get<double>(s.at("volume")), 1.0) << "round " << round;
     EXPECT_EQ(std::get<double>(s.at("timer")), 5000.0) << "round " << round;
+    EXPECT_EQ(std::get<bool>(s.at("untimed")), false) << "round " << round;
+    EXPECT_EQ(std::get<bool>(s.at("motion")), true) << "round " << round;
+    EXPECT_EQ(std::get<bool>(s.at("largeText")), false) << "round " << round;
   }
   if (snap.count("scores") != 0) {
     const auto& s = snap["scores"];

@@ -195,7 +195,11 @@ TEST(Keys, TabGoesRoundTheFrontWindowOnly) {
        {},
        menuTo({"Play"}),
        {"Add", "Subtract", "Multiply", "Division", "settings", "More_games", "Rate_it", "Like_Us", "Go_back"}},
-      {"the Settings window", {}, menuTo({"Play", "settings"}), {"SWITCH", "SLIDER", "BUT_DRAG"}},
+      {"the Settings window", {}, menuTo({"Play", "settings"}), {"SWITCH", "SLIDER", "BUT_DRAG", "moreSettings"}},
+      {"More settings",
+       {},
+       menuTo({"Play", "settings", "moreSettings"}),
+       {"untimedSwitch", "motionSwitch", "largeTextSwitch"}},
       // Locked levels cannot be pressed, so the keys pass them by; developer mode opens two more.
       {"the Levels window", {}, menuTo({"Play", "Add"}), {"Level1"}},
       {"the Levels window in developer mode", {"--debug", "on"}, menuTo({"Play", "Add"}), {"Level1", "Level10", "Level15"}},
@@ -424,6 +428,34 @@ TEST(Keys, CtrlMTurnsTheSoundOffAndOnAsTheSwitchDoes) {
   h.run("key ctrl+m");
   s = h.state();
   EXPECT_EQ(s["boxes"]["settings"][data::onOffKey].get<bool>(), before);
+}
+
+// The switches of More settings from the keys alone: Return turns the one the ring is on and saves it,
+// Escape goes back to the Settings window.
+TEST(Keys, ReturnTurnsEachSwitchOfMoreSettingsAndEscapeGoesBack) {
+  for (const char* sw : {"untimedSwitch", "motionSwitch", "largeTextSwitch"}) {
+    SCOPED_TRACE(sw);
+    const std::string key = std::string(sw).substr(0, std::string(sw).size() - 6);
+    Harness h({"--ads", "off"});
+    h.run("wait 4400");
+    closeAlerts(h);
+    for (const char* goal : {"Play", "settings", "moreSettings"}) {
+      ASSERT_TRUE(pressWith(h, Input::Keyboard, goal)["ok"].get<bool>()) << goal;
+      h.run("wait 400");
+    }
+    const bool before = h.state()["boxes"]["settings"][key].get<bool>();
+    for (int i = 0; i < 6 && !(h.state()["focus"] == sw && h.state()["focusShown"].get<bool>()); ++i) h.run("key Tab");
+    ASSERT_EQ(h.state()["focus"], sw);
+    h.run("key Return");
+    json s = h.state();
+    EXPECT_EQ(s["widgets"][sw]["value"].get<bool>(), !before);
+    EXPECT_EQ(s["boxes"]["settings"][key].get<bool>(), !before);
+    h.run("key Escape");
+    h.run("wait 500");
+    s = h.state();
+    EXPECT_FALSE(s["widgets"]["More_Settings_Window"]["visible"].get<bool>());
+    EXPECT_TRUE(s["widgets"]["Settings_Window"]["visible"].get<bool>());
+  }
 }
 
 TEST(Keys, CtrlQEndsTheRunAsClosingTheWindowDoes) {

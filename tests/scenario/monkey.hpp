@@ -287,7 +287,7 @@ class InvariantChecker {
     for (const auto& [box, values] : boxes) {
       if (box == "settings") {
         for (const auto& [key, v] : values) {
-          if (key == "OnOff") {
+          if (key == "OnOff" || key == "untimed" || key == "motion" || key == "largeText") {
             if (!std::holds_alternative<bool>(v)) return bad(box, key, v);
           } else if (key == "volume") {
             auto d = number(v);

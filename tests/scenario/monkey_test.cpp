@@ -265,6 +265,7 @@ TEST(MonkeyChecker, BoxValuesOutsideTheirKeysAndTypesAreSeen) {
   const BadValue cases[] = {
       {"settings", "timer", 5500.0},  {"settings", "timer", 16000.0}, {"settings", "volume", 0.375},
       {"settings", "volume", 1.5},    {"settings", "OnOff", 1.0},     {"settings", "colour", 1.0},
+      {"settings", "untimed", 1.0},   {"settings", "motion", 0.0},    {"settings", "largeText", 2.0},
       {"scores", "addLevel3", -1.0},  {"scores", "subLevel2", 2.5},   {"scores", "addLevel16", 0.0},
       {"scores", "minus_Best", true}, {"myRate", "time", 4.0},        {"myRate", "count", 1.0},
       {"others", "x", 1.0},
@@ -295,6 +296,9 @@ TEST(MonkeyChecker, ValuesTheGameStoresAreAccepted) {
   settings.store("volume", 37.0 / 100);
   settings.store("timer", 15.0 * 1000);
   settings.store("OnOff", false);
+  settings.store("untimed", true);
+  settings.store("motion", false);
+  settings.store("largeText", true);
   settings.save();
   engine::Box rate = h.app().startup().store().openBox("myRate");
   rate.store("time", 5.0);

@@ -56,7 +56,7 @@ TEST(SavedDataScenario, ASaveBlockedByAnotherWriterShowsAsHeldAndARetryWritesIt)
   EXPECT_TRUE(loggedPart(s, "saved data: box settings could not be saved: database is locked")) << s["log"].dump();
   EXPECT_EQ(s["boxes"]["settings"]["OnOff"], false) << "what the game holds, not what is on disk";
   EXPECT_EQ(s["boxesUnwritten"]["settings"], json::array({"OnOff"}));
-  EXPECT_EQ(settingsOnDisk(data.path()), R"({"OnOff":true,"timer":5000,"volume":1})");
+  EXPECT_EQ(settingsOnDisk(data.path()), R"({"OnOff":true,"largeText":false,"motion":true,"timer":5000,"untimed":false,"volume":1})");
 
   other.release();
   runAll(h, {"wait 1000"});
@@ -64,7 +64,7 @@ TEST(SavedDataScenario, ASaveBlockedByAnotherWriterShowsAsHeldAndARetryWritesIt)
   EXPECT_TRUE(logged(s, "saved data: the values kept in memory are written now")) << s["log"].dump();
   EXPECT_EQ(s["boxesUnwritten"]["settings"], json::array());
   EXPECT_EQ(s["boxes"]["settings"]["OnOff"], false);
-  EXPECT_EQ(settingsOnDisk(data.path()), R"({"OnOff":false,"timer":5000,"volume":1})");
+  EXPECT_EQ(settingsOnDisk(data.path()), R"({"OnOff":false,"largeText":false,"motion":true,"timer":5000,"untimed":false,"volume":1})");
 }
 
 TEST(SavedDataScenario, AtTheEndOfARunOneLineNamesWhatCouldNotBeWritten) {

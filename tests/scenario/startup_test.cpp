@@ -159,7 +159,12 @@ TEST(Startup, FirstRunSeedsBothBoxesAndLaterRunsKeepThem) {
   {
     Harness first({}, data.path());
     json boxes = first.state()["boxes"];
-    EXPECT_EQ(boxes["settings"], (json{{"OnOff", true}, {"timer", 5000}, {"volume", 1}}));
+    EXPECT_EQ(boxes["settings"], (json{{"OnOff", true},
+                                       {"largeText", false},
+                                       {"motion", true},
+                                       {"timer", 5000},
+                                       {"untimed", false},
+                                       {"volume", 1}}));
     ASSERT_EQ(boxes["scores"].size(), 64u);
     for (auto& [key, value] : boxes["scores"].items()) EXPECT_EQ(value, 0) << key;
     EXPECT_TRUE(boxes["myRate"].empty());
