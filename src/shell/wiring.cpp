@@ -1,9 +1,12 @@
 // The one assembly of the game's object graph, in start-up's order.
 #include "shell/wiring.hpp"
 
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "data/boxes.hpp"
+#include "data/player_settings.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/text/text.hpp"
 #include "game/game_names.hpp"
@@ -58,9 +61,10 @@ void Wiring::sendTrackingRequests(const std::vector<services::Form>& forms) {
 }
 
 void Wiring::readLooks() {
-  const Box settings = store_->openBox(data::settingsBox);
-  looks_.motion = settings.readBool("motion").value_or(!options_.reducedMotion);
-  game::setLargeText(*ctx_, settings.readBool("largeText").value_or(false));
+  data::PlayerSettings settings(*store_, engine_.log);
+  settings.read(data::PlayerSettings::Reader::Menu, {data::Setting::Motion, data::Setting::LargeText});
+  looks_.motion = settings.motion();
+  game::setLargeText(*ctx_, settings.largeText());
 }
 
 void Wiring::assemble() {
@@ -107,7 +111,10 @@ void Wiring::assemble() {
   globals_.backgroundImage = "background.png";
   // A first run finds its settings and every best at zero.
   if (options_.seed) {
-    data::seedSettings(*store_);
+    // A system that asks for less motion seeds it off; the player's own choice, once saved, stays.
+    std::vector<data::PlayerSettingInfo> rows(std::begin(data::kPlayerSettings), std::end(data::kPlayerSettings));
+    if (options_.reducedMotion) rows[static_cast<std::size_t>(data::Setting::Motion)].seed = false;
+    data::seedSettings(*store_, rows);
     data::seedScores(*store_, globals_.levelCount);
   }
   // The tables of answers, on the first start of a version that keeps them.

@@ -42,7 +42,7 @@ TEST(LargeText, TheFactorFollowsTheSavedSetting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir data;
-    if (c.saved) saveSetting(data.path(), "largeText", *c.saved);
+    if (c.saved) saveSetting(data.path(), std::string(data::largeTextKey), *c.saved);
     Harness h({"--ads", "off", "--gamenet", "silent"}, data.path());
     h.run("wait 100");
     EXPECT_DOUBLE_EQ(h.state()["globals"]["textScale"].get<double>(), c.textScale);
@@ -103,7 +103,7 @@ TEST(LargeText, CaptionsAreDrawnAQuarterTallerOrMore) {
     std::map<std::string, int> heights[2];
     for (const bool large : {false, true}) {
       TempDir data;
-      if (large) saveSetting(data.path(), "largeText", engine::Value{true});
+      if (large) saveSetting(data.path(), std::string(data::largeTextKey), engine::Value{true});
       Harness h({"--ads", "off", "--gamenet", "silent", "--device", "iphone", "--screen", "1280x1920", "--pixel-ratio",
                  "3"},
                 data.path());
@@ -125,6 +125,41 @@ TEST(LargeText, CaptionsAreDrawnAQuarterTallerOrMore) {
       EXPECT_GE(large + 1, 1.25 * made) << made << " px, then " << large << " px";
     }
   }
+}
+
+// The switch in More settings: the factor and the captions of the window it sits in change at once,
+// and back again.
+TEST(LargeText, TheSwitchTakesEffectAtOnce) {
+  Harness h({"--ads", "off", "--gamenet", "silent", "--device", "iphone", "--screen", "1280x1920", "--pixel-ratio",
+             "3"});
+  h.run("wait 4400");
+  closeAlerts(h);
+  for (const char* line : {"wait 700", "tap Play", "wait 700", "tap settings", "wait 700", "tap moreSettings",
+                           "wait 700"})
+    ASSERT_TRUE(h.run(line)["ok"].get<bool>()) << line;
+  const int made = glyphHeight(h, "motionLabel");
+  ASSERT_GT(made, 20);
+  ASSERT_TRUE(h.run("tap largeTextSwitch")["ok"].get<bool>());
+  h.run("wait 100");
+  nlohmann::json s = h.state();
+  EXPECT_DOUBLE_EQ(s["globals"]["textScale"].get<double>(), 1.25);
+  EXPECT_EQ(s["boxes"]["settings"]["largeText"], true);
+  const int large = glyphHeight(h, "motionLabel");
+  EXPECT_GE(large + 1, 1.25 * made) << made << " px, then " << large << " px";
+  for (const auto& [name, w] : s["widgets"].items()) {
+    if (!w["visible"].get<bool>()) continue;
+    EXPECT_TRUE(w["captionFits"].get<bool>()) << name;
+  }
+  // The Levels window is built again in two columns, so that "Level 10" is drawn whole.
+  const auto& levels = s["widgets"];
+  EXPECT_EQ(levels["Level3"]["x"], levels["Level1"]["x"]);
+  EXPECT_GT(levels["Level2"]["x"].get<double>(), levels["Level1"]["x"].get<double>());
+  ASSERT_TRUE(h.run("tap largeTextSwitch")["ok"].get<bool>());
+  h.run("wait 100");
+  s = h.state();
+  EXPECT_DOUBLE_EQ(s["globals"]["textScale"].get<double>(), 1);
+  EXPECT_EQ(glyphHeight(h, "motionLabel"), made);
+  EXPECT_EQ(s["widgets"]["Level4"]["x"], s["widgets"]["Level1"]["x"]);
 }
 
 }  // namespace

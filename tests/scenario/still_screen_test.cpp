@@ -34,7 +34,7 @@ void saveMotion(const std::filesystem::path& data, bool on) {
   log.setSink({});
   auto store = engine::Store::open(data / "zorbel.db", log);
   engine::Box settings = store->openBox(data::settingsBox);
-  settings.store("motion", on);
+  settings.store(data::motionKey, on);
   settings.save();
 }
 
@@ -106,6 +106,28 @@ TEST(StillScreen, AMarkedSpaceShowsTheMarkerAloneWithoutMotion) {
       EXPECT_EQ(differing(marked, frame(h)), 0u);
     }
   }
+}
+
+// Moving pictures turned off in More settings: the next play screen is built still.
+TEST(StillScreen, TheSwitchTakesEffectOnTheNextPlayScreen) {
+  Harness h({"--ads", "off", "--gamenet", "silent"});
+  h.run("wait 4400");
+  closeAlerts(h);
+  for (const char* line : {"wait 700", "tap Play", "wait 700", "tap settings", "wait 700", "tap moreSettings",
+                           "wait 700", "tap motionSwitch", "wait 100"})
+    ASSERT_TRUE(h.run(line)["ok"].get<bool>()) << line;
+  nlohmann::json s = h.state();
+  EXPECT_EQ(s["globals"]["motion"], false);
+  EXPECT_EQ(s["boxes"]["settings"]["motion"], false);
+  for (const char* line : {"tap More_Settings_Window.close", "wait 700", "tap Settings_Window.close", "wait 700",
+                           "tap Add", "wait 700", "tap Level1", "wait 1000", "tap beginGame", "wait 2600"})
+    ASSERT_TRUE(h.run(line)["ok"].get<bool>()) << line;
+  s = h.state();
+  ASSERT_EQ(s["scene"], "level");
+  EXPECT_EQ(s["game"]["motion"], false);
+  const auto before = frame(h);
+  h.run("wait 500");
+  EXPECT_EQ(differing(before, frame(h)), 0u);
 }
 
 }  // namespace
