@@ -2,6 +2,7 @@
 #include "engine/alerts.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "engine/display/canvas.hpp"
@@ -178,10 +179,12 @@ int Alerts::show(const std::string& title, const std::string& message, std::vect
 
   // Layout: the wrapped title and message, then the buttons side by side (two at most) or stacked.
   const double inner = kBoxWidth - 2 * kPad;
-  o->titleLines = title.empty() ? std::vector<Line>{} : wrap(engine_, font_, kTitleSize, title, inner, o->textFits);
-  o->titleLineH = title.empty() ? 0 : measure(engine_, font_, kTitleSize, title).h;
-  o->lines = message.empty() ? std::vector<Line>{} : wrap(engine_, font_, kMessageSize, message, inner, o->textFits);
-  o->lineH = measure(engine_, font_, kMessageSize, "Ag").h * 1.1;
+  o->titleLines =
+      title.empty() ? std::vector<Line>{} : wrap(engine_, font_, kTitleSize * textScale_, title, inner, o->textFits);
+  o->titleLineH = title.empty() ? 0 : measure(engine_, font_, kTitleSize * textScale_, title).h;
+  o->lines = message.empty() ? std::vector<Line>{}
+                             : wrap(engine_, font_, kMessageSize * textScale_, message, inner, o->textFits);
+  o->lineH = measure(engine_, font_, kMessageSize * textScale_, "Ag").h * 1.1;
   const bool sideBySide = o->buttons.size() <= 2;
   const std::size_t rows = sideBySide ? 1 : o->buttons.size();
   const double titleH = static_cast<double>(o->titleLines.size()) * o->titleLineH;
@@ -191,16 +194,18 @@ int Alerts::show(const std::string& title, const std::string& message, std::vect
   double by = o->box.y + h - kPad - static_cast<double>(rows) * kButtonHeight -
               static_cast<double>(rows - 1) * kButtonGap;
   const std::size_t n = o->buttons.size();
+  const double buttonW =
+      sideBySide ? (inner - static_cast<double>(n - 1) * kButtonGap) / static_cast<double>(n) : inner;
   for (std::size_t i = 0; i < n; ++i) {
     if (sideBySide) {
-      const double bw = (inner - static_cast<double>(n - 1) * kButtonGap) / static_cast<double>(n);
+      const double bw = buttonW;
       o->buttonBoxes.push_back({o->box.x + kPad + static_cast<double>(i) * (bw + kButtonGap), by, bw, kButtonHeight});
     } else {
       o->buttonBoxes.push_back({o->box.x + kPad, by, inner, kButtonHeight});
       by += kButtonHeight + kButtonGap;
     }
     // A label keeps a margin of half the button's height, as far as its rounded ends go.
-    o->buttonSizes.push_back(fitted(engine_, font_, kMessageSize + 1, o->buttons[i],
+    o->buttonSizes.push_back(fitted(engine_, font_, (kMessageSize + 1) * textScale_, o->buttons[i],
                                     o->buttonBoxes.back().w - kButtonHeight / 2, o->textFits));
   }
 
@@ -260,6 +265,8 @@ void Alerts::flush() {
   auto closed = std::move(closed_);
   closed_.clear();
 }
+
+void Alerts::setTextScale(double scale) { textScale_ = std::isfinite(scale) ? std::clamp(scale, 1.0, 2.0) : 1.0; }
 
 bool Alerts::press(int n) {
   if (open_.empty()) return false;

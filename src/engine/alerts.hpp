@@ -30,6 +30,10 @@ class Alerts {
 
   // The one button of an alert opened without any, in the game's language.
   void setDefaultButton(std::string caption) { defaultButton_ = std::move(caption); }
+  // The alerts opened from now on draw their text `scale` times its size (1 as made; held to 1 .. 2),
+  // a title or button caption too wide for its room drawn smaller.
+  void setTextScale(double scale);
+  double textScale() const { return textScale_; }
   // Opens an alert on top of any open ones; no buttons gives the default button alone.
   // Returns its id, for dismiss().
   int show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
@@ -63,6 +67,7 @@ class Alerts {
   Engine& engine_;
   std::string font_;
   int nextId_ = 0;
+  double textScale_ = 1;
   std::vector<std::unique_ptr<Open>> open_;
   std::vector<std::unique_ptr<Open>> closed_;
   std::vector<std::unique_ptr<DisplayObject>> doomedNodes_;

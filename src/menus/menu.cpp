@@ -64,6 +64,8 @@ constexpr double kGap = 8;
 constexpr double kButtonHeight = 40;
 constexpr double kLevelsWidth = 312;
 constexpr int kLevelColumns = 3;
+// Large text needs the room of two columns for "Level 10" to be drawn whole.
+constexpr int kLargeTextLevelColumns = 2;
 constexpr double kLevelGap = 6;
 constexpr double kLevelTextSize = 14;
 
@@ -359,9 +361,20 @@ void menu::buildMoreSettingsWindow() {
 
 void menu::onUntimedChanged(bool on) { settings_.set(data::Setting::Untimed, on); }
 
-void menu::onMotionChanged(bool on) { settings_.set(data::Setting::Motion, on); }
+// The next play screen is built still or moving; the menu has nothing that moves on its own.
+void menu::onMotionChanged(bool on) {
+  settings_.set(data::Setting::Motion, on);
+  ctx_.looks.motion = on;
+}
 
-void menu::onLargeTextChanged(bool on) { settings_.set(data::Setting::LargeText, on); }
+// Every window, this one too, is laid out and drawn again at once; the Levels window, whose
+// columns follow the text's size, is built again.
+void menu::onLargeTextChanged(bool on) {
+  settings_.set(data::Setting::LargeText, on);
+  game::setLargeText(ctx_, on);
+  if (ctx_.gui.exists(kLevelsWindow)) ctx_.gui.destroy(kLevelsWindow);
+  buildLevelsWindow(false);
+}
 
 void menu::onSwitch(bool on) {
   if (ctx_.gui.exists(kSoundLabel)) ctx_.gui.setCaption(kSoundLabel, soundSwitchedText(on));
@@ -440,8 +453,8 @@ void menu::chooseOperation(const game::OperationInfo& op) {
 
 // ---- the Levels window ----
 
-// The Levels window, seen fading out as the menu comes up.
-void menu::buildLevelsWindow() {
+// The Levels window, seen fading out as the menu comes up (or hidden at once).
+void menu::buildLevelsWindow(bool fadeOut) {
   engine::gui::Gui& gui = ctx_.gui;
   const double s = ctx_.globals.GUIScale;
   const Place place =
@@ -451,11 +464,16 @@ void menu::buildLevelsWindow() {
     ctx_.gui.hide(kLevelsWindow, true);
     ctx_.gui.show(kGameMenu, true);
   }));
-  const int columns = kLevelColumns;
+  const int columns = ctx_.looks.textScale > 1 ? kLargeTextLevelColumns : kLevelColumns;
   for (int n = 1; n <= ctx_.globals.levelCount; ++n) {
+    Place cell = gridCell((n - 1) % columns, (n - 1) / columns, columns, kLevelsWidth, s, kLevelGap);
+    // A last level alone on its row sits in the middle, as "Back" does.
+    if (n == ctx_.globals.levelCount && (n - 1) % columns == 0 && columns > 1) {
+      cell.x = Length::percent(50);
+      cell.anchorX = 0.5;
+    }
     ButtonDesc d = menuButton("Level" + std::to_string(n), kLevelsWindow,
-                              fmt("Level {1}", {std::to_string(n)}), 0, s,
-                              gridCell((n - 1) % columns, (n - 1) / columns, columns, kLevelsWidth, s, kLevelGap),
+                              fmt("Level {1}", {std::to_string(n)}), 0, s, cell,
                               [this, n](Widget& w) {
                                 if (w.active()) startLevel(n);
                               });
@@ -463,7 +481,7 @@ void menu::buildLevelsWindow() {
     d.enabled = false;
     gui.create(d);
   }
-  gui.hide(kLevelsWindow, true);
+  gui.hide(kLevelsWindow, fadeOut);
   gui.layout(kLevelsWindow);
 }
 

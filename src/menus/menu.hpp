@@ -55,7 +55,7 @@ class menu : public engine::SceneModule {
   void buildSettingsWindow();
   void buildMoreSettingsWindow();
   void buildGameMenu();
-  void buildLevelsWindow();
+  void buildLevelsWindow(bool fadeOut = true);
   void buildPlayButton();
 
   void clearOperation();

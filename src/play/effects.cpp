@@ -153,7 +153,7 @@ void PlayEffects::setUpFire(Group& scene, Scope&) {
   p.attach(kSparks, kEmitter, 6, kWindowMs, 0);
   p.attach(kSmoke, kEmitter, 2, kWindowMs, 0);
   p.setEmitterScale(kEmitter, 0.2);
-  p.startEmitter(kEmitter);
+  if (moving_) p.startEmitter(kEmitter);
   p.insertEmitter(kEmitter, scene);
   // What a turn shows later (the fire's particles, an explosion) is decoded now, not in its first frame.
   if (engine::Backend* b = ctx_.engine.backend()) {
@@ -167,6 +167,7 @@ void PlayEffects::setUpFire(Group& scene, Scope&) {
 }
 
 void PlayEffects::showFire(double x, double y) {
+  if (!moving_) return;
   if (ParticleEmitter* e = ctx_.particles.emitter(kEmitter)) {
     e->setPosition(x, y);
     e->setAlpha(1);
@@ -178,6 +179,7 @@ void PlayEffects::hideFire() {
 }
 
 std::unique_ptr<DisplayObject> PlayEffects::makeShimmer(double x, double y) {
+  if (!moving_) return nullptr;
   auto shimmer = ctx_.sprites.newSprite(frameFiles("square", 8), 45, 45);
   shimmer->setSpeed(0.4);
   shimmer->playAll(0);
@@ -193,7 +195,7 @@ std::unique_ptr<DisplayObject> PlayEffects::makeShimmer(double x, double y) {
 std::unique_ptr<DisplayObject> PlayEffects::makeCubeLook() {
   auto look = ctx_.sprites.newSprite(frameFiles("cube", 6), 56, 56);
   look->setSpeed(0.7);
-  look->playAll(0);
+  if (moving_) look->playAll(0);
   look->setScale(0.8);
   look->setRotation(200);
   look->setName("cubeLook");
@@ -202,6 +204,7 @@ std::unique_ptr<DisplayObject> PlayEffects::makeCubeLook() {
 }
 
 void PlayEffects::explodeAni(Group& scene, double x, double y) {
+  if (!moving_) return;
   auto boom = ctx_.sprites.newSprite(frameFiles("explode", 9), 96, 96);
   boom->setSpeed(0.5);
   boom->setRemoveAtEnd(true);

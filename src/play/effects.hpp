@@ -42,6 +42,11 @@ class PlayEffects {
   // earlier play screen remains.
   void tearDown();
 
+  // Without motion the screen keeps still between events: no shimmers, cubes held on their first
+  // frame, no fire and no explosion (the marker alone shows a marked space). Set before a build.
+  void setMotion(bool moving) { moving_ = moving; }
+  bool motion() const { return moving_; }
+
   // The target marker: "bomb.png" 60 x 60 drawn at scale 0.5, hidden.
   std::unique_ptr<engine::DisplayObject> makeMarker();
 
@@ -52,7 +57,7 @@ class PlayEffects {
   // E1 drawn at opacity 0; what it already gave off fades on its own.
   void hideFire();
 
-  // A space's shimmer centred on (x, y), to be put right after the square.
+  // A space's shimmer centred on (x, y), to be put right after the square; none without motion.
   std::unique_ptr<engine::DisplayObject> makeShimmer(double x, double y);
 
   // A cube's look, centred on (0, 0) of the cube's own group.
@@ -73,6 +78,7 @@ class PlayEffects {
  private:
   game::GameContext& ctx_;
   std::vector<engine::TransitionHandle> flights_;
+  bool moving_ = true;
 };
 
 }  // namespace zorbel::play

@@ -173,6 +173,7 @@ std::unique_ptr<Group> level::newScene(Scope& scope) {
   group->setName("level");
   s.group = group.get();
   effects_.tearDown();
+  effects_.setMotion(ctx_.looks.motion);
 
   debugLine("Level start");
 
@@ -281,7 +282,7 @@ void level::buildBoard() {
     sp.square = &g.insert(std::move(square));
     if (shimmer) sp.shimmer = &s.shimmers->insert(std::move(shimmer));
     if (Board::hasLabel(row)) {
-      auto label = ctx_.engine.assets.newText(std::to_string(model.value), game::kFont, 12);
+      auto label = ctx_.engine.assets.newText(std::to_string(model.value), game::kFont, 12 * ctx_.looks.textScale);
       label->setColor(kWhite);
       label->setAlpha(1);
       label->setAnchor(0, 0);
@@ -516,6 +517,7 @@ nlohmann::json level::stateJson() const {
             {"y", s.marker->y()},
             {"top", s.group->numChildren() > 0 && &s.group->child(s.group->numChildren() - 1) == s.marker}}},
           {"emitter", effects_.emitterJson()},
+          {"motion", effects_.motion()},
           {"turns", end_.recorder().turnsJson()},
           {"bonus", end_.recorder().bonusJson()}};
 }

@@ -91,7 +91,8 @@ void App::addStateParts() {
   automation_->addState("globals", [this] {
     const game::Globals& g = main_->globals();
     return json{{"isTablet", g.isTablet},   {"GUIScale", g.GUIScale},         {"gc_or_else", g.gc_or_else},
-                {"debug", g.debug},         {"levelCount", g.levelCount},     {"backgroundImage", g.backgroundImage}};
+                {"debug", g.debug},         {"levelCount", g.levelCount},     {"backgroundImage", g.backgroundImage},
+                {"motion", main_->looks().motion}, {"textScale", main_->looks().textScale}};
   });
   automation_->addState("device", [this] {
     return json{{"platformName", device_.platformName}, {"simulator", device_.simulator},
@@ -192,6 +193,7 @@ int App::boot() {
   so.adverts = options_.ads;
   so.gallery = options_.gallery;
   so.debug = options_.debug;
+  so.reducedMotion = options_.reducedMotion;
   so.gamenet = options_.gamenet == "fail"     ? GameNetwork::Mode::Fail
                : options_.gamenet == "silent" ? GameNetwork::Mode::Silent
                                               : GameNetwork::Mode::Ok;
@@ -225,6 +227,7 @@ std::vector<std::string> App::recordedOptions() const {
                              "--debug", options_.debug ? "on" : "off"};
   // The profile's ratio follows from --device; one given on its own travels with the recording.
   if (options_.pixelRatio) o.insert(o.end(), {"--pixel-ratio", engine::numberText(*options_.pixelRatio)});
+  if (options_.reducedMotion) o.insert(o.end(), {"--reduced-motion", "on"});
   for (const auto& scheme : options_.urlFail) {
     o.push_back("--url-fail");
     o.push_back(scheme);

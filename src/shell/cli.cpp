@@ -63,6 +63,8 @@ std::string usage() {
          "  --language CODE        the texts' language, such as fr or pt_BR (default: LANGUAGE, LC_ALL, LC_MESSAGES,\n"
          "                         LANG as gettext reads them); a language not shipped is English\n"
          "  --pixel-ratio R        device pixels per point, above 0 and up to 8 (default: the device's)\n"
+         "  --reduced-motion on|off  the system asks for less motion: Moving pictures starts off for a player\n"
+         "                         who never chose it (default: off)\n"
          "  --window WxH           window size in pixels (default: fit the screen to the desktop)\n"
          "  --software             draw with the software renderer\n"
          "  --full-redraw          draw every frame in full (to check the incremental drawing)\n"
@@ -241,6 +243,9 @@ std::variant<CliOptions, CliError> parseCli(const std::vector<std::string>& args
       auto r = toDecimal(v);
       if (!r || !(*r > 0) || *r > 8) return CliError{"--pixel-ratio needs a number above 0 and at most 8, not \"" + v + "\""};
       o.pixelRatio = r;
+    } else if (a == "--reduced-motion") {
+      if (!value(v) || (v != "on" && v != "off")) return CliError{"--reduced-motion needs on or off"};
+      o.reducedMotion = v == "on";
     } else if (a == "--url-fail") {
       if (!value(v) || v.empty()) return CliError{"--url-fail needs a scheme"};
       o.urlFail.push_back(v);

@@ -49,6 +49,7 @@ struct CliOptions {
   bool games = false;                           // the CSV report has one line per game
   bool excel = false;                           // the CSV report starts with a byte-order mark
   std::optional<std::string> language;          // the texts' language (fr, pt_BR); the environment's when not given
+  bool reducedMotion = false;  // the system asks for less motion: moving pictures start off until the player chooses
 };
 
 struct CliError {

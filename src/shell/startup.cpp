@@ -29,6 +29,7 @@ WiringOptions wiringOptions(const StartupOptions& o) {
   w.adverts = o.adverts;
   w.gamenet = o.gamenet;
   w.debug = o.debug;
+  w.reducedMotion = o.reducedMotion;
   return w;
 }
 

@@ -17,6 +17,7 @@ struct StartupOptions {
   engine::GameNetwork::Mode gamenet = engine::GameNetwork::Mode::Ok;  // --gamenet
   bool gallery = false;  // --gallery: the review screen instead of the loading screen
   bool debug = false;    // --debug on|off
+  bool reducedMotion = false;  // --reduced-motion on|off
 };
 
 // The start-up module: runs once per launch, assembles the game's wiring (which sets the global

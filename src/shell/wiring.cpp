@@ -1,9 +1,12 @@
 // The one assembly of the game's object graph, in start-up's order.
 #include "shell/wiring.hpp"
 
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "data/boxes.hpp"
+#include "data/player_settings.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/text/text.hpp"
 #include "game/game_names.hpp"
@@ -57,6 +60,13 @@ void Wiring::sendTrackingRequests(const std::vector<services::Form>& forms) {
   for (auto form : forms) services::sendTracking(*http_, engine_.log, form, t);
 }
 
+void Wiring::readLooks() {
+  data::PlayerSettings settings(*store_, engine_.log);
+  settings.read(data::PlayerSettings::Reader::Menu, {data::Setting::Motion, data::Setting::LargeText});
+  looks_.motion = settings.motion();
+  game::setLargeText(*ctx_, settings.largeText());
+}
+
 void Wiring::assemble() {
   // The scene manager and the advertising client.
   registerScenes();
@@ -101,7 +111,10 @@ void Wiring::assemble() {
   globals_.backgroundImage = "background.png";
   // A first run finds its settings and every best at zero.
   if (options_.seed) {
-    data::seedSettings(*store_);
+    // A system that asks for less motion seeds it off; the player's own choice, once saved, stays.
+    std::vector<data::PlayerSettingInfo> rows(std::begin(data::kPlayerSettings), std::end(data::kPlayerSettings));
+    if (options_.reducedMotion) rows[static_cast<std::size_t>(data::Setting::Motion)].seed = false;
+    data::seedSettings(*store_, rows);
     data::seedScores(*store_, globals_.levelCount);
   }
   // The tables of answers, on the first start of a version that keeps them.
@@ -114,7 +127,9 @@ void Wiring::assemble() {
                       tr("Leaderboards")});
   gc_ = std::make_unique<services::gc>(engine_, *store_, *gamenet_, *alerts_, *settings_, globals_, systemEvents_);
   ctx_ = std::make_unique<game::GameContext>(game::GameContext{engine_, globals_, device_, *settings_, *store_, *gui_,
-                                                               *alerts_, *ads_, *gc_, *particles_, *sprites_});
+                                                               *alerts_, *ads_, *gc_, *particles_, *sprites_,
+                                                               looks_});
+  readLooks();
   root_->insert(engine_.scenes.takeView());
 }
 

@@ -43,6 +43,8 @@ struct WiringOptions {
   bool debug = false;
   // Settings and scores are seeded as a first run needs them.
   bool seed = true;
+  // --reduced-motion: a player who never chose moving pictures starts without them.
+  bool reducedMotion = false;
   // Scenes built in place of the game's own ("loadmenu", "menu", "level"), by name.
   std::map<std::string, engine::SceneManager::Factory> standIns;
 };
@@ -64,6 +66,7 @@ class Wiring {
 
   game::Globals& globals() { return globals_; }
   const game::Globals& globals() const { return globals_; }
+  game::Looks& looks() { return looks_; }
   engine::Store& store() { return *store_; }
   engine::Settings& settings() { return *settings_; }
   engine::HttpClient& http() { return *http_; }
@@ -90,9 +93,12 @@ class Wiring {
  private:
   void sendTrackingRequests(const std::vector<services::Form>& forms);
   void registerScenes();
+  // The looks as the player's settings hold them, given to every screen and the toolkit.
+  void readLooks();
 
   WiringOptions options_;
   game::Globals globals_;
+  game::Looks looks_;
   std::unique_ptr<engine::Settings> settings_;
   std::unique_ptr<engine::HttpClient> http_;
   std::unique_ptr<engine::Store> store_;

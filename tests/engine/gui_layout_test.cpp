@@ -1,4 +1,6 @@
 // Tests of widget layout: places, stacks and rows.
+#include <cmath>
+
 #include "gui_fixture.hpp"
 
 namespace zorbel::engine::gui::testing {
@@ -92,6 +94,29 @@ TEST_F(GuiLayout, ABottomBarLaysItsControlsLeftToRight) {
   const Bounds s = bounds("Score");
   EXPECT_NEAR(s.x + s.w, 0.98 * 320, 1e-9);  // its own place: the right end
   EXPECT_DOUBLE_EQ(s.h, kFrameSize * 0.75);
+}
+
+// A control sized by its caption follows the text scale at once; the scale is held to 1 .. 2.
+TEST_F(GuiLayout, ControlsSizedByTheirCaptionFollowTheTextScaleAtOnce) {
+  WindowDesc d = window("Row", 1, WindowLayout::Row);
+  d.place = Place::at(Length::units(0), Length::units(0), Length::percent(100), Length::units(50));
+  ASSERT_TRUE(gui_.create(d));
+  ButtonDesc b = button("Leader", "Row");
+  b.caption = "Leader Boards";
+  b.place = {};
+  ASSERT_TRUE(gui_.create(b));
+  ASSERT_TRUE(gui_.layout("Row"));
+  const double made = bounds("Leader").w;
+  const double frame = made - gui_.find("Leader")->caption().size() * 0.55 * 16;  // what is not text
+  struct Case {
+    double asked, held;
+  };
+  for (const Case c : {Case{1.25, 1.25}, Case{5, 2}, Case{0.5, 1}, Case{std::nan(""), 1}, Case{1, 1}}) {
+    SCOPED_TRACE(c.asked);
+    gui_.setTextScale(c.asked);
+    EXPECT_DOUBLE_EQ(gui_.textScale(), c.held);
+    EXPECT_NEAR(bounds("Leader").w, frame + (made - frame) * c.held, 1e-9);
+  }
 }
 
 TEST_F(GuiLayout, APlaceCanBeChangedLater) {

@@ -120,10 +120,13 @@ TEST_F(MenuTest, GameMenuButtonsCarryTheirCaptionsAndIcons) {
 }
 
 TEST_F(MenuTest, EveryWindowAndButtonFitsTheScreen) {
-  for (double scale : {1.0, 0.7}) {
+  // Large text lays the levels out in two columns: taller, and still on the screen.
+  for (const auto& [large, scale] : {std::pair{false, 1.0}, {false, 0.7}, {true, 1.0}, {true, 0.7}}) {
+    SCOPED_TRACE(large ? "large text" : "text as made");
     TempDir d;
     MenuWorld w(d.path());
     w.globals.GUIScale = scale;
+    game::setLargeText(w.ctx, large);
     w.enterMenu();
     for (const auto& name : w.gui.names()) {
       const auto b = w.widget(name).bounds();

@@ -12,6 +12,9 @@
 
 #include <sys/wait.h>
 
+#include "data/boxes.hpp"
+#include "engine/log.hpp"
+#include "engine/store/store.hpp"
 #include "shell/language.hpp"
 #include "temp_dir.hpp"
 
@@ -19,11 +22,21 @@ namespace zorbel {
 namespace {
 
 // The states the script asked for, each taken after a screenshot so that every caption has been drawn.
-// In data, which may hold what earlier runs saved; --gamenet ok unless args say otherwise.
+// In data, which may hold what earlier runs saved; --gamenet ok unless args say otherwise; with `largeText`
+// the player chose large text before the run.
 std::vector<nlohmann::json> statesIn(const std::filesystem::path& data, const std::string& env, const std::string& args,
-                                     const std::string& script) {
+                                     const std::string& script, bool largeText = false) {
   testing::TempDir dir("captions");
   std::ofstream(dir.path() / "script") << script;
+  if (largeText) {
+    std::filesystem::create_directories(data);
+    engine::Log log;
+    log.setSink({});
+    auto store = engine::Store::open(data / "zorbel.db", log);
+    engine::Box settings = store->openBox(data::settingsBox);
+    settings.store("largeText", true);
+    EXPECT_TRUE(settings.save());
+  }
   const std::string cmd = "env -u LC_ALL -u LANGUAGE " + env + " '" + ZORBEL_BINARY +
                           "' --headless --epoch 1700000000 --ads off --gamenet ok --data '" +
                           data.string() + "' " + args + " --script '" +
@@ -39,9 +52,10 @@ std::vector<nlohmann::json> statesIn(const std::filesystem::path& data, const st
   return out;
 }
 
-std::vector<nlohmann::json> statesOf(const std::string& env, const std::string& args, const std::string& script) {
+std::vector<nlohmann::json> statesOf(const std::string& env, const std::string& args, const std::string& script,
+                                     bool largeText = false) {
   testing::TempDir dir("captions");
-  return statesIn(dir.path() / "data", env, args, script);
+  return statesIn(dir.path() / "data", env, args, script, largeText);
 }
 
 // The screens a child meets, each ending in a screenshot and a state.
@@ -91,7 +105,8 @@ TEST(CaptionsFit, ACaptionTooLongForItsButtonIsReportedCut) {
   EXPECT_TRUE(english[0]["widgets"]["Rate_it"]["captionFits"].get<bool>());
 }
 
-TEST(CaptionsFit, EveryScreenInEveryLanguageAtAPhoneAndATablet) {
+// Every screen of every language built, at a phone and a tablet, with text of the size made or large.
+void everyScreen(bool largeText) {
   std::vector<std::string> languages{"en"};
   std::string skipped;
   const std::filesystem::path locale = shell::findLocaleDir(nullptr, ZORBEL_TEST_ASSET_DIR);
@@ -110,9 +125,11 @@ TEST(CaptionsFit, EveryScreenInEveryLanguageAtAPhoneAndATablet) {
         SCOPED_TRACE(lang + " " + device + " " + name);
         const auto states = statesOf("ZORBEL_LOCALE_DIR=" + locale.string(),
                                      std::string("--language ") + lang + " --device " + device,
-                                     steps + "screenshot " + (shots.path() / "s.png").string() + "\nstate\n");
+                                     steps + "screenshot " + (shots.path() / "s.png").string() + "\nstate\n",
+                                     largeText);
         ASSERT_EQ(states.size(), 1u);
         EXPECT_EQ(states[0]["language"], lang);
+        EXPECT_EQ(states[0]["globals"]["textScale"].get<double>(), largeText ? 1.25 : 1.0);
         const auto cut = cutCaptions(states[0]);
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
       }
@@ -120,6 +137,10 @@ TEST(CaptionsFit, EveryScreenInEveryLanguageAtAPhoneAndATablet) {
   }
   if (languages.size() == 1) GTEST_SKIP() << "no catalogue of another language yet: English only was checked";
 }
+
+TEST(CaptionsFit, EveryScreenInEveryLanguageAtAPhoneAndATablet) { everyScreen(false); }
+
+TEST(CaptionsFit, EveryScreenInEveryLanguageWithLargeText) { everyScreen(true); }
 
 TEST(CaptionsFit, EveryAlertInEveryLanguageWrapsWithinItsBox) {
   const std::filesystem::path locale = shell::findLocaleDir(nullptr, ZORBEL_TEST_ASSET_DIR);

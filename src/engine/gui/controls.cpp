@@ -141,7 +141,8 @@ void Button::draw(Canvas& canvas, const Affine& world, double alpha) const {
       const double size = std::min(theme_.buttonIconSize * s, std::min(w_, h_));
       p.icon(icon_, (w_ - size) / 2, (h_ - size) / 2 + dy, size);
     } else if (!caption_.empty()) {
-      const double size = controlTextSize();
+      const double size =
+          fitCaption(controlTextSize(), textWidth(caption_, controlTextSize()), w_ - 2 * theme_.textMargin * s);
       const double tw = textWidth(caption_, size), th = textHeight(caption_, size);
       p.text(caption_, theme_.controlFont, size, text, (w_ - tw) / 2, (h_ - th) / 2 + dy);
     }
@@ -182,9 +183,11 @@ void Switch::draw(Canvas& canvas, const Affine& world, double alpha) const {
   p.frame(f.switchRight, x0 + side, y0, side, side, tint);
   p.frame(f.switchKnob, on_ ? x0 + side : x0, y0, side, side);
   if (!caption_.empty()) {
-    const double size = controlTextSize();
-    p.text(caption_, theme_.controlFont, size, textColor_.value_or(theme_.controlTextColor),
-           theme_.textMargin * scale_, (h_ - textHeight(caption_, size)) / 2);
+    // The caption keeps to the left of the track, drawn smaller when it would run under it.
+    const double margin = theme_.textMargin * scale_;
+    const double size = fitCaption(controlTextSize(), textWidth(caption_, controlTextSize()), x0 - 2 * margin);
+    p.text(caption_, theme_.controlFont, size, textColor_.value_or(theme_.controlTextColor), margin,
+           (h_ - textHeight(caption_, size)) / 2);
   }
 }
 

@@ -218,6 +218,18 @@ bool Gui::layout(const std::string& name) {
   return true;
 }
 
+void Gui::setTextScale(double scale) {
+  const double held = std::isfinite(scale) ? std::clamp(scale, 1.0, 2.0) : 1.0;
+  if (held == textScale_) return;
+  textScale_ = held;
+  // Sizes that follow a caption change with it; every caption is drawn again.
+  for (const std::string& name : order_) {
+    Widget& w = *find(name);
+    if (w.parent_ == nullptr) layout(name);
+    w.redraw();
+  }
+}
+
 bool Gui::setPlace(const std::string& name, const Place& p) {
   if (!known(name, "setPlace")) return false;
   Widget& w = *find(name);

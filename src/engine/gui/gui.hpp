@@ -94,6 +94,11 @@ class Gui {
   // Puts a widget in the GUI layer (or a control in its window) on top.
   bool toFront(const std::string& name);
 
+  // Every caption drawn `scale` times its theme's size (1 as made; held to 1 .. 2), still shrunk to
+  // fit its control; the windows are laid out and drawn again at once.
+  void setTextScale(double scale);
+  double textScale() const { return textScale_; }
+
   // The centre of a widget in content coordinates, for taps by name; "NAME.close" gives
   // the centre of window NAME's close button.
   std::optional<Point> centre(const std::string& name) const;
@@ -150,6 +155,7 @@ class Gui {
   std::vector<std::unique_ptr<Widget>> doomedWidgets_;
   std::vector<std::unique_ptr<DisplayObject>> doomedNodes_;
   int depth_ = 0;
+  double textScale_ = 1;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 

@@ -69,6 +69,12 @@ double Widget::textWidth(const std::string& text, double size) const { return te
 
 double Widget::textHeight(const std::string& text, double size) const { return measure(text, size).h; }
 
+double Widget::controlTextSize() const {
+  return textSize_.value_or(theme_.controlTextSize) * scale_ * gui_.textScale();
+}
+
+double Widget::captionTextSize() const { return textSize_.value_or(theme_.captionSize) * scale_ * gui_.textScale(); }
+
 double Widget::autoWidth() const {
   // In a stacked window a control spans it; in a row, or on its own, it fits its text.
   const auto* window = dynamic_cast<const Window*>(parent_);
@@ -129,7 +135,8 @@ void Widget::attach(Group& parentNode) {
 
 double Widget::fitCaption(double size, double width, double room) const {
   double scale = 1;
-  if (width > room && room > 0) scale = std::max(kSmallestCaption, room / width);
+  // The floor is the size as made: larger text never draws a caption smaller than it would be without.
+  if (width > room && room > 0) scale = std::max(kSmallestCaption / gui_.textScale(), room / width);
   captionScale_ = scale;
   // Half a unit of slack: the measure at the smaller size may round up a little.
   captionFits_ = room <= 0 || width * scale <= room + 0.5;

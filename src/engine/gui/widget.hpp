@@ -119,7 +119,9 @@ class Widget {
   Point toLocal(double x, double y) const;
   double textWidth(const std::string& text, double size) const;
   double textHeight(const std::string& text, double size) const;
-  double controlTextSize() const { return textSize_.value_or(theme_.controlTextSize) * scale_; }
+  // The sizes its caption asks for, the toolkit's text scale included.
+  double controlTextSize() const;
+  double captionTextSize() const;
   void redraw();
   // Set up by the Gui when the widget joins the tree.
   void attach(Group& parentNode);
@@ -142,7 +144,8 @@ class Widget {
   std::string caption_;
   mutable double captionScale_ = 1;
   mutable bool captionFits_ = true;
-  // The size a caption `width` wide at `size` is drawn at in `room`: shrunk down to kSmallestCaption, and noted.
+  // The size a caption `width` wide at `size` is drawn at in `room`: shrunk down to kSmallestCaption of the
+  // theme's size (the toolkit's text scale left out), and noted.
   double fitCaption(double size, double width, double room) const;
   static constexpr double kSmallestCaption = 0.6;
   int icon_ = 0;

@@ -30,7 +30,7 @@ Window::~Window() { stopGlide(); }
 
 double Window::autoWidth() const {
   const double s = scale_;
-  const double caption = textWidth(caption_, textSize_.value_or(theme_.captionSize) * s);
+  const double caption = textWidth(caption_, captionTextSize());
   return std::min(Stage::kContentWidth, std::max(caption + 2 * (kFrameSize + Gui::kWindowMargin) * s, 160.0));
 }
 
@@ -82,7 +82,7 @@ void Window::draw(Canvas& canvas, const Affine& world, double alpha) const {
     right = c.x;
   }
   if (!caption_.empty()) {
-    double size = textSize_.value_or(theme_.captionSize) * s;
+    double size = captionTextSize();
     double tw = textWidth(caption_, size);
     if (const double fitted = fitCaption(size, tw, right - left); fitted != size) {
       size = fitted;
