@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -317,6 +318,14 @@ int windowRun(double minutes, std::uint64_t seed) {
   }
   std::printf("window monkey: %.1f minutes, %ld touches, seed %llu\n", rss.back().first, touches,
               static_cast<unsigned long long>(seed));
+  // Minute by minute, so that a slow climb shows apart from a step.
+  std::printf("by the minute (MiB):");
+  for (double next = 1; const auto& [at, mib] : rss)
+    if (at >= next) {
+      std::printf(" %.1f", mib);
+      next = std::floor(at) + 1;
+    }
+  std::printf("\n");
   std::printf("resident memory: start %.1f MiB, after the first minute %.1f MiB, middle %.1f MiB, end %.1f MiB, "
               "peak %.1f MiB; range after the first minute %.2f MiB\n",
               rss.front().second, firstMinute, rss[rss.size() / 2].second, rss.back().second, peak,
