@@ -142,8 +142,8 @@ void Painter::nextFrame() {
   sprites_.nextFrame();
   if (prepared_.overflowed() && !toldOverflow_) {
     toldOverflow_ = true;
-    assets_.log().line("drawing: the prepared art of one screen holds more than " +
-                       std::to_string(prepared_.limit() >> 10) + " KiB; it is kept, past the limit");
+    assets_.log().line("drawing: the prepared art of two frames passes its limit of " +
+                       std::to_string(prepared_.limit() >> 10) + " KiB; what they drew is kept");
   }
 }
 
