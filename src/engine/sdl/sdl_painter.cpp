@@ -94,6 +94,7 @@ void Painter::forgetTextures() {
   images_.clear();
   texts_.clear();
   textOrder_.clear();
+  textBytes_ = 0;
   prepared_.clear();
   stretches_.clear();
   stretchPixels_ = 0;
@@ -112,6 +113,7 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
     pixelsH_ = pixelsH;
     const std::size_t screen = static_cast<std::size_t>(std::max(pixelsW, 0)) * std::max(pixelsH, 0) * 4;
     setKeptLimit(limitFor(screen, kPreparedScreens), limitFor(screen, kLayerScreens));
+    textLimit_ = limitFor(screen, kTextScreens);
   }
 }
 
@@ -1150,6 +1152,7 @@ const Painter::TextTexture* Painter::textTexture(const std::string& text, const 
   key += text;
   if (auto it = texts_.find(key); it != texts_.end()) {
     textOrder_.splice(textOrder_.begin(), textOrder_, it->second);
+    it->second->frame = frame_;
     return it->second->loaded() ? &*it->second : nullptr;
   }
   TTF_Font* f = fonts_.get(fonts_.fontFor(font, text), pixels);
@@ -1168,9 +1171,14 @@ const Painter::TextTexture* Painter::textTexture(const std::string& text, const 
     entry.w = surface->w;
     entry.h = surface->h;
   }
+  if (entry.loaded()) entry.bytes = static_cast<std::size_t>(entry.w) * entry.h * 4;
+  entry.frame = frame_;
+  textBytes_ += entry.bytes;
   textOrder_.push_front(std::move(entry));
   texts_[key] = textOrder_.begin();
-  while (textOrder_.size() > kTextCacheSize) {
+  while (textOrder_.size() > 1 && (textOrder_.size() > kTextCacheSize ||
+                                   (textBytes_ > textLimit_ && textOrder_.back().frame + 1 < frame_))) {
+    textBytes_ -= textOrder_.back().bytes;
     texts_.erase(textOrder_.back().key);
     textOrder_.pop_back();
   }

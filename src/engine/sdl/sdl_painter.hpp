@@ -85,8 +85,12 @@ class Painter final : public Canvas {
   void text(const std::string& text, const std::string& font, double size, Color color, bool embossed,
             const Affine& world, double alpha) override;
 
-  // Lines of text kept as textures; the least recently drawn go first.
+  // Lines of text kept as textures, and screens of their bytes; the least recently drawn go
+  // first (past the bytes, not one of the last two frames): a clock or new questions bring
+  // new lines all the time, and a screen's lines cover less than the screen.
   static constexpr std::size_t kTextCacheSize = 512;
+  static constexpr double kTextScreens = 1;
+  std::size_t textBytes() const { return textBytes_; }
 
  private:
   struct ImageTexture {
@@ -103,6 +107,8 @@ class Painter final : public Canvas {
     TexturePtr texture;
     Picture picture;
     int w = 0, h = 0;
+    std::size_t bytes = 0;
+    std::uint64_t frame = 0;  // last drawn in
     bool loaded() const { return texture || picture; }
   };
 
@@ -283,6 +289,8 @@ class Painter final : public Canvas {
   void nextFrame();
   std::uint64_t frame_ = 0;
   std::size_t layerLimit_ = kMinKeptBytes;
+  std::size_t textLimit_ = kMinKeptBytes;
+  std::size_t textBytes_ = 0;
   bool toldOverflow_ = false;
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };

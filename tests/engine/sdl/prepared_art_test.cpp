@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/display/group.hpp"
 #include "engine/display/rect.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/display/text.hpp"
 #include "engine/log.hpp"
 #include "engine/sdl/sdl_fonts.hpp"
 #include "engine/sdl/sdl_handles.hpp"
@@ -253,6 +256,50 @@ TEST(BakedPictures, PastTheLimitTheLeastRecentlyDrawnGoAndComeBackWithTheirPixel
   stage.root().invalidate();
   draw(false);
   expectFull("everything drawn again");
+}
+
+// Lines of text, one new each frame, as a clock or a question brings: what is kept stays
+// within the bytes of a screen, and the line shown draws as a fresh painter draws it.
+TEST(TextLines, KeptWithinTheBytesOfAScreen) {
+  testing::TempDir dir;
+  std::vector<std::filesystem::path> files{"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"};
+  if (const char* assetDir = std::getenv("ZORBEL_ASSET_DIR"))
+    files.insert(files.begin(), std::filesystem::path(assetDir) / "Harrowprint.ttf");
+  std::error_code ec;
+  bool copied = false;
+  for (const auto& f : files) copied = copied || std::filesystem::copy_file(f, dir.path() / "Lines.ttf", ec);
+  ASSERT_TRUE(copied) << "no font to test with";
+  TtfSession ttf;
+  ASSERT_TRUE(ttf.ok());
+  Log log;
+  log.setSink(nullptr);
+  Assets assets(dir.path(), log);
+  Fonts fonts(assets);
+  FontMeasurer measurer(fonts);
+  assets.setMeasurer(&measurer);
+  Stage stage;
+  auto& line = stage.sceneLayer().insert(assets.newText("", "Lines", 40));
+  line.setPosition(160, 240);
+  Frame shown;
+  Painter painter(shown.renderer.get(), assets, fonts, shown.target.get());
+  const std::size_t limit = Painter::limitFor(std::size_t{kW} * kH * 4, Painter::kTextScreens);
+  std::size_t biggest = 0;
+  for (int f = 0; f < 400; ++f) {
+    line.setText("line " + std::to_string(f * 7919) + " of many");
+    painter.drawBoxes(stage, painter.damage(stage, kW, kH, f == 0));
+    stage.clearDirty();
+    biggest = std::max(biggest, painter.textBytes());
+    // Past it by no more than the lines of the last two frames (some 70 KiB each).
+    ASSERT_LE(painter.textBytes(), limit + 2 * 128 * 1024) << f;
+  }
+  // Far more lines than the limit holds were made: the limit was what kept them down.
+  EXPECT_GT(biggest, limit / 2);
+  Frame fresh;
+  Painter reference(fresh.renderer.get(), assets, fonts, fresh.target.get());
+  reference.drawStage(stage, kW, kH);
+  painter.drawStage(stage, kW, kH);
+  std::string where;
+  EXPECT_TRUE(samePixels(*shown.target, *fresh.target, where)) << "first at " << where;
 }
 
 }  // namespace
