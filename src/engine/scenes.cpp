@@ -1,10 +1,6 @@
 // The scene manager: building requested scenes at a safe point, clean hooks and effects.
 #include "engine/scenes.hpp"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/display/stage.hpp"
 
 namespace zorbel::engine {
@@ -78,11 +74,6 @@ void SceneManager::finishLeaving() {
   }
   old.scope.reset();
   view_->remove(*old.group);
-#if defined(__GLIBC__)
-  // A scene gone leaves free pages inside the heap, which otherwise stay resident: a long
-  // run's memory would creep up by what the pictures' changing sizes scatter.
-  malloc_trim(0);
-#endif
 }
 
 void SceneManager::build(const std::string& name, SceneEffect effect) {
