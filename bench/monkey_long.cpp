@@ -6,7 +6,8 @@
 //   monkey_long --replay SCRIPT...   (plays scripts one after another on one data folder, checking every line)
 //   monkey_long --measure            (what each check costs, on a play screen in a game)
 //   monkey_long --window-minutes M [--first-seed S]  (random touches in a real window for M minutes,
-//                                    nothing reading `state`; resident memory every second)
+//                                    nothing reading `state`; resident memory every second, with and
+//                                    without mapped files)
 // Each seed also reports its resident memory at the start, middle and end of its touches, so a
 // run of many touches per seed (e.g. --seeds 4 --jobs 4 --runs 1) shows whether memory stays flat.
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,13 +202,15 @@ int leakCheck(int code) {
 }
 
 // Resident memory of this process in MiB.
-double residentMiB() {
+double residentMiB(bool ownOnly = false) {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
   if (f == nullptr) return -1;
-  long size = 0, resident = 0;
-  const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+  long size = 0, resident = 0, shared = 0;
+  const int n = std::fscanf(f, "%ld %ld %ld", &size, &resident, &shared);
   std::fclose(f);
-  return n == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+  // Own: less the pages of files (code, fonts) that the system may drop and read again.
+  const long pages = ownOnly ? resident - shared : resident;
+  return n == 3 ? static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
 // Resident memory sampled while a seed runs: every kEvery steps, and once at the end.
@@ -261,7 +265,8 @@ int measure() {
 // The game in its real window loop for `minutes`, touched at random the way a player would
 // (mostly on what a tap reaches now, sometimes anywhere), with nothing reading `state`: what
 // only automation drains is never drained, as in a player's run. Prints resident memory
-// at the start, after the first minute, in the middle, at the end, and its peak.
+// at the start, after the first minute, in the middle, at the end, and its peak; then the
+// same less the pages of mapped files, which rise and fall with the system's page cache.
 int windowRun(double minutes, std::uint64_t seed) {
   zorbel::bench::TempFolder data;
   auto app = zorbel::bench::bootApp({"--data", data.path().string(), "--window", "320x480", "--software", "--ads",
@@ -275,12 +280,13 @@ int windowRun(double minutes, std::uint64_t seed) {
   const double startMs = e.backend()->realTimeMs();
   const double endMs = startMs + minutes * 60'000.0;
   double nextTouchMs = startMs, nextSampleMs = startMs;
-  std::vector<std::pair<double, double>> rss;  // (minutes since start, MiB)
+  std::vector<std::pair<double, double>> rss, own;  // (minutes since start, MiB)
   long touches = 0;
   e.addPoller([&] {
     const double now = e.backend()->realTimeMs();
     if (now >= nextSampleMs) {
       rss.emplace_back((now - startMs) / 60'000.0, residentMiB());
+      own.emplace_back(rss.back().first, residentMiB(true));
       nextSampleMs += 1000;
     }
     if (now >= endMs) e.requestQuit();
@@ -307,20 +313,34 @@ int windowRun(double minutes, std::uint64_t seed) {
   });
   const int status = e.runWindow();
   rss.emplace_back((e.backend()->realTimeMs() - startMs) / 60'000.0, residentMiB());
+  own.emplace_back(rss.back().first, residentMiB(true));
   if (status != 0 || rss.size() < 2) return status != 0 ? status : 1;
-  const auto afterFirst = std::find_if(rss.begin(), rss.end(), [](const auto& r) { return r.first >= 1.0; });
-  const double firstMinute = afterFirst == rss.end() ? rss.back().second : afterFirst->second;
-  double peak = 0, laterLow = 1e18, laterHigh = 0;
-  for (auto it = rss.begin(); it != rss.end(); ++it) {
-    peak = std::max(peak, it->second);
-    if (it >= afterFirst) laterLow = std::min(laterLow, it->second), laterHigh = std::max(laterHigh, it->second);
-  }
   std::printf("window monkey: %.1f minutes, %ld touches, seed %llu\n", rss.back().first, touches,
               static_cast<unsigned long long>(seed));
-  std::printf("resident memory: start %.1f MiB, after the first minute %.1f MiB, middle %.1f MiB, end %.1f MiB, "
-              "peak %.1f MiB; range after the first minute %.2f MiB\n",
-              rss.front().second, firstMinute, rss[rss.size() / 2].second, rss.back().second, peak,
-              afterFirst == rss.end() ? 0.0 : laterHigh - laterLow);
+  const auto report = [](const char* what, const std::vector<std::pair<double, double>>& series) {
+    // Minute by minute, so that a slow climb shows apart from a step.
+    std::printf("%s by the minute (MiB):", what);
+    for (double next = 1; const auto& [at, mib] : series)
+      if (at >= next) {
+        std::printf(" %.1f", mib);
+        next = std::floor(at) + 1;
+      }
+    std::printf("\n");
+    const auto afterFirst =
+        std::find_if(series.begin(), series.end(), [](const auto& r) { return r.first >= 1.0; });
+    const double firstMinute = afterFirst == series.end() ? series.back().second : afterFirst->second;
+    double peak = 0, laterLow = 1e18, laterHigh = 0;
+    for (auto it = series.begin(); it != series.end(); ++it) {
+      peak = std::max(peak, it->second);
+      if (it >= afterFirst) laterLow = std::min(laterLow, it->second), laterHigh = std::max(laterHigh, it->second);
+    }
+    std::printf("%s: start %.1f MiB, after the first minute %.1f MiB, middle %.1f MiB, end %.1f MiB, "
+                "peak %.1f MiB; range after the first minute %.2f MiB\n",
+                what, series.front().second, firstMinute, series[series.size() / 2].second, series.back().second, peak,
+                afterFirst == series.end() ? 0.0 : laterHigh - laterLow);
+  };
+  report("resident memory", rss);
+  report("own resident memory (less mapped files)", own);
   return 0;
 }
 

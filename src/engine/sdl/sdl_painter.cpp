@@ -78,6 +78,9 @@ Painter::Painter(SDL_Renderer* renderer, const Assets& assets, Fonts& fonts, SDL
     compositor_ = std::make_unique<Compositor>(*target);
     prepared_.makePictures(true);
     sprites_.makePictures(true);
+    // The compositor's direct draw gives the prepared pixels exactly, so a piece seen once can
+    // take it; SDL's own loops round differently, and a piece must then stay one way.
+    prepared_.setOnlyRepeated(true);
   }
 }
 
@@ -91,6 +94,7 @@ void Painter::forgetTextures() {
   images_.clear();
   texts_.clear();
   textOrder_.clear();
+  textBytes_ = 0;
   prepared_.clear();
   stretches_.clear();
   stretchPixels_ = 0;
@@ -107,6 +111,9 @@ void Painter::setScreen(int pixelsW, int pixelsH) {
     layers_.clear();
     pixelsW_ = pixelsW;
     pixelsH_ = pixelsH;
+    const std::size_t screen = static_cast<std::size_t>(std::max(pixelsW, 0)) * std::max(pixelsH, 0) * 4;
+    setKeptLimit(limitFor(screen, kPreparedScreens), limitFor(screen, kLayerScreens));
+    textLimit_ = limitFor(screen, kTextScreens);
   }
 }
 
@@ -131,8 +138,20 @@ void Painter::prepare(const std::vector<std::string>& files) {
   for (const std::string& f : files) imageTexture(f);
 }
 
+void Painter::nextFrame() {
+  ++frame_;
+  prepared_.nextFrame();
+  sprites_.nextFrame();
+  if (prepared_.overflowed() && !toldOverflow_) {
+    toldOverflow_ = true;
+    assets_.log().line("drawing: the prepared art of two frames passes its limit of " +
+                       std::to_string(prepared_.limit() >> 10) + " KiB; what they drew is kept");
+  }
+}
+
 void Painter::drawStage(const Stage& stage, int pixelsW, int pixelsH) {
   setScreen(pixelsW, pixelsH);
+  nextFrame();
   forgetGoneLayers();
   culling_ = false;
   if (compositor_) {
@@ -190,6 +209,7 @@ const std::vector<SDL_Rect>& Painter::damage(Stage& stage, int pixelsW, int pixe
   setScreen(pixelsW, pixelsH);
   culling_ = false;
   if (pixelsW != frameW_ || pixelsH != frameH_) full = true;
+  nextFrame();
   forgetGoneLayers();
   frameW_ = pixelsW;
   frameH_ = pixelsH;
@@ -661,9 +681,7 @@ bool Painter::drawPrepared(const DisplayObject& node, const Affine& world, doubl
     if (made)
       if (const auto* sprite = dynamic_cast<const Sprite*>(&node))
         for (const SpriteFrame& f : sprite->frames())
-          if (!f.missing) prepared_.picture(drawnFile(f.file), w, h, degrees, alphaMod, nullptr, art(f.file));
-    // Made after the first one, the others may have moved the set; look the drawn one up again.
-    if (made) piece = prepared_.picture(drawnFile(im->file()), w, h, degrees, alphaMod);
+          if (!f.missing) prepared_.picture(drawnFile(f.file), w, h, degrees, alphaMod, nullptr, art(f.file), true);
     x = static_cast<int>(fx);
     y = static_cast<int>(fy);
   } else if (node.kind() == NodeKind::Rect) {
@@ -748,6 +766,19 @@ void Painter::forgetGoneLayers() {
   std::erase_if(layers_, [](const auto& entry) {
     return entry.second.life.expired() || !entry.first->worldVisible() || !(entry.first->worldAlpha() > 0);
   });
+  // Past the limit the least recently drawn go, but not what the last two frames drew;
+  // one drawn again is baked again.
+  std::size_t bytes = layerBytes();
+  while (bytes > layerLimit_) {
+    auto oldest = layers_.end();
+    for (auto it = layers_.begin(); it != layers_.end(); ++it) {
+      const Layer& l = it->second;
+      if (l.picture && l.frame + 1 < frame_ && (oldest == layers_.end() || l.frame < oldest->second.frame)) oldest = it;
+    }
+    if (oldest == layers_.end()) break;
+    bytes -= static_cast<std::size_t>(oldest->second.picture.width()) * oldest->second.picture.height() * 4;
+    layers_.erase(oldest);
+  }
 }
 
 std::size_t Painter::layerBytes() const {
@@ -767,6 +798,7 @@ bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double a
   const ScreenBox frame{0, 0, compositor_->target().w, compositor_->target().h};
   auto [it, added] = layers_.try_emplace(&node);
   Layer& layer = it->second;
+  layer.frame = frame_;
   const std::weak_ptr<void> life = node.lifeToken();
   const double dx = m.tx - layer.ox, dy = m.ty - layer.oy;
   // Only a move by whole pixels keeps the pixels the subtree would draw.
@@ -791,6 +823,7 @@ bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double a
     ix = iy = 0;
     const bool told = layer.failed;
     layer = Layer{};
+    layer.frame = frame_;
     layer.life = life;
     layer.version = node.contentVersion();
     layer.shown = shown;
@@ -1119,6 +1152,7 @@ const Painter::TextTexture* Painter::textTexture(const std::string& text, const 
   key += text;
   if (auto it = texts_.find(key); it != texts_.end()) {
     textOrder_.splice(textOrder_.begin(), textOrder_, it->second);
+    it->second->frame = frame_;
     return it->second->loaded() ? &*it->second : nullptr;
   }
   TTF_Font* f = fonts_.get(fonts_.fontFor(font, text), pixels);
@@ -1137,9 +1171,14 @@ const Painter::TextTexture* Painter::textTexture(const std::string& text, const 
     entry.w = surface->w;
     entry.h = surface->h;
   }
+  if (entry.loaded()) entry.bytes = static_cast<std::size_t>(entry.w) * entry.h * 4;
+  entry.frame = frame_;
+  textBytes_ += entry.bytes;
   textOrder_.push_front(std::move(entry));
   texts_[key] = textOrder_.begin();
-  while (textOrder_.size() > kTextCacheSize) {
+  while (textOrder_.size() > 1 && (textOrder_.size() > kTextCacheSize ||
+                                   (textBytes_ > textLimit_ && textOrder_.back().frame + 1 < frame_))) {
+    textBytes_ -= textOrder_.back().bytes;
     texts_.erase(textOrder_.back().key);
     textOrder_.pop_back();
   }

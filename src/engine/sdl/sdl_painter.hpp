@@ -1,5 +1,7 @@
 // The painter that draws the display tree with one SDL renderer and keeps its textures.
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -57,6 +59,19 @@ class Painter final : public Canvas {
   // Bytes of the baked pictures kept now, and of the prepared pieces and sprites.
   std::size_t layerBytes() const;
   std::size_t preparedBytes() const { return prepared_.bytes() + sprites_.bytes(); }
+  // Bytes of prepared art, and apart of baked pictures, kept for a frame of `screen` bytes:
+  // a full play frame draws up to 0.9 of a screen of the one and 2.6 of the other.
+  static std::size_t limitFor(std::size_t screen, double screens) {
+    return std::max(kMinKeptBytes, static_cast<std::size_t>(static_cast<double>(screen) * screens));
+  }
+  static constexpr double kPreparedScreens = 2;
+  static constexpr double kLayerScreens = 4;
+  static constexpr std::size_t kMinKeptBytes = 1u << 20;
+  // A tighter limit on both (a test's).
+  void setKeptLimit(std::size_t prepared, std::size_t layers) {
+    prepared_.setLimit(prepared);
+    layerLimit_ = layers;
+  }
   // A baked picture holds at most this many pixels; a bigger group is drawn in its parts.
   static constexpr long kMaxLayerPixels = 4096L * 4096L;
 
@@ -70,8 +85,12 @@ class Painter final : public Canvas {
   void text(const std::string& text, const std::string& font, double size, Color color, bool embossed,
             const Affine& world, double alpha) override;
 
-  // Lines of text kept as textures; the least recently drawn go first.
+  // Lines of text kept as textures, and screens of their bytes; the least recently drawn go
+  // first (past the bytes, not one of the last two frames): a clock or new questions bring
+  // new lines all the time, and a screen's lines cover less than the screen.
   static constexpr std::size_t kTextCacheSize = 512;
+  static constexpr double kTextScreens = 1;
+  std::size_t textBytes() const { return textBytes_; }
 
  private:
   struct ImageTexture {
@@ -88,6 +107,8 @@ class Painter final : public Canvas {
     TexturePtr texture;
     Picture picture;
     int w = 0, h = 0;
+    std::size_t bytes = 0;
+    std::uint64_t frame = 0;  // last drawn in
     bool loaded() const { return texture || picture; }
   };
 
@@ -257,12 +278,20 @@ class Painter final : public Canvas {
     ScreenBox box;    // the part of it in the frame: the picture's pixels
     Picture picture;
     bool failed = false;  // could not be made: drawn in parts until the key changes
+    std::uint64_t frame = 0;  // last drawn in
   };
   std::unordered_map<const DisplayObject*, Layer> layers_;
   bool freshLayers_ = false;
   bool baking_ = false;
   bool bakeMissed_ = false;  // something in the bake could only be drawn by the renderer
   void forgetGoneLayers();
+  // A frame begins: the prepared art and the baked pictures count what it draws.
+  void nextFrame();
+  std::uint64_t frame_ = 0;
+  std::size_t layerLimit_ = kMinKeptBytes;
+  std::size_t textLimit_ = kMinKeptBytes;
+  std::size_t textBytes_ = 0;
+  bool toldOverflow_ = false;
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
 

@@ -30,11 +30,49 @@ void modulateAlpha(SDL_Surface& s, Uint8 mod) {
 
 }  // namespace
 
-const PreparedArt::Piece* PreparedArt::keep(std::string key, Piece piece) {
-  if (pieces_.size() >= most_ || bytes_ > mostBytes_) clear();
-  const Piece& kept = pieces_.emplace(std::move(key), std::move(piece)).first->second;
-  if (kept.picture) bytes_ += static_cast<std::size_t>(kept.picture.width()) * kept.picture.height() * 4;
-  return kept.made() ? &kept : nullptr;
+PreparedArt::Entry* PreparedArt::find() {
+  const auto it = index_.find(std::string_view(key_));
+  if (it == index_.end()) return nullptr;
+  Entry& e = *it->second;
+  e.frame = frame_;
+  if (it->second != order_.begin()) order_.splice(order_.begin(), order_, it->second);
+  return &e;
+}
+
+bool PreparedArt::wanted() {
+  if (!onlyRepeated_) return true;
+  const std::size_t h = std::hash<std::string_view>{}(key_);
+  const auto it = seen_.find(h);
+  if (it == seen_.end()) {
+    if (seen_.size() >= kMaxSeen) seen_.clear();
+    seen_.emplace(h, frame_);
+    return false;
+  }
+  if (it->second == frame_) return false;
+  seen_.erase(it);
+  return true;
+}
+
+const PreparedArt::Piece* PreparedArt::keep(Piece piece) {
+  Entry& e = order_.emplace_front();
+  e.key = key_;
+  e.piece = std::move(piece);
+  e.bytes = e.piece.made() ? static_cast<std::size_t>(e.piece.w) * e.piece.h * 4 : 0;
+  e.frame = frame_;
+  index_.emplace(std::string_view(e.key), order_.begin());
+  bytes_ += e.bytes;
+  // The least recently drawn go first; what the last two frames drew stays, over the limit or not.
+  while ((bytes_ > mostBytes_ || order_.size() > most_) && order_.size() > 1) {
+    const Entry& last = order_.back();
+    if (last.frame + 1 >= frame_) {
+      overflowed_ = true;
+      break;
+    }
+    index_.erase(std::string_view(last.key));
+    bytes_ -= last.bytes;
+    order_.pop_back();
+  }
+  return e.piece.made() ? &e.piece : nullptr;
 }
 
 bool PreparedArt::finish(Piece& piece, SDL_Surface& target) {
@@ -50,7 +88,7 @@ bool PreparedArt::finish(Piece& piece, SDL_Surface& target) {
 }
 
 const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, int h, double degrees, Uint8 alphaMod,
-                                               bool* made, const Picture* art) {
+                                               bool* made, const Picture* art, bool now) {
   const bool turned = std::fabs(degrees) >= 1e-3;
   if (!turned) degrees = 0;
   // The file, then the shape's bytes.
@@ -62,17 +100,17 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
   add(degrees);
   add(alphaMod);
   if (made != nullptr) *made = false;
-  if (auto it = pieces_.find(key_); it != pieces_.end()) return it->second.made() ? &it->second : nullptr;
+  if (Entry* e = find()) return e->piece.made() ? &e->piece : nullptr;
+  if (!now && !wanted()) return nullptr;
   if (made != nullptr) *made = true;
-  std::string key = key_;
 
   Piece piece;
-  if (w <= 0 || h <= 0) return keep(std::move(key), std::move(piece));
+  if (w <= 0 || h <= 0) return keep(std::move(piece));
   SurfacePtr argb;
   if (!(pictures_ && art != nullptr && *art)) {
     SurfacePtr loaded = loadImage(file);
     argb.reset(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr);
-    if (!argb) return keep(std::move(key), std::move(piece));
+    if (!argb) return keep(std::move(piece));
   }
   // Room for the turned box, which SDL turns about the box's top-left corner.
   int ox = 0, oy = 0, tw = w, th = h;
@@ -100,20 +138,20 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
       decoded = Picture::fromSurface(*argb);
       art = &decoded;
     }
-    if (!target || !*art) return keep(std::move(key), std::move(piece));
+    if (!target || !*art) return keep(std::move(piece));
     Compositor(*target).copy(*art, SDL_Rect{ox, oy, w, h}, degrees, alphaMod, Compose::Over);
     piece.picture = Picture::fromSurface(*target, true);
-    if (!piece.picture) return keep(std::move(key), std::move(piece));
+    if (!piece.picture) return keep(std::move(piece));
     piece.opaque = piece.picture.opaque();
     piece.dx = -ox;
     piece.dy = -oy;
     piece.w = tw;
     piece.h = th;
-    return keep(std::move(key), std::move(piece));
+    return keep(std::move(piece));
   }
   RendererPtr r(target ? SDL_CreateSoftwareRenderer(target.get()) : nullptr);
   TexturePtr src(r ? SDL_CreateTextureFromSurface(r.get(), argb.get()) : nullptr);
-  if (!src) return keep(std::move(key), std::move(piece));
+  if (!src) return keep(std::move(piece));
   // Without blending the picture's own pixels land on the target as they are.
   SDL_SetTextureBlendMode(src.get(), SDL_BLENDMODE_NONE);
   const SDL_FRect dst{static_cast<float>(ox), static_cast<float>(oy), static_cast<float>(w), static_cast<float>(h)};
@@ -128,27 +166,29 @@ const PreparedArt::Piece* PreparedArt::picture(const std::string& file, int w, i
     SDL_RenderCopyF(r.get(), src.get(), nullptr, &dst);
     SDL_RenderFlush(r.get());
   }
-  if (!finish(piece, *target)) return keep(std::move(key), std::move(piece));
+  if (!finish(piece, *target)) return keep(std::move(piece));
   piece.dx = -ox;
   piece.dy = -oy;
   piece.w = tw;
   piece.h = th;
-  return keep(std::move(key), std::move(piece));
+  return keep(std::move(piece));
 }
 
 const PreparedArt::Piece* PreparedArt::box(const std::string& key, int w, int h,
                                            const std::function<void(SDL_Renderer*)>& paint) {
-  if (auto it = pieces_.find(key); it != pieces_.end()) return it->second.made() ? &it->second : nullptr;
+  key_.assign(key);
+  if (Entry* e = find()) return e->piece.made() ? &e->piece : nullptr;
+  if (!wanted()) return nullptr;
   Piece piece;
   SurfacePtr target = w > 0 && h > 0 ? transparentTarget(w, h) : nullptr;
   RendererPtr r(target ? SDL_CreateSoftwareRenderer(target.get()) : nullptr);
-  if (!r) return keep(key, std::move(piece));
+  if (!r) return keep(std::move(piece));
   paint(r.get());
   SDL_RenderFlush(r.get());
-  if (!finish(piece, *target)) return keep(key, std::move(piece));
+  if (!finish(piece, *target)) return keep(std::move(piece));
   piece.w = w;
   piece.h = h;
-  return keep(key, std::move(piece));
+  return keep(std::move(piece));
 }
 
 }  // namespace zorbel::engine::sdl
