@@ -122,7 +122,28 @@ void Painter::prepare(const Stage& stage) {
   measuring_ = false;
   measured_ = {};
   measuredOpaque_ = {};
+  // A screen just built rests where it will slide to or from: its baked parts are made now,
+  // not in the slide's first frame.
+  if (compositor_) bakeLayers(stage.root(), Affine{}, 1.0);
   culling_ = culling;
+}
+
+void Painter::bakeLayers(const DisplayObject& node, const Affine& parentWorld, double parentAlpha) {
+  if (!node.visible() || node.kind() != NodeKind::Group) return;
+  const double alpha = parentAlpha * node.alpha();
+  if (alpha <= 0) return;
+  const auto slide = slideOf(node, parentWorld);
+  std::optional<SlideScope> moved;
+  if (slide) moved.emplace(*this, *slide);
+  const Affine world = slide ? slide->world : parentWorld * node.localTransform();
+  if (node.baked()) {
+    placing_ = false;
+    drawBaked(node, world, alpha);
+    placing_ = true;
+    return;
+  }
+  if (const auto* g = dynamic_cast<const Group*>(&node))
+    for (const auto& child : g->children()) bakeLayers(*child, world, alpha);
 }
 
 void Painter::prepare(const std::vector<std::string>& files) {
@@ -905,7 +926,7 @@ bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double a
       return false;
     }
   }
-  if (layer.box.empty()) return true;
+  if (layer.box.empty() || !placing_) return true;
   // At its resting opacity the picture goes on as it is: what it holds was drawn at that opacity.
   const Uint8 a = std::fabs(alpha - shown) <= 1e-9 ? 255 : toByte(alpha / shown);
   if (a == 0) return true;

@@ -290,6 +290,9 @@ class Painter final : public Canvas {
   Affine slideBase_;             // the screen map outside every slide
   int slideX_ = 0, slideY_ = 0;  // the pixels the slides add to it
   void drawPlaced(const DisplayObject& node, const Affine& world, double alpha);
+  // Bakes the pictures of the baked groups that show, where they are, placing nothing.
+  void bakeLayers(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
+  bool placing_ = true;  // a baked picture goes onto the frame once made
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
 

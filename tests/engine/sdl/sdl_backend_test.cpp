@@ -763,6 +763,34 @@ TEST_F(SdlBackendTest, SlidingScreenMovesByWholePixelsFromItsRest) {
   EXPECT_GT(offFromRest(frame("moved, not sliding"), rest, 21), 0u);
 }
 
+// A screen just built has its baked parts made when it is prepared, before its first frame.
+TEST_F(SdlBackendTest, PreparingAStageBakesWhatIsBakedInIt) {
+  start(640, 960);
+  addRect(stage.sceneLayer(), 0, 0, 320, 480, {30, 30, 60, 255});
+  backend->present(stage);
+  stage.clearDirty();
+  const std::size_t before = backend->bakedBytes();
+  Group& board = stage.sceneLayer().insert(std::make_unique<Group>());
+  board.setBaked(true);
+  addRect(board, 20.5, 40.25, 100, 50, {250, 200, 0, 255}).setCornerRadius(8);
+  Group& hidden = stage.sceneLayer().insert(std::make_unique<Group>());
+  hidden.setBaked(true);
+  hidden.setVisible(false);
+  addRect(hidden, 0, 0, 300, 400, {0, 200, 0, 255});
+  backend->prepare(stage);
+  // The shown group's picture, about 200 x 100 pixels, and nothing for the hidden one.
+  const std::size_t made = backend->bakedBytes() - before;
+  EXPECT_GE(made, 200u * 100 * 4);
+  EXPECT_LT(made, 220u * 120 * 4);
+  std::vector<std::uint32_t> shown, full;
+  int w = 0, h = 0;
+  backend->present(stage);
+  stage.clearDirty();
+  ASSERT_TRUE(backend->shownFrame(shown, w, h));
+  ASSERT_TRUE(backend->fullFrame(stage, full, w, h));
+  EXPECT_EQ(shown, full);
+}
+
 // The window's own surface is drawn from damage only; a resize or a lost renderer brings
 // the whole frame back at the window's pixel size, letterboxed.
 TEST_F(SdlBackendTest, ResizeAndRendererResetsRedrawTheWholeWindow) {
