@@ -86,6 +86,7 @@ void SceneManager::build(const std::string& name, SceneEffect effect) {
     current_.group->setXScale(1);
     current_.group->setYScale(1);
     current_.group->setVisible(true);
+    current_.group->setSlideRest(std::nullopt);
   }
 
   auto& slot = modules_[name];
@@ -108,6 +109,12 @@ void SceneManager::build(const std::string& name, SceneEffect effect) {
     const double w = Stage::kContentWidth, h = Stage::kContentHeight, ms = kEffectMs;
     Group& out = *leaving_.group;
     auto done = [this] { finishLeaving(); };
+    // Both screens rest at the origin; a slide moves them from there by whole pixels.
+    auto slide = [&] {
+      incoming.setSlideRest(Point{});
+      out.setSlideRest(Point{});
+      return [g = &incoming] { g->setSlideRest(std::nullopt); };
+    };
     switch (effect) {
       case SceneEffect::Fade:
         incoming.setAlpha(0);
@@ -116,17 +123,17 @@ void SceneManager::build(const std::string& name, SceneEffect effect) {
         break;
       case SceneEffect::FromRight:
         incoming.setX(w);
-        enteringMove_ = transitions_.to(incoming, Tween{.x = 0.0}, ms);
+        enteringMove_ = transitions_.to(incoming, Tween{.x = 0.0}, ms, slide());
         leavingMove_ = transitions_.to(out, Tween{.x = -w}, ms, done);
         break;
       case SceneEffect::FromLeft:
         incoming.setX(-w);
-        enteringMove_ = transitions_.to(incoming, Tween{.x = 0.0}, ms);
+        enteringMove_ = transitions_.to(incoming, Tween{.x = 0.0}, ms, slide());
         leavingMove_ = transitions_.to(out, Tween{.x = w}, ms, done);
         break;
       case SceneEffect::FromTop:
         incoming.setY(-h);
-        enteringMove_ = transitions_.to(incoming, Tween{.y = 0.0}, ms);
+        enteringMove_ = transitions_.to(incoming, Tween{.y = 0.0}, ms, slide());
         leavingMove_ = transitions_.to(out, Tween{.y = h}, ms, done);
         break;
       case SceneEffect::Flip: {

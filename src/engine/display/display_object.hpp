@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/display/affine.hpp"
@@ -105,6 +106,14 @@ class DisplayObject {
     }
   }
   bool baked() const { return baked_; }
+  // A group sliding away from or back to its resting place (rx, ry), in its parent's units: a
+  // software backend draws it moved from there by whole pixels, so that what is baked inside is
+  // copied, not baked again. At rest it is drawn exactly as without.
+  void setSlideRest(std::optional<Point> rest) {
+    slideRest_ = rest;
+    invalidate();
+  }
+  const std::optional<Point>& slideRest() const { return slideRest_; }
   double bakedOpacity() const { return bakedOpacity_; }
   // Grows whenever something below the node changes (not the node itself): a baked picture
   // of the subtree made at one value holds as long as it stays.
@@ -178,6 +187,7 @@ class DisplayObject {
   bool prepared_ = false;
   bool baked_ = false;
   double bakedOpacity_ = 1;
+  std::optional<Point> slideRest_;
   std::uint64_t contentVersion_ = 0;
   BlendMode blend_ = BlendMode::Normal;
   TouchHandler touch_;

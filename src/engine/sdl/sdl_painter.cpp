@@ -129,7 +129,28 @@ void Painter::prepare(const Stage& stage) {
   measuring_ = false;
   measured_ = {};
   measuredOpaque_ = {};
+  // A screen just built rests where it will slide to or from: its baked parts are made now,
+  // not in the slide's first frame.
+  if (compositor_) bakeLayers(stage.root(), Affine{}, 1.0);
   culling_ = culling;
+}
+
+void Painter::bakeLayers(const DisplayObject& node, const Affine& parentWorld, double parentAlpha) {
+  if (!node.visible() || node.kind() != NodeKind::Group) return;
+  const double alpha = parentAlpha * node.alpha();
+  if (alpha <= 0) return;
+  const auto slide = slideOf(node, parentWorld);
+  std::optional<SlideScope> moved;
+  if (slide) moved.emplace(*this, *slide);
+  const Affine world = slide ? slide->world : parentWorld * node.localTransform();
+  if (node.baked()) {
+    placing_ = false;
+    drawBaked(node, world, alpha);
+    placing_ = true;
+    return;
+  }
+  if (const auto* g = dynamic_cast<const Group*>(&node))
+    for (const auto& child : g->children()) bakeLayers(*child, world, alpha);
 }
 
 void Painter::prepare(const std::vector<std::string>& files) {
@@ -255,7 +276,10 @@ void Painter::track(DisplayObject& node, const Affine& parentWorld, double paren
     if (g == nullptr) return;
     const ScreenBox lost = g->takeLost();
     if (!lost.empty()) damaged_.push_back({lost, order, false});
-    const Affine world = parentWorld * node.localTransform();
+    const auto slide = slideOf(node, parentWorld);
+    std::optional<SlideScope> moved;
+    if (slide) moved.emplace(*this, *slide);
+    const Affine world = slide ? slide->world : parentWorld * node.localTransform();
     ScreenBox all;
     for (const auto& child : g->children()) {
       track(*child, world, alpha, forced, !shows);
@@ -425,7 +449,15 @@ void Painter::drawNode(const DisplayObject& node, const Affine& parentWorld, dou
   const double alpha = parentAlpha * node.alpha();
   // An emitter's own opacity only goes into particles born from now on.
   if (alpha <= 0 && !(node.kind() == NodeKind::Particles && parentAlpha > 0)) return;
-  const Affine world = parentWorld * node.localTransform();
+  if (const auto slide = slideOf(node, parentWorld)) {
+    const SlideScope moved(*this, *slide);
+    drawPlaced(node, slide->world, alpha);
+    return;
+  }
+  drawPlaced(node, parentWorld * node.localTransform(), alpha);
+}
+
+void Painter::drawPlaced(const DisplayObject& node, const Affine& world, double alpha) {
   if (software_ && node.prepared() && drawPrepared(node, world, alpha)) return;
   if (node.baked() && compositor_ && !measuring_ && !baking_ && node.kind() == NodeKind::Group &&
       drawBaked(node, world, alpha))
@@ -788,13 +820,46 @@ std::size_t Painter::layerBytes() const {
   return bytes;
 }
 
+std::optional<Painter::Slide> Painter::slideOf(const DisplayObject& node, const Affine& parentWorld) const {
+  const std::optional<Point>& rest = node.slideRest();
+  if (!rest || node.kind() != NodeKind::Group) return std::nullopt;
+  // A group's own map is its place followed by its turn and scale, so the place is tx, ty.
+  Affine local = node.localTransform();
+  const double ox = local.tx - rest->x, oy = local.ty - rest->y;
+  local.tx = rest->x;
+  local.ty = rest->y;
+  const Affine p = restScreen() * parentWorld;
+  const double px = p.a * ox + p.c * oy, py = p.b * ox + p.d * oy;
+  if (!(std::fabs(px) < 1e6 && std::fabs(py) < 1e6)) return std::nullopt;
+  return Slide{parentWorld * local, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py))};
+}
+
+Painter::SlideScope::SlideScope(Painter& p, const Slide& s)
+    : p_(p), screen_(p.screen_), sliding_(p.sliding_), x_(p.slideX_), y_(p.slideY_) {
+  if (s.dx == 0 && s.dy == 0) return;
+  if (!p.sliding_) p.slideBase_ = p.screen_;
+  p.sliding_ = true;
+  p.screen_ = Affine::translate(s.dx, s.dy) * p.screen_;
+  p.slideX_ += s.dx;
+  p.slideY_ += s.dy;
+}
+
+Painter::SlideScope::~SlideScope() {
+  p_.screen_ = screen_;
+  p_.sliding_ = sliding_;
+  p_.slideX_ = x_;
+  p_.slideY_ = y_;
+}
+
 bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double alpha) {
   const auto* group = dynamic_cast<const Group*>(&node);
   if (group == nullptr) return false;
   // Above the opacity it is baked at, the picture cannot be scaled up to it.
   const double shown = node.bakedOpacity();
   if (!(shown > 0) || alpha > shown + 1e-9) return false;
-  const Affine m = screen_ * world;
+  // Inside a slide, the picture is the one made at rest, placed by the slide's pixels.
+  const Affine m = restScreen() * world;
+  const int slideX = slideX_, slideY = slideY_;
   const ScreenBox frame{0, 0, compositor_->target().w, compositor_->target().h};
   auto [it, added] = layers_.try_emplace(&node);
   Layer& layer = it->second;
@@ -834,6 +899,10 @@ bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double a
     layer.ox = m.tx;
     layer.oy = m.ty;
     // What the subtree covers, measured as a damaged frame measures it.
+    const SlideScope atRest(*this, Slide{});
+    if (sliding_) screen_ = slideBase_;
+    sliding_ = false;
+    slideX_ = slideY_ = 0;
     const bool culling = culling_;
     culling_ = false;
     measuring_ = true;
@@ -890,12 +959,12 @@ bool Painter::drawBaked(const DisplayObject& node, const Affine& world, double a
       return false;
     }
   }
-  if (layer.box.empty()) return true;
+  if (layer.box.empty() || !placing_) return true;
   // At its resting opacity the picture goes on as it is: what it holds was drawn at that opacity.
   const Uint8 a = std::fabs(alpha - shown) <= 1e-9 ? 255 : toByte(alpha / shown);
   if (a == 0) return true;
   const Compose how = a == 255 && layer.picture.opaque() ? Compose::Replace : Compose::Over;
-  compositor_->place(layer.picture, layer.box.x0 + ix, layer.box.y0 + iy, how, a);
+  compositor_->place(layer.picture, layer.box.x0 + ix + slideX, layer.box.y0 + iy + slideY, how, a);
   return true;
 }
 

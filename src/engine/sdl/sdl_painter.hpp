@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -292,6 +293,35 @@ class Painter final : public Canvas {
   std::size_t textLimit_ = kMinKeptBytes;
   std::size_t textBytes_ = 0;
   bool toldOverflow_ = false;
+  // A sliding group is drawn at its resting place with the screen map moved by whole pixels;
+  // baked pictures inside are placed by the pixels alone, as they were baked at rest.
+  struct Slide {
+    Affine world;  // the group's at its resting place
+    int dx = 0, dy = 0;
+  };
+  std::optional<Slide> slideOf(const DisplayObject& node, const Affine& parentWorld) const;
+  // Moves the screen map by a slide's pixels until it ends.
+  class SlideScope {
+   public:
+    SlideScope(Painter& p, const Slide& s);
+    ~SlideScope();
+    SlideScope(const SlideScope&) = delete;
+    SlideScope& operator=(const SlideScope&) = delete;
+
+   private:
+    Painter& p_;
+    Affine screen_;
+    bool sliding_;
+    int x_, y_;
+  };
+  const Affine& restScreen() const { return sliding_ ? slideBase_ : screen_; }
+  bool sliding_ = false;
+  Affine slideBase_;             // the screen map outside every slide
+  int slideX_ = 0, slideY_ = 0;  // the pixels the slides add to it
+  void drawPlaced(const DisplayObject& node, const Affine& world, double alpha);
+  // Bakes the pictures of the baked groups that show, where they are, placing nothing.
+  void bakeLayers(const DisplayObject& node, const Affine& parentWorld, double parentAlpha);
+  bool placing_ = true;  // a baked picture goes onto the frame once made
   int pixelsW_ = 0, pixelsH_ = 0;  // the target's size when the prepared art was made
 };
 

@@ -698,6 +698,99 @@ TEST_F(SdlBackendTest, IncrementalFramesShowEveryKindOfChange) {
   }
 }
 
+// A screen sliding in or out moves by whole pixels from where it rests, baked parts and all,
+// so that what is baked inside is copied as it was made at rest, never resampled.
+TEST_F(SdlBackendTest, SlidingScreenMovesByWholePixelsFromItsRest) {
+  writeImage("pattern.png", 30, 30, [](int x, int y) {
+    return Color{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8), 90,
+                 static_cast<std::uint8_t>(120 + 4 * y)};
+  });
+  start(640, 960);  // two pixels a unit
+  addRect(stage.sceneLayer(), 0, 0, 320, 480, {30, 30, 60, 255});
+  Group& screen = stage.sceneLayer().insert(std::make_unique<Group>());
+  Group& board = screen.insert(std::make_unique<Group>());
+  board.setBaked(true);
+  Rect& square = addRect(board, 20.25, 50.3, 61.3, 40.6, {});
+  square.setGradient({250, 200, 0, 255}, {0, 80, 255, 255});
+  square.setCornerRadius(9);
+  square.setStroke({255, 255, 255, 255}, 3);
+  Image& picture = addImage(board, "pattern.png", 100.3, 60.6, 45.5, 45.5);
+  picture.setRotation(12);
+  // Drawn in its parts beside the baked group.
+  Rect& loose = addRect(screen, 150.3, 200.7, 80.4, 30.2, {200, 40, 40, 200});
+  loose.setCornerRadius(5);
+
+  std::vector<std::uint32_t> shown, full;
+  int w = 0, h = 0;
+  auto frame = [&](const char* when) {
+    backend->present(stage);
+    stage.clearDirty();
+    EXPECT_TRUE(backend->shownFrame(shown, w, h)) << when;
+    int fw = 0, fh = 0;
+    EXPECT_TRUE(backend->fullFrame(stage, full, fw, fh)) << when;
+    std::size_t stale = 0;
+    for (std::size_t i = 0; i < shown.size() && i < full.size(); ++i) stale += shown[i] != full[i] ? 1 : 0;
+    EXPECT_EQ(stale, 0u) << when;
+    return shown;
+  };
+  // Pixels of `got` that are not the rest frame moved right by `k`, where both have them.
+  auto offFromRest = [&](const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& rest, int k) {
+    std::size_t off = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = std::max(0, k); x < std::min(w, w + k); ++x)
+        off += got[static_cast<std::size_t>(y) * w + x] != rest[static_cast<std::size_t>(y) * w + x - k] ? 1 : 0;
+    return off;
+  };
+
+  const std::vector<std::uint32_t> unmarked = frame("at rest, not sliding");
+  screen.setSlideRest(Point{});
+  const std::vector<std::uint32_t> rest = frame("at rest");
+  EXPECT_EQ(rest, unmarked) << "marking the rest moved the resting screen";
+  struct Step {
+    double x;
+    int pixels;  // the whole pixels it lies from rest
+  };
+  for (const Step step : {Step{10.3, 21}, Step{0.2, 0}, Step{-7.77, -16}, Step{33.01, 66}, Step{-0.26, -1}}) {
+    screen.setX(step.x);
+    const std::string when = "slid to " + std::to_string(step.x);
+    EXPECT_EQ(offFromRest(frame(when.c_str()), rest, step.pixels), 0u) << when;
+  }
+  screen.setX(0);
+  EXPECT_EQ(frame("back at rest"), rest);
+  // Unmarked, the same move lands between pixels: the comparison above sees that.
+  screen.setSlideRest(std::nullopt);
+  screen.setX(10.3);
+  EXPECT_GT(offFromRest(frame("moved, not sliding"), rest, 21), 0u);
+}
+
+// A screen just built has its baked parts made when it is prepared, before its first frame.
+TEST_F(SdlBackendTest, PreparingAStageBakesWhatIsBakedInIt) {
+  start(640, 960);
+  addRect(stage.sceneLayer(), 0, 0, 320, 480, {30, 30, 60, 255});
+  backend->present(stage);
+  stage.clearDirty();
+  const std::size_t before = backend->bakedBytes();
+  Group& board = stage.sceneLayer().insert(std::make_unique<Group>());
+  board.setBaked(true);
+  addRect(board, 20.5, 40.25, 100, 50, {250, 200, 0, 255}).setCornerRadius(8);
+  Group& hidden = stage.sceneLayer().insert(std::make_unique<Group>());
+  hidden.setBaked(true);
+  hidden.setVisible(false);
+  addRect(hidden, 0, 0, 300, 400, {0, 200, 0, 255});
+  backend->prepare(stage);
+  // The shown group's picture, about 200 x 100 pixels, and nothing for the hidden one.
+  const std::size_t made = backend->bakedBytes() - before;
+  EXPECT_GE(made, 200u * 100 * 4);
+  EXPECT_LT(made, 220u * 120 * 4);
+  std::vector<std::uint32_t> shown, full;
+  int w = 0, h = 0;
+  backend->present(stage);
+  stage.clearDirty();
+  ASSERT_TRUE(backend->shownFrame(shown, w, h));
+  ASSERT_TRUE(backend->fullFrame(stage, full, w, h));
+  EXPECT_EQ(shown, full);
+}
+
 // The window's own surface is drawn from damage only; a resize or a lost renderer brings
 // the whole frame back at the window's pixel size, letterboxed.
 TEST_F(SdlBackendTest, ResizeAndRendererResetsRedrawTheWholeWindow) {
