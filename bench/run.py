@@ -443,6 +443,7 @@ def measure_instructions(env):
 WEB = os.environ.get("BENCH_WEB_DIR") or os.path.join(ROOT, "build", "web")
 WEB_SIMD = os.environ.get("BENCH_WEB_SIMD_DIR") or os.path.join(ROOT, "build", "web-simd")
 WEB_GAME_S = float(os.environ.get("BENCH_WEB_GAME_S", GAME_S))
+WEB_SILENCE_S = 300.0  # the longest a browser run goes without a line of progress
 MB = 1e6
 
 
@@ -498,9 +499,22 @@ def measure_web(env):
         # Its progress as it goes; its figures, one JSON line, at the end.
         reader = threading.Thread(target=lambda: out.extend(p.stdout.readlines()))
         reader.start()
+        # A browser that dies under load can leave the bench waiting for ever: silence this long ends it.
+        last = [time.monotonic()]
+        done = threading.Event()
+
+        def watchdog():
+            while not done.wait(10):
+                if time.monotonic() - last[0] > WEB_SILENCE_S:
+                    log.write(f"bench: no progress for {WEB_SILENCE_S:g} s, ended\n")
+                    p.kill()
+                    return
+        threading.Thread(target=watchdog, daemon=True).start()
         for line in p.stderr:
+            last[0] = time.monotonic()
             log.write(line)
             print("  " + line.rstrip(), flush=True)
+        done.set()
         reader.join()
         if p.wait() != 0 or not out:
             raise RuntimeError(f"bench/web_bench.js ended with status {p.returncode} (see {LOGS}/web-bench.log)")
@@ -714,7 +728,8 @@ def main():
                 failed(10, "window runs in a game", "xdotool is not installed")
         else:
             failed(10, "window runs beside TuxMath", "tuxmath is not installed")
-        steps.append((21, "the browser build beside the native program", lambda: measure_web(env)))
+        if os.environ.get("BENCH_WEB", "1") != "0":
+            steps.append((21, "the browser build beside the native program", lambda: measure_web(env)))
         if only == "web":
             steps = steps[-1:]
         for issue, name, step in steps:
